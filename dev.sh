@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds, tests and runs trilab on Debian, installing whatever Debian packages are missing.
+#
+#   ./dev.sh run             build and start the window
+#   ./dev.sh test            build and run the whole test suite
+#   ./dev.sh test-sanitize   the same tests, built with AddressSanitizer and UBSan
+#   ./dev.sh bench           build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(
+  g++ cmake ninja-build                  # toolchain
+  qt6-base-dev libgl-dev                 # Qt 6 Widgets, Gui and Test
+  libgtest-dev libbenchmark-dev          # tests and benchmarks
+  libcli11-dev nlohmann-json3-dev        # trilab-cli
+  binutils-mingw-w64-x86-64              # checks the Windows resource script
+  fonts-dejavu-core                      # a font for the window where Tahoma is missing
+)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+}
+
+# build DIR [cmake options...]
+build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DTRILAB_WARNINGS_AS_ERRORS=ON "$@"
+  cmake --build "$dir"
+}
+
+run_tests() {
+  local dir=$1; shift
+  build "$dir" "$@"
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+}
+
+case "${1:-}" in
+  run)
+    install_missing
+    build build -DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=OFF
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "trilab needs a display; without one, run it under Xvfb: xvfb-run -a ./dev.sh run" >&2
+      exit 1
+    fi
+    exec build/ui/trilab
+    ;;
+  test)
+    install_missing
+    run_tests build -DCMAKE_BUILD_TYPE=Release
+    ;;
+  test-sanitize)
+    install_missing
+    run_tests build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTRILAB_SANITIZE=ON
+    ;;
+  bench)
+    install_missing
+    build build-bench -DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=OFF -DTRILAB_BUILD_UI=OFF \
+      -DTRILAB_BUILD_CLI=OFF -DTRILAB_BUILD_BENCH=ON
+    build-bench/bench/trilab_bench "${@:2}"
+    ;;
+  *)
+    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+    ;;
+esac

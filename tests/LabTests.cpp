@@ -1,0 +1,286 @@
+#include "FakeView.h"
+#include "measurement/Lab.h"
+#include "measurement/RunTimeLib.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using measurement::Lab;
+using measurement::PixelPoint;
+using measurement::Triangle;
+using testing_support::FakeTicks;
+using testing_support::FakeView;
+
+constexpr Triangle kT1{10, 10, 200, 50, 60, 180};
+constexpr Triangle kHorizontalAB{10, 10, 200, 10, 100, 150};
+
+// A fixture with a fake window, scripted ticks and a recording random source.
+class LabTest : public testing::Test {
+protected:
+    LabTest() : lab(view, std::ref(ticks), [this](std::int32_t bound) { return Draw(bound); }) {}
+
+    std::int32_t Draw(std::int32_t bound)
+    {
+        bounds.push_back(bound);
+        return bound <= 0 ? 0 : (next++ % bound);
+    }
+
+    /// Records runs of the given times through the real RunCheck (N = 0, so nothing is timed).
+    void RecordRuns(const std::vector<std::int32_t> &times)
+    {
+        view.iterText = "0";
+        for (const std::int32_t t : times) {
+            ticks.Push(1000, 1000 + static_cast<std::uint32_t>(t));
+            lab.RunCheck();
+        }
+    }
+
+    FakeView view;
+    FakeTicks ticks;
+    std::vector<std::int32_t> bounds;
+    std::int32_t next = 0;
+    Lab lab;
+};
+
+TEST_F(LabTest, RunWritesVerdictTimeCountAndMeanInOrderThenProcessesEvents)
+{
+    lab.SetTriPts(kT1);
+    lab.SetCheckPt({80, 80});
+    view.iterText = "1000";
+    ticks.Push(5000, 5015);
+    view.onProcessMessages = [&] {
+        EXPECT_EQ(view.writes.size(), 4u) << "events processed before the labels";
+    };
+
+    lab.RunCheck();
+
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"labStatus", "Точка в треугольнике!"},
+        {"labCodeTime", "Время выполнения кода: 15"},
+        {"labCount", "Всего итераций: 1"},
+        {"labMeanTime", "Среднее время: 15,0000"},
+    };
+    EXPECT_EQ(view.writes, expected);
+    EXPECT_EQ(view.processMessagesCalls, 1);
+    EXPECT_EQ(lab.RunTimes(), std::vector<std::int32_t>{15});
+}
+
+struct Choice {
+    const char *name;
+    int algoIndex;
+    const char *status;
+};
+
+// (105,30) lies on edge A-B of a clockwise triangle: only the side test calls it outside.
+const Choice kChoices[] = {
+    {"area", 0, "Точка в треугольнике!"},
+    {"sides", 1, "Точка ВНЕ треугольника"},
+    {"vector", 2, "Точка в треугольнике!"},
+    {"lines", 3, "Точка в треугольнике!"},
+};
+
+class LabChoice : public LabTest, public testing::WithParamInterface<Choice> {};
+
+TEST_P(LabChoice, RunUsesTheChosenTest)
+{
+    lab.SetTriPts(kT1);
+    lab.SetCheckPt({105, 30});
+    view.algoIndex = GetParam().algoIndex;
+    lab.RunCheck();
+    EXPECT_EQ(view.Last("labStatus"), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tests, LabChoice, testing::ValuesIn(kChoices),
+                         [](const testing::TestParamInfo<Choice> &row) {
+                             return std::string(row.param.name);
+                         });
+
+class LabNoChecks : public LabTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(LabNoChecks, StillReportsOutsideAndRecordsTheTime)
+{
+    lab.SetTriPts(kT1);
+    lab.SetCheckPt({80, 80}); // inside, but nothing is checked
+    view.iterText = GetParam();
+    ticks.Push(7, 7);
+    lab.RunCheck();
+    EXPECT_EQ(view.Last("labStatus"), "Точка ВНЕ треугольника");
+    EXPECT_EQ(view.Last("labCodeTime"), "Время выполнения кода: 0");
+    EXPECT_EQ(view.Last("labCount"), "Всего итераций: 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(ZeroAndNegative, LabNoChecks, testing::Values("0", "-5", "-2147483648"));
+
+int g_calls = 0;
+bool CountingTest(float, float, float, float, float, float, float px, float)
+{
+    ++g_calls;
+    return px > 0;
+}
+
+TEST(TimeChecks, CallsTheTestExactlyNTimesAndKeepsTheLastVerdict)
+{
+    const measurement::TickCounter tick = [] { return 0u; };
+    for (const std::int32_t n : {3, 1, 0, -5, INT_MIN}) {
+        g_calls = 0;
+        const measurement::TimedChecks run = measurement::TimeChecks(CountingTest, kT1, {1, 0}, n, tick);
+        EXPECT_EQ(g_calls, n > 0 ? n : 0) << n;
+        EXPECT_EQ(run.verdict, n > 0) << n;
+    }
+}
+
+TEST_F(LabTest, ConversionErrorChangesNothing)
+{
+    RecordRuns({15});
+    view.writes.clear();
+    const int readsBefore = ticks.reads;
+    view.iterText = "4 000 000";
+    try {
+        lab.RunCheck();
+        FAIL() << "no error";
+    } catch (const measurement::EConvertError &e) {
+        EXPECT_STREQ(e.what(), "'4 000 000' is not a valid integer value");
+    }
+    EXPECT_TRUE(view.writes.empty());
+    EXPECT_EQ(lab.RunCount(), 1);
+    EXPECT_EQ(ticks.reads, readsBefore);
+}
+
+TEST_F(LabTest, ArithmeticErrorChangesNothing)
+{
+    RecordRuns({15});
+    view.writes.clear();
+    const int eventsBefore = view.processMessagesCalls;
+    lab.SetTriPts(kHorizontalAB);
+    lab.SetCheckPt({100, 50});
+    view.algoIndex = 3;
+    view.iterText = "4000000";
+    try {
+        lab.RunCheck();
+        FAIL() << "no error";
+    } catch (const geometry::ArithmeticError &e) {
+        EXPECT_STREQ(e.what(), "Floating point division by zero");
+    }
+    EXPECT_TRUE(view.writes.empty());
+    EXPECT_EQ(lab.RunTimes(), std::vector<std::int32_t>{15});
+    EXPECT_EQ(view.processMessagesCalls, eventsBefore);
+}
+
+TEST_F(LabTest, ElapsedTimeWrapsWithTheTickCounter)
+{
+    view.iterText = "0";
+    ticks.Push(0xFFFF'FFF0u, 0x0000'0005u);
+    lab.RunCheck();
+    EXPECT_EQ(view.Last("labCodeTime"), "Время выполнения кода: 21");
+    EXPECT_EQ(lab.RunTimes(), std::vector<std::int32_t>{21});
+}
+
+struct MeanCase {
+    const char *name;
+    std::vector<std::int32_t> times;
+    const char *separator;
+    const char *count;
+    const char *mean;
+};
+
+std::vector<std::int32_t> Spread(int runs, int total)
+{
+    // `runs` times adding up to `total`, as evenly as whole milliseconds allow.
+    std::vector<std::int32_t> times(static_cast<std::size_t>(runs), total / runs);
+    for (int i = 0; i < total % runs; ++i)
+        ++times[static_cast<std::size_t>(i)];
+    return times;
+}
+
+const MeanCase kMeans[] = {
+    {"three_runs_comma", {15, 16, 31}, ",", "Всего итераций: 3", "Среднее время: 20,6667"},
+    {"three_runs_point", {15, 16, 31}, ".", "Всего итераций: 3", "Среднее время: 20.6667"},
+    {"exact_half_rounds_up", Spread(32, 513), ",", "Всего итераций: 32", "Среднее время: 16,0313"},
+    {"just_below_half_rounds_up", Spread(160, 47), ",", "Всего итераций: 160", "Среднее время: 0,2938"},
+    {"sum_wraps_in_32_bits", {INT32_MAX, 2}, ",", "Всего итераций: 2", "Среднее время: -1073741823,5000"},
+};
+
+class LabMean : public LabTest, public testing::WithParamInterface<MeanCase> {};
+
+TEST_P(LabMean, CountAndMeanTexts)
+{
+    view.decimalSeparator = GetParam().separator;
+    RecordRuns(GetParam().times);
+    EXPECT_EQ(view.Last("labCount"), GetParam().count);
+    EXPECT_EQ(view.Last("labMeanTime"), GetParam().mean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, LabMean, testing::ValuesIn(kMeans),
+                         [](const testing::TestParamInfo<MeanCase> &row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST_F(LabTest, ClearingForgetsTheRunsAndTheNextRunStartsAfresh)
+{
+    RecordRuns({15, 16, 31});
+    view.writes.clear();
+    lab.ClearStats();
+    EXPECT_TRUE(view.writes.empty()) << "clearing writes no control";
+    EXPECT_EQ(lab.RunCount(), 0);
+    EXPECT_EQ(lab.RunTimes().capacity(), 0u) << "storage released";
+
+    lab.ShowStats();
+    EXPECT_EQ(view.Last("labCount"), "Всего итераций: 0");
+    EXPECT_EQ(view.Last("labMeanTime"), "Среднее время: 0");
+
+    RecordRuns({16});
+    EXPECT_EQ(view.Last("labCount"), "Всего итераций: 1");
+    EXPECT_EQ(view.Last("labMeanTime"), "Среднее время: 16,0000");
+}
+
+TEST_F(LabTest, NewTriangleDrawsSixCoordinatesReadingTheSizesEachTime)
+{
+    lab.SetMousePt({3, 4});
+    lab.SetCheckPt({5, 6});
+    RecordRuns({15});
+    // Shrink the window between draws: every draw must see the current size.
+    Lab resizing(view, std::ref(ticks), [&](std::int32_t bound) {
+        bounds.push_back(bound);
+        view.clientWidth -= 5;
+        return bound - 1;
+    });
+    resizing.NewTriangle();
+    EXPECT_EQ(bounds, (std::vector<std::int32_t>{686, 491, 676, 491, 666, 491}));
+    EXPECT_EQ(resizing.TriPts(), (Triangle{685, 490, 675, 490, 665, 490}));
+
+    view.clientWidth = 906;
+    lab.NewTriangle();
+    EXPECT_EQ(lab.MousePt(), (PixelPoint{3, 4}));
+    EXPECT_EQ(lab.CheckPt(), (PixelPoint{5, 6}));
+    EXPECT_EQ(lab.RunCount(), 1);
+}
+
+TEST(LabRandom, TrianglesStayInsideTheDrawingArea)
+{
+    FakeView view;
+    measurement::Random random(99);
+    Lab lab(view, measurement::GetTickCount, [&](std::int32_t bound) { return random.Below(bound); });
+    for (int i = 0; i < 500; ++i) {
+        lab.NewTriangle();
+        for (std::size_t k = 0; k < 6; k += 2) {
+            ASSERT_GE(lab.TriPts()[k], 0);
+            ASSERT_LE(lab.TriPts()[k], 685);
+            ASSERT_GE(lab.TriPts()[k + 1], 0);
+            ASSERT_LE(lab.TriPts()[k + 1], 490);
+        }
+    }
+    view.clientWidth = 220; // no room beside the panel
+    lab.NewTriangle();
+    EXPECT_EQ(lab.TriPts()[0], 0);
+    EXPECT_EQ(lab.TriPts()[2], 0);
+    EXPECT_EQ(lab.TriPts()[4], 0);
+}
+
+} // namespace
