@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libbenchmark-dev          # tests and benchmarks
   libcli11-dev nlohmann-json3-dev        # trilab-cli
   binutils-mingw-w64-x86-64              # checks the Windows resource script
-  fonts-dejavu-core                      # a font for the window where Tahoma is missing
+  fonts-liberation2                      # a font with Tahoma's widths where Tahoma is missing
 )
 
 install_missing() {
@@ -48,7 +48,7 @@ case "${1:-}" in
     install_missing
     build build -DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=OFF
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-      echo "trilab needs a display; without one, run it under Xvfb: xvfb-run -a ./dev.sh run" >&2
+      echo "trilab needs a display; without one, run it under Xvfb: apt-get install xvfb && xvfb-run -a ./dev.sh run" >&2
       exit 1
     fi
     exec build/ui/trilab

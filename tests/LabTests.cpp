@@ -284,3 +284,114 @@ TEST(LabRandom, TrianglesStayInsideTheDrawingArea)
 }
 
 } // namespace
+
+namespace {
+
+class BatchTest : public LabTest {
+protected:
+    BatchTest()
+    {
+        lab.SetTriPts(kT1);
+        view.iterText = "0";
+    }
+};
+
+TEST_F(BatchTest, EachSimulationRunsAtARandomPointOfTheDrawingArea)
+{
+    view.autoIterText = "3";
+    std::vector<PixelPoint> tested;
+    view.onProcessMessages = [&] { tested.push_back(lab.CheckPt()); };
+    next = 100;
+    lab.RunBatch();
+    EXPECT_EQ(lab.RunCount(), 3);
+    EXPECT_EQ(bounds, (std::vector<std::int32_t>{686, 491, 686, 491, 686, 491}));
+    EXPECT_EQ(tested, (std::vector<PixelPoint>{{100, 101}, {102, 103}, {104, 105}}));
+    EXPECT_EQ(view.Last("labCount"), "Всего итераций: 3");
+}
+
+class BatchNothing : public BatchTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(BatchNothing, ChangesAndShowsNothing)
+{
+    view.autoIterText = GetParam();
+    lab.RunBatch(); // no error either: a bad count is ignored
+    EXPECT_EQ(lab.RunCount(), 0);
+    EXPECT_TRUE(view.writes.empty());
+    EXPECT_TRUE(bounds.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, BatchNothing, testing::Values("0", "-3", "-2147483648", "abc", ""));
+
+TEST_F(BatchTest, CountIsReadOnceButTheRunSettingsAreReadByEveryRun)
+{
+    view.autoIterText = "3";
+    lab.SetCheckPt({80, 80});
+    int simulations = 0;
+    view.onProcessMessages = [&] {
+        if (++simulations == 1) {
+            view.autoIterText = "100"; // too late for this batch
+            view.iterText = "bad";     // the next simulation reads it
+        }
+    };
+    EXPECT_THROW(lab.RunBatch(), measurement::EConvertError);
+    EXPECT_EQ(lab.RunCount(), 1);
+
+    view.iterText = "0";
+    view.autoIterText = "2";
+    view.onProcessMessages = [&] { view.autoIterText = "100"; };
+    lab.RunBatch();
+    EXPECT_EQ(lab.RunCount(), 3);
+}
+
+TEST_F(BatchTest, ArithmeticErrorStopsTheBatchAtItsFirstSimulation)
+{
+    lab.SetTriPts(kHorizontalAB);
+    view.algoIndex = 3;
+    view.iterText = "1";
+    view.autoIterText = "50";
+    EXPECT_THROW(lab.RunBatch(), geometry::ArithmeticError);
+    EXPECT_EQ(lab.RunCount(), 0);
+    EXPECT_EQ(bounds.size(), 2u) << "one random point drawn, then the batch ended";
+}
+
+TEST_F(BatchTest, HorizontalCAStopsAtTheFirstPointWithFewerThanTwoCrossings)
+{
+    // A(10,10) B(100,200) C(200,10): a point left of A-B crosses both A-B and B-C, so C-A is
+    // never examined; a point inside crosses only B-C and C-A's division fails.
+    view.algoIndex = 3;
+    view.iterText = "1";
+    view.autoIterText = "5";
+    const std::vector<std::int32_t> draws{5, 100, 6, 100, 100, 100}; // (5,100), (6,100), (100,100)
+    std::size_t drawn = 0;
+    Lab scripted(view, std::ref(ticks), [&](std::int32_t) { return draws[drawn++]; });
+    scripted.SetTriPts({10, 10, 100, 200, 200, 10});
+    EXPECT_THROW(scripted.RunBatch(), geometry::ArithmeticError);
+    EXPECT_EQ(scripted.RunCount(), 2);
+}
+
+TEST_F(BatchTest, AnErrorHandledBetweenSimulationsDoesNotEndTheBatch)
+{
+    view.autoIterText = "4";
+    int reported = 0;
+    bool nested = false;
+    view.onProcessMessages = [&] {
+        if (nested)
+            return;
+        // A click arrives during the batch; its own run fails and is reported by the window.
+        nested = true;
+        const std::string saved = view.iterText;
+        view.iterText = "oops";
+        try {
+            lab.RunCheck();
+        } catch (const measurement::EConvertError &) {
+            ++reported;
+        }
+        view.iterText = saved;
+        nested = false;
+    };
+    lab.RunBatch();
+    EXPECT_EQ(reported, 4);
+    EXPECT_EQ(lab.RunCount(), 4);
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#include "Application.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(TitleFor(applicationFilePath()));
+}
+
+QString TApplication::TitleFor(const QString &executablePath)
+{
+    QString name = QFileInfo(executablePath).fileName();
+    name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    if (name.isEmpty())
+        return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString TApplication::ReportText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void TApplication::ShowException(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, TitleFor(applicationFilePath()), ReportText(message),
+                    QMessageBox::Ok, activeWindow());
+    box.setObjectName(QStringLiteral("ErrorReport"));
+    box.setTextFormat(Qt::PlainText); // the message may quote user text: never interpret it
+    box.exec();
+}
