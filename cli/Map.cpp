@@ -1,0 +1,188 @@
+#include "Map.h"
+
+#include "measurement/Texts.h"
+
+#include <QFont>
+#include <QPainter>
+
+#include <algorithm>
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+constexpr int kGap = 12;
+constexpr int kTitleHeight = 44;
+constexpr int kLabelHeight = 18;
+constexpr int kLegendHeight = 34;
+
+QColor ColourOf(Answer answer)
+{
+    switch (answer) {
+    case Answer::Inside:
+        return colors::kInside;
+    case Answer::Outside:
+        return colors::kOutside;
+    case Answer::DivisionByZero:
+        return colors::kDivisionByZero;
+    case Answer::InvalidOperation:
+        return colors::kInvalidOperation;
+    }
+    return Qt::black;
+}
+
+QString TriangleText(const geometry::IntTriangle &t)
+{
+    return QStringLiteral("A(%1,%2) B(%3,%4) C(%5,%6)")
+        .arg(t[0])
+        .arg(t[1])
+        .arg(t[2])
+        .arg(t[3])
+        .arg(t[4])
+        .arg(t[5]);
+}
+
+} // namespace
+
+MapLayout LayoutFor(const MapOptions &o)
+{
+    MapLayout layout;
+    layout.panel = QSize(o.width * o.zoom, o.height * o.zoom);
+    const int cellWidth = std::max(layout.panel.width(), 260); // room for the panel's label
+    const int cellHeight = kLabelHeight + layout.panel.height();
+    layout.titleTop = kGap;
+    const int gridTop = kGap + kTitleHeight;
+    for (int i = 0; i < 4; ++i)
+        layout.panelOrigin[i] = QPoint(kGap + (i % 2) * (cellWidth + kGap),
+                                       gridTop + (i / 2) * (cellHeight + kGap) + kLabelHeight);
+    layout.legendTop = gridTop + 2 * (cellHeight + kGap);
+    layout.image = QSize(kGap + 2 * (cellWidth + kGap), layout.legendTop + kLegendHeight);
+    layout.image.setWidth(std::max(layout.image.width(), 780)); // room for the legend
+    return layout;
+}
+
+QPoint PixelOf(const MapLayout &layout, const MapOptions &o, std::size_t index, std::int64_t x,
+               std::int64_t y)
+{
+    return layout.panelOrigin[index] +
+           QPoint(static_cast<int>((x - o.originX) * o.zoom), static_cast<int>((y - o.originY) * o.zoom));
+}
+
+QImage RenderMap(const MapOptions &o)
+{
+    const MapLayout layout = LayoutFor(o);
+    QImage image(layout.image, QImage::Format_RGB32);
+    image.fill(Qt::white);
+
+    // The exact answer once per point, shared by the four panels.
+    std::vector<geometry::ExactAnswer> exact(static_cast<std::size_t>(o.width) *
+                                             static_cast<std::size_t>(o.height));
+    for (std::int32_t row = 0; row < o.height; ++row)
+        for (std::int32_t col = 0; col < o.width; ++col)
+            exact[static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width) +
+                  static_cast<std::size_t>(col)] =
+                geometry::ClassifyExactly(o.triangle, o.originX + col, o.originY + row);
+
+    // Each point is a zoom x zoom block, written straight into the image.
+    auto fillBlock = [&image](QPoint at, int size, QRgb colour) {
+        for (int y = at.y(); y < at.y() + size; ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            std::fill(row + at.x(), row + at.x() + size, colour);
+        }
+    };
+    const int mark = std::max(1, o.zoom / 2); // the disagreement mark, centred in the point's block
+    const int inset = o.zoom < 3 ? 0 : (o.zoom - mark) / 2;
+    const int markSize = o.zoom < 3 ? o.zoom : mark;
+    // From 3 pixels a point, the points of the exact boundary get a frame in the boundary colour.
+    const bool framed = o.zoom >= 3;
+    const QRgb boundary = colors::kBoundary.rgb();
+    auto frameBlock = [&](QPoint at) {
+        for (int i = 0; i < o.zoom; ++i) {
+            reinterpret_cast<QRgb *>(image.scanLine(at.y()))[at.x() + i] = boundary;
+            reinterpret_cast<QRgb *>(image.scanLine(at.y() + o.zoom - 1))[at.x() + i] = boundary;
+            reinterpret_cast<QRgb *>(image.scanLine(at.y() + i))[at.x()] = boundary;
+            reinterpret_cast<QRgb *>(image.scanLine(at.y() + i))[at.x() + o.zoom - 1] = boundary;
+        }
+    };
+    for (std::size_t test = 0; test < kTestIds.size(); ++test)
+        for (std::int32_t row = 0; row < o.height; ++row)
+            for (std::int32_t col = 0; col < o.width; ++col) {
+                const std::int32_t x = o.originX + col, y = o.originY + row;
+                const Answer answer = Ask(test, o.triangle, x, y);
+                const QPoint at = PixelOf(layout, o, test, x, y);
+                fillBlock(at, o.zoom, ColourOf(answer).rgb());
+                const auto &e = exact[static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width) +
+                                      static_cast<std::size_t>(col)];
+                if (framed && e.InClosedTriangle() && e.region != geometry::Region::Inside)
+                    frameBlock(at);
+                const bool isError = answer == Answer::DivisionByZero || answer == Answer::InvalidOperation;
+                if (!isError && !Agrees(answer, e))
+                    fillBlock(at + QPoint(inset, inset), markSize, colors::kDisagrees.rgb());
+            }
+
+    QPainter painter(&image);
+    for (std::size_t test = 0; test < kTestIds.size(); ++test) {
+        if (!framed) {
+            // Too small to frame the boundary's points: a see-through line through them instead.
+            painter.save();
+            painter.setClipRect(QRect(layout.panelOrigin[test], layout.panel));
+            QColor line = colors::kBoundary;
+            line.setAlpha(110);
+            painter.setPen(QPen(line, 1));
+            const auto &t = o.triangle;
+            const double half = o.zoom / 2.0;
+            auto centre = [&](std::size_t v) {
+                return QPointF(PixelOf(layout, o, test, t[2 * v], t[2 * v + 1])) + QPointF(half, half);
+            };
+            painter.drawPolygon(QPolygonF({centre(0), centre(1), centre(2)}));
+            painter.restore();
+        }
+
+        painter.setPen(Qt::black);
+        const QString label = QStringLiteral("%1  %2").arg(
+            QString::fromUtf8(kTestIds[test].data(), static_cast<qsizetype>(kTestIds[test].size())),
+            QString::fromUtf8(measurement::texts::kTestCaptions[test].data(),
+                              static_cast<qsizetype>(measurement::texts::kTestCaptions[test].size())));
+        painter.drawText(QRect(layout.panelOrigin[test] - QPoint(0, kLabelHeight),
+                               QSize(layout.image.width(), kLabelHeight)),
+                         Qt::AlignLeft | Qt::AlignVCenter, label);
+    }
+
+    QFont titleFont = painter.font();
+    titleFont.setBold(true);
+    painter.setFont(titleFont);
+    painter.drawText(QRect(kGap, layout.titleTop, layout.image.width() - 2 * kGap, 20),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Point-in-triangle tests for %1").arg(TriangleText(o.triangle)));
+    painter.setFont(QFont(painter.font().family(), -1, QFont::Normal));
+    painter.drawText(QRect(kGap, layout.titleTop + 20, layout.image.width() - 2 * kGap, 20),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("points (%1,%2) to (%3,%4), %5 pixel(s) a point")
+                         .arg(o.originX)
+                         .arg(o.originY)
+                         .arg(std::int64_t{o.originX} + o.width - 1)
+                         .arg(std::int64_t{o.originY} + o.height - 1)
+                         .arg(o.zoom));
+
+    const std::pair<QColor, QString> legend[] = {
+        {colors::kInside, QStringLiteral("inside")},
+        {colors::kOutside, QStringLiteral("outside")},
+        {colors::kDivisionByZero, QStringLiteral("division by zero")},
+        {colors::kInvalidOperation, QStringLiteral("invalid operation")},
+        {colors::kDisagrees, QStringLiteral("disagrees with exact")},
+        {colors::kBoundary, QStringLiteral("exact boundary")},
+    };
+    int x = kGap;
+    for (const auto &[colour, text] : legend) {
+        painter.fillRect(QRect(x, layout.legendTop + 9, 14, 14), colour);
+        painter.setPen(Qt::black);
+        painter.drawRect(QRect(x, layout.legendTop + 9, 13, 13));
+        painter.drawText(QRect(x + 18, layout.legendTop + 4, 140, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                         text);
+        x += 18 + painter.fontMetrics().horizontalAdvance(text) + 14;
+    }
+    return image;
+}
+
+} // namespace cli

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Answer.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+
+#include <cstdint>
+
+namespace cli {
+
+struct MapOptions {
+    geometry::IntTriangle triangle{};
+    std::int32_t originX = 0, originY = 0; // the window's top-left point of the integer plane
+    std::int32_t width = 0, height = 0;    // in points
+    std::int32_t zoom = 1;                 // pixels per point, each way
+};
+
+/// Where things go in the picture: a title, four panels in a 2x2 grid, a legend.
+struct MapLayout {
+    QSize image;
+    QSize panel;
+    QPoint panelOrigin[4];
+    int titleTop = 0, legendTop = 0;
+};
+
+namespace colors {
+inline const QColor kInside{0x7f, 0xc9, 0x7f};
+inline const QColor kOutside{0xf4, 0xf4, 0xf4};
+inline const QColor kDivisionByZero{0xf0, 0xa0, 0x30};
+inline const QColor kInvalidOperation{0x9a, 0x70, 0xd8};
+inline const QColor kDisagrees{0xd0, 0x20, 0x20};
+inline const QColor kBoundary{0x20, 0x30, 0x60};
+} // namespace colors
+
+/// Sizes are at most this many pixels a panel, each way.
+inline constexpr int kMaxPanelPixels = 4096;
+
+MapLayout LayoutFor(const MapOptions &options);
+
+/// The top-left pixel of point (x, y) in the panel of test `index`.
+QPoint PixelOf(const MapLayout &layout, const MapOptions &options, std::size_t index, std::int64_t x,
+               std::int64_t y);
+
+/// Draws the picture. Needs a QGuiApplication for its text.
+QImage RenderMap(const MapOptions &options);
+
+} // namespace cli
