@@ -10,10 +10,6 @@ namespace cli {
 
 namespace {
 
-struct Plan {
-    std::vector<measurement::PixelPoint> points; // where the test answers without error
-};
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -39,7 +35,8 @@ double TimeLoop(geometry::PointTest test, const geometry::IntTriangle &triangle,
 std::vector<BenchRow> RunBench(const BenchOptions &options, const Progress &progress)
 {
     std::vector<BenchRow> rows(kTestIds.size());
-    std::vector<Plan> plans(kTestIds.size());
+    // For each test, the points where it answers without error: only those are timed.
+    std::vector<std::vector<measurement::PixelPoint>> timed(kTestIds.size());
     for (std::size_t test = 0; test < rows.size(); ++test) {
         BenchRow &row = rows[test];
         row.test = test;
@@ -51,16 +48,16 @@ std::vector<BenchRow> RunBench(const BenchOptions &options, const Progress &prog
                 continue;
             }
             row.insideCount += answer == Answer::Inside;
-            plans[test].points.push_back({p.x, p.y});
+            timed[test].push_back({p.x, p.y});
         }
-        row.timedPoints = static_cast<std::int64_t>(plans[test].points.size());
+        row.timedPoints = static_cast<std::int64_t>(timed[test].size());
     }
 
     auto round = [&](std::int32_t checks, std::vector<std::vector<double>> *samples) {
         for (std::size_t test = 0; test < rows.size(); ++test)
-            if (!plans[test].points.empty()) {
+            if (!timed[test].empty()) {
                 const double ns =
-                    TimeLoop(geometry::kPointTests[test], options.triangle, plans[test].points, checks);
+                    TimeLoop(geometry::kPointTests[test], options.triangle, timed[test], checks);
                 if (samples)
                     (*samples)[test].push_back(ns);
             }
