@@ -23,9 +23,9 @@ constexpr measurement::Triangle kTriangle{10, 10, 200, 50, 60, 180};
 constexpr measurement::PixelPoint kInside{80, 80};
 constexpr measurement::PixelPoint kOutside{300, 300};
 
-const char *const kTestNames[] = {"Area", "Sides", "Vector", "Lines"};
+const char* const kTestNames[] = {"Area", "Sides", "Vector", "Lines"};
 
-void BM_Call(benchmark::State &state, geometry::PointTest test, measurement::PixelPoint point)
+void BM_Call(benchmark::State& state, geometry::PointTest test, measurement::PixelPoint point)
 {
     std::array<float, 8> args{};
     for (std::size_t i = 0; i < 6; ++i)
@@ -39,7 +39,7 @@ void BM_Call(benchmark::State &state, geometry::PointTest test, measurement::Pix
     }
 }
 
-void BM_RunLoop(benchmark::State &state, geometry::PointTest test)
+void BM_RunLoop(benchmark::State& state, geometry::PointTest test)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
     const measurement::TickCounter tick = measurement::GetTickCount;

@@ -19,7 +19,7 @@ struct Point {
 
 class Generator {
 public:
-    Generator(const AgreeOptions &options) : random_(options.seed), range_(options.range) {}
+    Generator(const AgreeOptions& options) : random_(options.seed), range_(options.range) {}
 
     IntTriangle Triangle(std::int64_t index)
     {
@@ -46,7 +46,7 @@ public:
         return t;
     }
 
-    Point InClass(const IntTriangle &t, PointClass wanted)
+    Point InClass(const IntTriangle& t, PointClass wanted)
     {
         std::optional<Point> p;
         switch (wanted) {
@@ -68,7 +68,7 @@ public:
 private:
     std::int32_t Coord() { return static_cast<std::int32_t>(random_.Between(0, range_ - 1)); }
 
-    void MakeCollinear(IntTriangle &t)
+    void MakeCollinear(IntTriangle& t)
     {
         // C steps along A->B by whole lattice steps, between, before or beyond them.
         const std::int64_t dx = std::int64_t{t[2]} - t[0], dy = std::int64_t{t[3]} - t[1];
@@ -91,13 +91,13 @@ private:
         t[5] = t[3];
     }
 
-    Point Vertex(const IntTriangle &t)
+    Point Vertex(const IntTriangle& t)
     {
         const auto v = static_cast<std::size_t>(random_.Between(0, 2));
         return {t[2 * v], t[2 * v + 1]};
     }
 
-    std::optional<Point> OnEdge(const IntTriangle &t)
+    std::optional<Point> OnEdge(const IntTriangle& t)
     {
         const auto start = static_cast<std::size_t>(random_.Between(0, 2));
         for (std::size_t k = 0; k < 3; ++k) {
@@ -117,13 +117,13 @@ private:
         std::int64_t minX, minY, maxX, maxY;
     };
 
-    static Box Bounds(const IntTriangle &t)
+    static Box Bounds(const IntTriangle& t)
     {
         return {std::min({t[0], t[2], t[4]}), std::min({t[1], t[3], t[5]}), std::max({t[0], t[2], t[4]}),
                 std::max({t[1], t[3], t[5]})};
     }
 
-    std::optional<Point> Interior(const IntTriangle &t)
+    std::optional<Point> Interior(const IntTriangle& t)
     {
         const Box b = Bounds(t);
         for (int attempt = 0; attempt < 200; ++attempt) {
@@ -135,7 +135,7 @@ private:
         return std::nullopt; // too thin to hit
     }
 
-    Point Exterior(const IntTriangle &t)
+    Point Exterior(const IntTriangle& t)
     {
         const Box b = Bounds(t);
         constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(),
@@ -179,7 +179,7 @@ PointClass ClassOf(geometry::Region region)
 
 } // namespace
 
-AgreeResult RunAgree(const AgreeOptions &options)
+AgreeResult RunAgree(const AgreeOptions& options)
 {
     AgreeResult result{};
     Generator generate(options);
@@ -190,7 +190,7 @@ AgreeResult RunAgree(const AgreeOptions &options)
             const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, p.x, p.y);
             const auto cls = static_cast<std::size_t>(ClassOf(exact.region));
             for (std::size_t test = 0; test < kTestIds.size(); ++test) {
-                Tally &tally = result[test][cls];
+                Tally& tally = result[test][cls];
                 ++tally.points;
                 switch (const Answer answer = Ask(test, t, p.x, p.y)) {
                 case Answer::DivisionByZero:

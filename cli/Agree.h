@@ -32,6 +32,6 @@ using AgreeResult = std::array<std::array<Tally, 4>, 4>;
 /// Random triangles (every tenth with coincident vertices, every tenth collinear, every tenth
 /// with a horizontal and every tenth with a vertical edge), and points drawn in turn from the
 /// interior, the exterior, the edges and the vertices; each point is tallied under its exact class.
-AgreeResult RunAgree(const AgreeOptions &options);
+AgreeResult RunAgree(const AgreeOptions& options);
 
 } // namespace cli

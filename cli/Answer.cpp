@@ -2,7 +2,7 @@
 
 namespace cli {
 
-Answer Ask(std::size_t index, const geometry::IntTriangle &t, std::int32_t px, std::int32_t py)
+Answer Ask(std::size_t index, const geometry::IntTriangle& t, std::int32_t px, std::int32_t py)
 {
     auto f = [](std::int32_t v) { return static_cast<float>(v); };
     try {
@@ -10,7 +10,7 @@ Answer Ask(std::size_t index, const geometry::IntTriangle &t, std::int32_t px, s
                                                f(py))
                    ? Answer::Inside
                    : Answer::Outside;
-    } catch (const geometry::ArithmeticError &e) {
+    } catch (const geometry::ArithmeticError& e) {
         return e.kind() == geometry::ArithmeticError::Kind::DivisionByZero ? Answer::DivisionByZero
                                                                            : Answer::InvalidOperation;
     }

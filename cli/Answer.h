@@ -16,13 +16,13 @@ enum class Answer { Inside, Outside, DivisionByZero, InvalidOperation };
 inline constexpr std::array<std::string_view, 4> kTestIds{"area", "sides", "vector", "lines"};
 
 /// Asks test `index` (0..3) about the point, turning its arithmetic errors into answers.
-Answer Ask(std::size_t index, const geometry::IntTriangle &triangle, std::int32_t px, std::int32_t py);
+Answer Ask(std::size_t index, const geometry::IntTriangle& triangle, std::int32_t px, std::int32_t py);
 
 /// "inside", "outside", or the error's own message.
 std::string_view Describe(Answer answer);
 
 /// Agreement with the exact answer, taking the boundary as part of the triangle; an error never agrees.
-inline bool Agrees(Answer answer, const geometry::ExactAnswer &exact)
+inline bool Agrees(Answer answer, const geometry::ExactAnswer& exact)
 {
     return (answer == Answer::Inside && exact.InClosedTriangle()) ||
            (answer == Answer::Outside && !exact.InClosedTriangle());

@@ -18,12 +18,12 @@ double Median(std::vector<double> values)
 }
 
 // Nanoseconds per check of the window's loop over all `points`.
-double TimeLoop(geometry::PointTest test, const geometry::IntTriangle &triangle,
-                const std::vector<measurement::PixelPoint> &points, std::int32_t checks)
+double TimeLoop(geometry::PointTest test, const geometry::IntTriangle& triangle,
+                const std::vector<measurement::PixelPoint>& points, std::int32_t checks)
 {
     const measurement::TickCounter noTicks = [] { return 0u; }; // timed here, in nanoseconds
     const auto start = std::chrono::steady_clock::now();
-    for (const measurement::PixelPoint &p : points)
+    for (const measurement::PixelPoint& p : points)
         measurement::TimeChecks(test, triangle, p, checks, noTicks);
     const auto stop = std::chrono::steady_clock::now();
     const double ns = std::chrono::duration<double, std::nano>(stop - start).count();
@@ -32,15 +32,15 @@ double TimeLoop(geometry::PointTest test, const geometry::IntTriangle &triangle,
 
 } // namespace
 
-std::vector<BenchRow> RunBench(const BenchOptions &options, const Progress &progress)
+std::vector<BenchRow> RunBench(const BenchOptions& options, const Progress& progress)
 {
     std::vector<BenchRow> rows(kTestIds.size());
     // For each test, the points where it answers without error: only those are timed.
     std::vector<std::vector<measurement::PixelPoint>> timed(kTestIds.size());
     for (std::size_t test = 0; test < rows.size(); ++test) {
-        BenchRow &row = rows[test];
+        BenchRow& row = rows[test];
         row.test = test;
-        for (const IntPoint &p : options.points) {
+        for (const IntPoint& p : options.points) {
             const Answer answer = Ask(test, options.triangle, p.x, p.y);
             if (answer == Answer::DivisionByZero || answer == Answer::InvalidOperation) {
                 if (row.errorPoints++ == 0)
@@ -53,7 +53,7 @@ std::vector<BenchRow> RunBench(const BenchOptions &options, const Progress &prog
         row.timedPoints = static_cast<std::int64_t>(timed[test].size());
     }
 
-    auto round = [&](std::int32_t checks, std::vector<std::vector<double>> *samples) {
+    auto round = [&](std::int32_t checks, std::vector<std::vector<double>>* samples) {
         for (std::size_t test = 0; test < rows.size(); ++test)
             if (!timed[test].empty()) {
                 const double ns =
@@ -74,7 +74,7 @@ std::vector<BenchRow> RunBench(const BenchOptions &options, const Progress &prog
     for (std::size_t test = 0; test < rows.size(); ++test) {
         if (samples[test].empty())
             continue;
-        BenchRow &row = rows[test];
+        BenchRow& row = rows[test];
         const auto [lo, hi] = std::minmax_element(samples[test].begin(), samples[test].end());
         row.minNs = *lo;
         row.maxNs = *hi;

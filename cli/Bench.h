@@ -37,6 +37,6 @@ using Progress = std::function<void(std::int32_t, std::int32_t)>;
 
 /// Times the window's own loop for each test: one warm-up round, then the repetitions, each
 /// running all four tests in turn so that drift of the machine hits them alike.
-std::vector<BenchRow> RunBench(const BenchOptions &options, const Progress &progress = {});
+std::vector<BenchRow> RunBench(const BenchOptions& options, const Progress& progress = {});
 
 } // namespace cli

@@ -29,17 +29,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::int32_t Coordinate(const std::string &text, const char *what)
+std::int32_t Coordinate(const std::string& text, const char* what)
 {
     try {
         return measurement::StrToInt(text);
-    } catch (const measurement::EConvertError &e) {
+    } catch (const measurement::EConvertError& e) {
         throw UsageError(std::string(what) + ": " + e.what());
     }
 }
 
 template <std::size_t N>
-std::array<std::int32_t, N> Coordinates(const std::vector<std::string> &texts, const char *what)
+std::array<std::int32_t, N> Coordinates(const std::vector<std::string>& texts, const char* what)
 {
     if (texts.size() != N)
         throw UsageError(std::string(what) + ": expected " + std::to_string(N) + " integers");
@@ -49,7 +49,7 @@ std::array<std::int32_t, N> Coordinates(const std::vector<std::string> &texts, c
     return values;
 }
 
-std::string TriangleText(const geometry::IntTriangle &t)
+std::string TriangleText(const geometry::IntTriangle& t)
 {
     std::ostringstream s;
     s << "A(" << t[0] << "," << t[1] << ") B(" << t[2] << "," << t[3] << ") C(" << t[4] << "," << t[5] << ")";
@@ -63,7 +63,7 @@ std::string Caption(std::size_t test)
 
 // --- check ---------------------------------------------------------------------------------
 
-int Check(const std::vector<std::string> &args, std::ostream &out)
+int Check(const std::vector<std::string>& args, std::ostream& out)
 {
     const auto c = Coordinates<8>(args, "check");
     const geometry::IntTriangle t{c[0], c[1], c[2], c[3], c[4], c[5]};
@@ -97,14 +97,14 @@ struct BenchArgs {
     std::string format = "table";
 };
 
-std::string Verdict(const BenchRow &row)
+std::string Verdict(const BenchRow& row)
 {
     if (row.timedPoints == 1)
         return row.insideCount ? "inside" : "outside";
     return "inside at " + std::to_string(row.insideCount) + " of " + std::to_string(row.timedPoints);
 }
 
-int Bench(const BenchArgs &a, Streams io)
+int Bench(const BenchArgs& a, Streams io)
 {
     constexpr std::int32_t kAreaWidth = 686, kAreaHeight = 491; // the window's drawing area
     measurement::Random random(
@@ -141,12 +141,12 @@ int Bench(const BenchArgs &a, Streams io)
         nlohmann::json j;
         j["triangle"] = options.triangle;
         j["points"] = nlohmann::json::array();
-        for (const IntPoint &p : options.points)
+        for (const IntPoint& p : options.points)
             j["points"].push_back({p.x, p.y});
         j["checks"] = options.checks;
         j["repetitions"] = options.repetitions;
         j["tests"] = nlohmann::json::array();
-        for (const BenchRow &r : rows) {
+        for (const BenchRow& r : rows) {
             nlohmann::json t{{"test", kTestIds[r.test]}, {"caption", Caption(r.test)}};
             if (!r.error.empty())
                 t["error"] = {{"message", r.error}, {"points", r.errorPoints}};
@@ -165,7 +165,7 @@ int Bench(const BenchArgs &a, Streams io)
     }
     if (a.format == "csv") {
         io.out << "test,verdict,median_ns,min_ns,max_ns,spread,window_ms,error,error_points\n";
-        for (const BenchRow &r : rows) {
+        for (const BenchRow& r : rows) {
             io.out << kTestIds[r.test] << ",";
             if (r.timedPoints > 0)
                 io.out << Verdict(r) << "," << r.medianNs << "," << r.minNs << "," << r.maxNs << ","
@@ -187,7 +187,7 @@ int Bench(const BenchArgs &a, Streams io)
            << "median ns" << std::setw(9) << "min" << std::setw(9) << "max" << std::setw(9) << "spread"
            << std::setw(11) << "window ms"
            << "\n";
-    for (const BenchRow &r : rows) {
+    for (const BenchRow& r : rows) {
         io.out << std::left << std::setw(8) << kTestIds[r.test];
         if (r.timedPoints == 0) {
             io.out << "error: " << r.error << "\n";
@@ -212,11 +212,11 @@ struct MapArgs {
     std::optional<std::int32_t> zoom;
 };
 
-int Map(const MapArgs &a, Streams io)
+int Map(const MapArgs& a, Streams io)
 {
     MapOptions o;
     o.triangle = Coordinates<6>(a.triangle, "map");
-    const auto &t = o.triangle;
+    const auto& t = o.triangle;
     const std::int64_t minX = std::min({t[0], t[2], t[4]}), maxX = std::max({t[0], t[2], t[4]});
     const std::int64_t minY = std::min({t[1], t[3], t[5]}), maxY = std::max({t[1], t[3], t[5]});
 
@@ -269,7 +269,7 @@ int Map(const MapArgs &a, Streams io)
     std::unique_ptr<QGuiApplication> app;
     static int argc = 1;
     static char name[] = "trilab-cli";
-    static char *argv[] = {name, nullptr};
+    static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen"); // text needs fonts, not a display
@@ -290,7 +290,7 @@ int Map(const MapArgs &a, Streams io)
 
 // --- agree ---------------------------------------------------------------------------------
 
-int Agree(const AgreeOptions &options, const std::string &format, std::ostream &out)
+int Agree(const AgreeOptions& options, const std::string& format, std::ostream& out)
 {
     const AgreeResult result = RunAgree(options);
     if (format == "json") {
@@ -301,7 +301,7 @@ int Agree(const AgreeOptions &options, const std::string &format, std::ostream &
                          {"results", nlohmann::json::array()}};
         for (std::size_t test = 0; test < kTestIds.size(); ++test)
             for (std::size_t cls = 0; cls < kClassNames.size(); ++cls) {
-                const Tally &t = result[test][cls];
+                const Tally& t = result[test][cls];
                 j["results"].push_back({{"test", kTestIds[test]},
                                         {"class", kClassNames[cls]},
                                         {"points", t.points},
@@ -326,7 +326,7 @@ int Agree(const AgreeOptions &options, const std::string &format, std::ostream &
     }
     for (std::size_t test = 0; test < kTestIds.size(); ++test)
         for (std::size_t cls = 0; cls < kClassNames.size(); ++cls) {
-            const Tally &t = result[test][cls];
+            const Tally& t = result[test][cls];
             if (csv)
                 out << kTestIds[test] << "," << kClassNames[cls] << "," << t.points << "," << t.agree << ","
                     << t.disagree << "," << t.divisionByZero << "," << t.invalidOperation << "\n";
@@ -341,7 +341,7 @@ int Agree(const AgreeOptions &options, const std::string &format, std::ostream &
 
 } // namespace
 
-int RunCli(int argc, const char *const *argv, Streams io)
+int RunCli(int argc, const char* const* argv, Streams io)
 {
     CLI::App app{
         "trilab-cli: the four point-in-triangle tests side by side, with exact answers, timings and pictures",
@@ -351,7 +351,7 @@ int RunCli(int argc, const char *const *argv, Streams io)
     const std::vector<std::string> formats{"table", "csv", "json"};
 
     std::vector<std::string> checkArgs;
-    CLI::App *check =
+    CLI::App* check =
         app.add_subcommand("check", "Each test's answer for one point, beside the exact answer");
     check
         ->add_option("X1 Y1 X2 Y2 X3 Y3 PX PY", checkArgs,
@@ -360,7 +360,7 @@ int RunCli(int argc, const char *const *argv, Streams io)
         ->expected(8);
 
     BenchArgs benchArgs;
-    CLI::App *bench =
+    CLI::App* bench =
         app.add_subcommand("bench", "Time the window's loop for each test, in nanoseconds per check");
     bench->add_option("--checks", benchArgs.checks, "Checks per timed run (default 4000000)")
         ->check(CLI::PositiveNumber);
@@ -372,7 +372,7 @@ int RunCli(int argc, const char *const *argv, Streams io)
         ->add_option("--triangle", benchArgs.triangle,
                      "X1 Y1 X2 Y2 X3 Y3 (default: random in a 686x491 area)")
         ->expected(6);
-    CLI::Option *pointOption =
+    CLI::Option* pointOption =
         bench->add_option("--point", benchArgs.point, "PX PY (default: one random point)")->expected(2);
     bench->add_option("--random-points", benchArgs.randomPoints, "Time over this many random points instead")
         ->check(CLI::PositiveNumber)
@@ -380,7 +380,7 @@ int RunCli(int argc, const char *const *argv, Streams io)
     bench->add_option("--format", benchArgs.format, "table, csv or json")->check(CLI::IsMember(formats));
 
     MapArgs mapArgs;
-    CLI::App *map = app.add_subcommand("map", "Draw where each test says inside, outside or fails, as a PNG");
+    CLI::App* map = app.add_subcommand("map", "Draw where each test says inside, outside or fails, as a PNG");
     map->add_option("X1 Y1 X2 Y2 X3 Y3", mapArgs.triangle, "The triangle's vertices")
         ->required()
         ->expected(6);
@@ -396,7 +396,7 @@ int RunCli(int argc, const char *const *argv, Streams io)
 
     AgreeOptions agreeOptions;
     std::string agreeFormat = "table";
-    CLI::App *agree =
+    CLI::App* agree =
         app.add_subcommand("agree", "How often each test agrees with the exact answer, by class of point");
     agree->add_option("--triangles", agreeOptions.triangles, "Random triangles (default 1000)")
         ->check(CLI::PositiveNumber);
@@ -408,7 +408,7 @@ int RunCli(int argc, const char *const *argv, Streams io)
     agree->add_option("--format", agreeFormat, "table, csv or json")->check(CLI::IsMember(formats));
 
     try {
-        std::vector<const char *> args(argv, argv + argc);
+        std::vector<const char*> args(argv, argv + argc);
         app.parse(static_cast<int>(args.size()), args.data());
         if (check->parsed())
             return Check(checkArgs, io.out);
@@ -417,15 +417,15 @@ int RunCli(int argc, const char *const *argv, Streams io)
         if (map->parsed())
             return Map(mapArgs, io);
         return Agree(agreeOptions, agreeFormat, io.out);
-    } catch (const CLI::CallForHelp &e) {
+    } catch (const CLI::CallForHelp& e) {
         io.out << (app.get_subcommands().empty() ? app.help() : app.get_subcommands().front()->help());
         return kExitOk;
-    } catch (const CLI::CallForAllHelp &) {
+    } catch (const CLI::CallForAllHelp&) {
         io.out << app.help("", CLI::AppFormatMode::All);
         return kExitOk;
-    } catch (const CLI::ParseError &e) {
+    } catch (const CLI::ParseError& e) {
         io.err << "trilab-cli: " << e.what() << "\n";
-    } catch (const UsageError &e) {
+    } catch (const UsageError& e) {
         io.err << "trilab-cli: " << e.what() << "\n";
     }
     const std::string command =

@@ -10,12 +10,12 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 struct Streams {
-    std::ostream &out;
-    std::ostream &err;
+    std::ostream& out;
+    std::ostream& err;
     bool showProgress = false; // progress lines on `err`, for a terminal
 };
 
 /// trilab-cli as a function: parses argv, runs the command, writes its output.
-int RunCli(int argc, const char *const *argv, Streams streams);
+int RunCli(int argc, const char* const* argv, Streams streams);
 
 } // namespace cli

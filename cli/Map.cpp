@@ -32,7 +32,7 @@ QColor ColourOf(Answer answer)
     return Qt::black;
 }
 
-QString TriangleText(const geometry::IntTriangle &t)
+QString TriangleText(const geometry::IntTriangle& t)
 {
     return QStringLiteral("A(%1,%2) B(%3,%4) C(%5,%6)")
         .arg(t[0])
@@ -45,7 +45,7 @@ QString TriangleText(const geometry::IntTriangle &t)
 
 } // namespace
 
-MapLayout LayoutFor(const MapOptions &o)
+MapLayout LayoutFor(const MapOptions& o)
 {
     MapLayout layout;
     layout.panel = QSize(o.width * o.zoom, o.height * o.zoom);
@@ -62,14 +62,14 @@ MapLayout LayoutFor(const MapOptions &o)
     return layout;
 }
 
-QPoint PixelOf(const MapLayout &layout, const MapOptions &o, std::size_t index, std::int64_t x,
+QPoint PixelOf(const MapLayout& layout, const MapOptions& o, std::size_t index, std::int64_t x,
                std::int64_t y)
 {
     return layout.panelOrigin[index] +
            QPoint(static_cast<int>((x - o.originX) * o.zoom), static_cast<int>((y - o.originY) * o.zoom));
 }
 
-QImage RenderMap(const MapOptions &o)
+QImage RenderMap(const MapOptions& o)
 {
     const MapLayout layout = LayoutFor(o);
     QImage image(layout.image, QImage::Format_RGB32);
@@ -87,7 +87,7 @@ QImage RenderMap(const MapOptions &o)
     // Each point is a zoom x zoom block, written straight into the image.
     auto fillBlock = [&image](QPoint at, int size, QRgb colour) {
         for (int y = at.y(); y < at.y() + size; ++y) {
-            QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
             std::fill(row + at.x(), row + at.x() + size, colour);
         }
     };
@@ -99,10 +99,10 @@ QImage RenderMap(const MapOptions &o)
     const QRgb boundary = colors::kBoundary.rgb();
     auto frameBlock = [&](QPoint at) {
         for (int i = 0; i < o.zoom; ++i) {
-            reinterpret_cast<QRgb *>(image.scanLine(at.y()))[at.x() + i] = boundary;
-            reinterpret_cast<QRgb *>(image.scanLine(at.y() + o.zoom - 1))[at.x() + i] = boundary;
-            reinterpret_cast<QRgb *>(image.scanLine(at.y() + i))[at.x()] = boundary;
-            reinterpret_cast<QRgb *>(image.scanLine(at.y() + i))[at.x() + o.zoom - 1] = boundary;
+            reinterpret_cast<QRgb*>(image.scanLine(at.y()))[at.x() + i] = boundary;
+            reinterpret_cast<QRgb*>(image.scanLine(at.y() + o.zoom - 1))[at.x() + i] = boundary;
+            reinterpret_cast<QRgb*>(image.scanLine(at.y() + i))[at.x()] = boundary;
+            reinterpret_cast<QRgb*>(image.scanLine(at.y() + i))[at.x() + o.zoom - 1] = boundary;
         }
     };
     for (std::size_t test = 0; test < kTestIds.size(); ++test)
@@ -112,7 +112,7 @@ QImage RenderMap(const MapOptions &o)
                 const Answer answer = Ask(test, o.triangle, x, y);
                 const QPoint at = PixelOf(layout, o, test, x, y);
                 fillBlock(at, o.zoom, ColourOf(answer).rgb());
-                const auto &e = exact[static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width) +
+                const auto& e = exact[static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width) +
                                       static_cast<std::size_t>(col)];
                 if (framed && e.InClosedTriangle() && e.region != geometry::Region::Inside)
                     frameBlock(at);
@@ -130,7 +130,7 @@ QImage RenderMap(const MapOptions &o)
             QColor line = colors::kBoundary;
             line.setAlpha(110);
             painter.setPen(QPen(line, 1));
-            const auto &t = o.triangle;
+            const auto& t = o.triangle;
             const double half = o.zoom / 2.0;
             auto centre = [&](std::size_t v) {
                 return QPointF(PixelOf(layout, o, test, t[2 * v], t[2 * v + 1])) + QPointF(half, half);
@@ -174,7 +174,7 @@ QImage RenderMap(const MapOptions &o)
         {colors::kBoundary, QStringLiteral("exact boundary")},
     };
     int x = kGap;
-    for (const auto &[colour, text] : legend) {
+    for (const auto& [colour, text] : legend) {
         painter.fillRect(QRect(x, layout.legendTop + 9, 14, 14), colour);
         painter.setPen(Qt::black);
         painter.drawRect(QRect(x, layout.legendTop + 9, 13, 13));

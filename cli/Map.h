@@ -38,13 +38,13 @@ inline const QColor kBoundary{0x20, 0x30, 0x60};
 /// Sizes are at most this many pixels a panel, each way.
 inline constexpr int kMaxPanelPixels = 4096;
 
-MapLayout LayoutFor(const MapOptions &options);
+MapLayout LayoutFor(const MapOptions& options);
 
 /// The top-left pixel of point (x, y) in the panel of test `index`.
-QPoint PixelOf(const MapLayout &layout, const MapOptions &options, std::size_t index, std::int64_t x,
+QPoint PixelOf(const MapLayout& layout, const MapOptions& options, std::size_t index, std::int64_t x,
                std::int64_t y);
 
 /// Draws the picture. Needs a QGuiApplication for its text.
-QImage RenderMap(const MapOptions &options);
+QImage RenderMap(const MapOptions& options);
 
 } // namespace cli

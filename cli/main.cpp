@@ -5,7 +5,7 @@
 #include <iostream>
 #include <unistd.h>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     return cli::RunCli(argc, argv, {std::cout, std::cerr, isatty(STDERR_FILENO) == 1});
 }

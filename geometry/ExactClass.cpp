@@ -23,7 +23,7 @@ bool WithinSegment(Wide ux, Wide uy, Wide vx, Wide vy, Wide px, Wide py)
 
 } // namespace
 
-ExactAnswer ClassifyExactly(const IntTriangle &t, std::int32_t px, std::int32_t py)
+ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t py)
 {
     const Wide ax = t[0], ay = t[1], bx = t[2], by = t[3], cx = t[4], cy = t[5];
     const Wide x = px, y = py;

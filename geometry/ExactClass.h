@@ -26,7 +26,7 @@ using IntTriangle = std::array<std::int32_t, 6>;
 
 /// The exact answer for any 32-bit coordinates. A degenerate triangle (collinear or coincident
 /// vertices) has no interior: its points are at a vertex, on an edge, or outside.
-ExactAnswer ClassifyExactly(const IntTriangle &triangle, std::int32_t px, std::int32_t py);
+ExactAnswer ClassifyExactly(const IntTriangle& triangle, std::int32_t px, std::int32_t py);
 
 /// "inside", "on edge A-B", "at vertex C", "outside", ...
 std::string_view Describe(Region region);

@@ -39,7 +39,7 @@ inline bool RayCrossesEdge(float ux, float uy, float vx, float vy, float px, flo
 
 } // namespace
 
-const char *ArithmeticError::what() const noexcept
+const char* ArithmeticError::what() const noexcept
 {
     return kind_ == Kind::DivisionByZero ? "Floating point division by zero"
                                          : "Invalid floating point operation";

@@ -27,7 +27,7 @@ public:
     Kind kind() const noexcept { return kind_; }
 
     /// "Floating point division by zero" or "Invalid floating point operation" (0/0).
-    const char *what() const noexcept override;
+    const char* what() const noexcept override;
 
 private:
     Kind kind_;

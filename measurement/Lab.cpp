@@ -9,8 +9,8 @@
 
 namespace measurement {
 
-TimedChecks TimeChecks(geometry::PointTest test, const Triangle &triangle, PixelPoint point, std::int32_t n,
-                       const TickCounter &tick)
+TimedChecks TimeChecks(geometry::PointTest test, const Triangle& triangle, PixelPoint point, std::int32_t n,
+                       const TickCounter& tick)
 {
     std::array<std::int32_t, 8> args{triangle[0], triangle[1], triangle[2], triangle[3],
                                      triangle[4], triangle[5], point.X,     point.Y};
@@ -36,7 +36,7 @@ geometry::PointTest TestAt(int index)
     return geometry::kPointTests[static_cast<std::size_t>(index)];
 }
 
-Lab::Lab(FormView &view, TickCounter tick, RandomBelow random)
+Lab::Lab(FormView& view, TickCounter tick, RandomBelow random)
     : view_(view), tick_(std::move(tick)), random_(std::move(random))
 {
 }
@@ -98,7 +98,7 @@ void Lab::RunBatch()
     std::int32_t count = 0;
     try {
         count = StrToInt(view_.AutoIterText());
-    } catch (const EConvertError &) {
+    } catch (const EConvertError&) {
         return; // a bad count is ignored, silently
     }
     for (std::int32_t i = 0; i < count; ++i) {

@@ -18,7 +18,7 @@ namespace measurement {
 struct PixelPoint {
     std::int32_t X = 0;
     std::int32_t Y = 0;
-    friend bool operator==(const PixelPoint &, const PixelPoint &) = default;
+    friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
 };
 
 /// X1, Y1, X2, Y2, X3, Y3: the vertices A, B and C.
@@ -34,15 +34,15 @@ struct TimedChecks {
 
 /// The timed loop of a run: n complete calls of `test` (none for n <= 0), each converting the
 /// eight integers afresh, between two readings of `tick`. Errors of the test propagate.
-TimedChecks TimeChecks(geometry::PointTest test, const Triangle &triangle, PixelPoint point, std::int32_t n,
-                       const TickCounter &tick);
+TimedChecks TimeChecks(geometry::PointTest test, const Triangle& triangle, PixelPoint point, std::int32_t n,
+                       const TickCounter& tick);
 
 /// The test at a choice index 0..3; throws std::out_of_range for any other index.
 geometry::PointTest TestAt(int index);
 
 class Lab {
 public:
-    Lab(FormView &view, TickCounter tick, RandomBelow random);
+    Lab(FormView& view, TickCounter tick, RandomBelow random);
 
     /// Replaces the three vertices with random points of the drawing area.
     void NewTriangle();
@@ -59,19 +59,19 @@ public:
 
     void SetMousePt(PixelPoint point) { mousePt_ = point; }
     void SetCheckPt(PixelPoint point) { checkPt_ = point; }
-    void SetTriPts(const Triangle &triangle) { triPts_ = triangle; }
+    void SetTriPts(const Triangle& triangle) { triPts_ = triangle; }
 
-    const Triangle &TriPts() const { return triPts_; }
+    const Triangle& TriPts() const { return triPts_; }
     PixelPoint MousePt() const { return mousePt_; }
     PixelPoint CheckPt() const { return checkPt_; }
     std::int32_t RunCount() const { return static_cast<std::int32_t>(runTimes_.size()); }
-    const std::vector<std::int32_t> &RunTimes() const { return runTimes_; }
+    const std::vector<std::int32_t>& RunTimes() const { return runTimes_; }
 
 private:
     /// X below the drawing area's width, drawn first, then Y below its height; sizes read afresh.
     PixelPoint RandomPoint();
 
-    FormView &view_;
+    FormView& view_;
     TickCounter tick_;
     RandomBelow random_;
 

@@ -23,7 +23,7 @@ using geometry::Region;
 using geometry::Shape;
 
 struct ExactCase {
-    const char *name;
+    const char* name;
     geometry::IntTriangle triangle;
     std::int32_t px, py;
     Shape shape;
@@ -59,14 +59,14 @@ class ExactClassification : public testing::TestWithParam<ExactCase> {};
 
 TEST_P(ExactClassification, ShapeAndRegion)
 {
-    const ExactCase &c = GetParam();
+    const ExactCase& c = GetParam();
     const geometry::ExactAnswer answer = geometry::ClassifyExactly(c.triangle, c.px, c.py);
     EXPECT_EQ(geometry::Describe(answer.shape), geometry::Describe(c.shape));
     EXPECT_EQ(geometry::Describe(answer.region), geometry::Describe(c.region));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExactClassification, testing::ValuesIn(kExact),
-                         [](const testing::TestParamInfo<ExactCase> &row) {
+                         [](const testing::TestParamInfo<ExactCase>& row) {
                              return std::string(row.param.name);
                          });
 
@@ -78,8 +78,8 @@ struct CliRun {
 CliRun Cli(std::vector<std::string> args)
 {
     args.insert(args.begin(), "trilab-cli");
-    std::vector<const char *> argv;
-    for (const std::string &a : args)
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
         argv.push_back(a.c_str());
     std::ostringstream out, err;
     const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false});
@@ -87,7 +87,7 @@ CliRun Cli(std::vector<std::string> args)
 }
 
 struct CheckCase {
-    const char *name;
+    const char* name;
     std::vector<std::string> args;
     std::vector<std::string> lines; // each must appear in the output
 };
@@ -122,12 +122,12 @@ TEST_P(CheckCommand, ShowsEachTestBesideTheExactAnswer)
         return args;
     }());
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const std::string &line : GetParam().lines)
+    for (const std::string& line : GetParam().lines)
         EXPECT_NE(run.out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckCommand, testing::ValuesIn(kChecks),
-                         [](const testing::TestParamInfo<CheckCase> &row) {
+                         [](const testing::TestParamInfo<CheckCase>& row) {
                              return std::string(row.param.name);
                          });
 
@@ -141,7 +141,7 @@ TEST(AgreeCommand, ReproducibleAndEveryPointCountedOnce)
 
     const nlohmann::json j = nlohmann::json::parse(first.out);
     std::map<std::string, std::int64_t> perTest;
-    for (const auto &row : j["results"]) {
+    for (const auto& row : j["results"]) {
         const std::int64_t points = row["points"];
         EXPECT_EQ(points, row["agree"].get<std::int64_t>() + row["disagree"].get<std::int64_t>() +
                               row["division_by_zero"].get<std::int64_t>() +
@@ -149,7 +149,7 @@ TEST(AgreeCommand, ReproducibleAndEveryPointCountedOnce)
         perTest[row["test"]] += points;
     }
     ASSERT_EQ(perTest.size(), 4u);
-    for (const auto &[test, total] : perTest)
+    for (const auto& [test, total] : perTest)
         EXPECT_EQ(total, 60 * 25) << test;
 
     const CliRun otherSeed =
@@ -164,7 +164,7 @@ TEST(AgreeCommand, LargeCoordinatesShowTheAreaTestsRounding)
     ASSERT_EQ(run.status, 0) << run.err;
     std::int64_t areaInteriorDisagree = 0, sidesInteriorDisagree = -1;
     const nlohmann::json j = nlohmann::json::parse(run.out);
-    for (const auto &row : j["results"]) {
+    for (const auto& row : j["results"]) {
         if (row["class"] != "interior")
             continue;
         if (row["test"] == "area")
@@ -181,7 +181,7 @@ TEST(BenchCommand, TimesEveryTestAndReportsAnErrorCase)
     const CliRun run = Cli({"bench", "--checks", "2000", "--repetitions", "2", "--triangle", "10", "10",
                             "200", "10", "100", "150", "--point", "100", "50"});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char *test : {"area    inside", "sides   inside", "vector  inside"})
+    for (const char* test : {"area    inside", "sides   inside", "vector  inside"})
         EXPECT_NE(run.out.find(test), std::string::npos) << test << "\n" << run.out;
     EXPECT_NE(run.out.find("lines   error: Floating point division by zero"), std::string::npos) << run.out;
 
@@ -191,7 +191,7 @@ TEST(BenchCommand, TimesEveryTestAndReportsAnErrorCase)
     const nlohmann::json j = nlohmann::json::parse(json.out);
     ASSERT_EQ(j["tests"].size(), 4u);
     EXPECT_EQ(j["points"].size(), 3u);
-    for (const auto &t : j["tests"]) {
+    for (const auto& t : j["tests"]) {
         if (!t.contains("error")) {
             EXPECT_GT(t["ns_per_check"]["median"].get<double>(), 0.0) << t["test"];
         }
@@ -200,7 +200,7 @@ TEST(BenchCommand, TimesEveryTestAndReportsAnErrorCase)
 
 class MapCommand : public testing::Test {
 protected:
-    std::string File(const char *name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    std::string File(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
     QTemporaryDir dir;
 };
 
@@ -238,7 +238,7 @@ TEST_F(MapCommand, ColoursEachPanelByItsTestsAnswer)
 }
 
 struct BadInput {
-    const char *name;
+    const char* name;
     std::vector<std::string> args;
 };
 
@@ -265,7 +265,7 @@ TEST_P(BadInputs, ExitTwoWithOneLineAndTheUsageHintAndNoFile)
 {
     const std::string file = File("out.png");
     std::vector<std::string> args = GetParam().args;
-    for (std::string &a : args)
+    for (std::string& a : args)
         if (a == "@")
             a = file;
     const CliRun run = Cli(args);
@@ -278,13 +278,13 @@ TEST_P(BadInputs, ExitTwoWithOneLineAndTheUsageHintAndNoFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputs, testing::ValuesIn(kBadInputs),
-                         [](const testing::TestParamInfo<BadInput> &row) {
+                         [](const testing::TestParamInfo<BadInput>& row) {
                              return std::string(row.param.name);
                          });
 
 TEST(Help, EveryCommandHasIt)
 {
-    for (const char *command : {"check", "bench", "map", "agree"}) {
+    for (const char* command : {"check", "bench", "map", "agree"}) {
         const CliRun run = Cli({command, "--help"});
         EXPECT_EQ(run.status, 0) << command;
         EXPECT_NE(run.out.find(command), std::string::npos) << run.out;
@@ -293,7 +293,7 @@ TEST(Help, EveryCommandHasIt)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

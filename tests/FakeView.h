@@ -49,7 +49,7 @@ public:
     }
 
     /// The last text written to a label, or "" if none was.
-    std::string Last(const std::string &label) const
+    std::string Last(const std::string& label) const
     {
         for (auto it = writes.rbegin(); it != writes.rend(); ++it)
             if (it->first == label)

@@ -22,19 +22,19 @@
 #include <vector>
 
 // Readable failure messages for Qt values.
-inline void PrintTo(const QString &s, std::ostream *os)
+inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
 }
-inline void PrintTo(const QStringList &l, std::ostream *os)
+inline void PrintTo(const QStringList& l, std::ostream* os)
 {
     *os << l.join(", ").toStdString();
 }
-inline void PrintTo(const QRect &r, std::ostream *os)
+inline void PrintTo(const QRect& r, std::ostream* os)
 {
     *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
 }
-inline void PrintTo(const QSize &s, std::ostream *os)
+inline void PrintTo(const QSize& s, std::ostream* os)
 {
     *os << s.width() << "x" << s.height();
 }
@@ -52,39 +52,39 @@ const std::vector<std::int32_t> kT1{10, 10, 200, 50, 60, 180};
 const std::vector<std::int32_t> kHorizontalAB{10, 10, 200, 10, 100, 150};
 
 template <typename T = QWidget>
-T *Child(const QWidget &form, const char *name)
+T* Child(const QWidget& form, const char* name)
 {
-    T *child = form.findChild<T *>(QString::fromLatin1(name));
+    T* child = form.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
 }
 
-QString Text(const QWidget &form, const char *label)
+QString Text(const QWidget& form, const char* label)
 {
     return Child<QLabel>(form, label)->text();
 }
 
-void Mouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held)
+void Mouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held)
 {
     QMouseEvent event(type, pos, target->mapToGlobal(pos), button, held, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
-void MoveTo(QWidget *target, QPoint pos, Qt::MouseButtons held = Qt::NoButton)
+void MoveTo(QWidget* target, QPoint pos, Qt::MouseButtons held = Qt::NoButton)
 {
     Mouse(target, QEvent::MouseMove, pos, Qt::NoButton, held);
 }
 
-void Press(QWidget *target, QPoint pos)
+void Press(QWidget* target, QPoint pos)
 {
     Mouse(target, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
 }
-void Release(QWidget *target, QPoint pos)
+void Release(QWidget* target, QPoint pos)
 {
     Mouse(target, QEvent::MouseButtonRelease, pos, Qt::LeftButton, {});
 }
 
-void Click(QWidget *target, QPoint pos)
+void Click(QWidget* target, QPoint pos)
 {
     Press(target, pos);
     Release(target, pos);
@@ -122,9 +122,9 @@ TEST_F(FormMainTest, StartsWithTheDesignTextsAndFocus)
     EXPECT_EQ(form.State().TriPts(), (measurement::Triangle{10, 10, 200, 50, 60, 180}));
     EXPECT_FALSE(Child<QCheckBox>(form, "cbDraw")->isChecked());
 
-    auto *rgAlgo = Child<TRadioGroup>(form, "rgAlgo");
+    auto* rgAlgo = Child<TRadioGroup>(form, "rgAlgo");
     EXPECT_EQ(rgAlgo->ItemIndex(), 0);
-    const QList<QRadioButton *> items = rgAlgo->findChildren<QRadioButton *>();
+    const QList<QRadioButton*> items = rgAlgo->findChildren<QRadioButton*>();
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[0]->text(), "По площадям");
     EXPECT_EQ(items[3]->text(), "По пересечению прямых");
@@ -137,10 +137,10 @@ TEST(FormMainDesign, EditFieldDefault)
 }
 
 struct Placement {
-    const char *name;
-    const char *parent;
+    const char* name;
+    const char* parent;
     QRect geometry;
-    const char *caption; // "" where the control has none
+    const char* caption; // "" where the control has none
 };
 
 const Placement kPlacements[] = {
@@ -165,8 +165,8 @@ class FormMainPlacement : public testing::TestWithParam<Placement> {};
 TEST_P(FormMainPlacement, DesignValues)
 {
     TFormMain form(Scripted(kT1));
-    const Placement &p = GetParam();
-    QWidget *widget = Child(form, p.name);
+    const Placement& p = GetParam();
+    QWidget* widget = Child(form, p.name);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->parentWidget()->objectName(), p.parent);
     if (p.geometry.width() > 0) {
@@ -177,17 +177,17 @@ TEST_P(FormMainPlacement, DesignValues)
         EXPECT_EQ(widget->size(), widget->sizeHint());
     }
     QString caption;
-    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
         caption = button->text();
-    else if (auto *group = qobject_cast<QGroupBox *>(widget))
+    else if (auto* group = qobject_cast<QGroupBox*>(widget))
         caption = group->title();
-    else if (auto *label = qobject_cast<QLabel *>(widget))
+    else if (auto* label = qobject_cast<QLabel*>(widget))
         caption = label->text();
     EXPECT_EQ(caption, QString::fromUtf8(p.caption));
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, FormMainPlacement, testing::ValuesIn(kPlacements),
-                         [](const testing::TestParamInfo<Placement> &row) {
+                         [](const testing::TestParamInfo<Placement>& row) {
                              return std::string(row.param.name);
                          });
 
@@ -207,7 +207,7 @@ TEST_F(FormMainTest, TabGoesDownThePanel)
     QStringList chain;
     for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget *w = QApplication::focusWidget();
+        QWidget* w = QApplication::focusWidget();
         chain << (w->objectName().isEmpty() ? w->parentWidget()->objectName() : w->objectName());
     }
     EXPECT_EQ(chain, QStringList({"rgAlgo", "edIter", "Button1", "edAutoIter", "btnAutoStart", "cbDraw"}));
@@ -223,7 +223,7 @@ TEST_F(FormMainTest, ClickRunsTheChosenTestAtTheLastMousePosition)
 
     // The side test calls an edge point of this triangle outside; the click's own position is
     // ignored in favour of the last move.
-    Child<TRadioGroup>(form, "rgAlgo")->findChildren<QRadioButton *>()[1]->click();
+    Child<TRadioGroup>(form, "rgAlgo")->findChildren<QRadioButton*>()[1]->click();
     MoveTo(&form, {105, 30});
     Click(&form, {300, 300});
     EXPECT_EQ(form.State().CheckPt(), (measurement::PixelPoint{105, 30}));
@@ -253,7 +253,7 @@ TEST_F(FormMainTest, ReleaseOutsideTheClientAreaRunsNothing)
 
 TEST_F(FormMainTest, ThePanelKeepsItsOwnMouseEvents)
 {
-    QWidget *panel = Child(form, "panSettings");
+    QWidget* panel = Child(form, "panSettings");
     MoveTo(&form, {50, 60});
     MoveTo(panel, {100, 300});
     Click(panel, {100, 300});
@@ -341,7 +341,7 @@ struct Report {
     void CloseWhenShown()
     {
         QTimer::singleShot(10, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) {
                 CloseWhenShown();
                 return;
@@ -366,7 +366,7 @@ TEST_F(FormMainErrorTest, FailingRunShowsTheReportAndChangesNoLabel)
     Child<TRadioGroup>(form, "rgAlgo")->SetItemIndex(3);
     const QStringList labels{"labStatus", "labCodeTime", "labCount", "labMeanTime"};
     QStringList before;
-    for (const QString &name : labels)
+    for (const QString& name : labels)
         before << Text(form, name.toLatin1().constData());
 
     Report report;
@@ -378,7 +378,7 @@ TEST_F(FormMainErrorTest, FailingRunShowsTheReportAndChangesNoLabel)
     EXPECT_EQ(report.text, "Floating point division by zero.");
     EXPECT_EQ(report.icon, QMessageBox::Critical);
     QStringList after;
-    for (const QString &name : labels)
+    for (const QString& name : labels)
         after << Text(form, name.toLatin1().constData());
     EXPECT_EQ(after, before);
     EXPECT_EQ(form.State().RunCount(), 1);
@@ -418,8 +418,8 @@ TEST_F(FormMainErrorTest, ConversionErrorQuotesTheTextAsPlainText)
 }
 
 struct TitleCase {
-    const char *path;
-    const char *title;
+    const char* path;
+    const char* title;
 };
 
 TEST(ApplicationReport, TitleAndFullStopRules)
@@ -430,7 +430,7 @@ TEST(ApplicationReport, TitleAndFullStopRules)
         {"/opt/ui_tests", "ui_tests"},
         {"/opt/MY.APP.EXE", "My"},
     };
-    for (const TitleCase &t : titles)
+    for (const TitleCase& t : titles)
         EXPECT_EQ(TApplication::TitleFor(QString::fromUtf8(t.path)), t.title) << t.path;
 
     EXPECT_EQ(TApplication::ReportText("Floating point division by zero"),
@@ -445,7 +445,7 @@ class FrameTest : public FormMainTest {
 protected:
     explicit FrameTest(std::vector<std::int32_t> draws = kT1) : FormMainTest(std::move(draws)) {}
 
-    const QImage &NextFrame()
+    const QImage& NextFrame()
     {
         QTest::qWait(120); // more than two timer intervals
         return form.Frame();
@@ -456,7 +456,7 @@ protected:
 
 TEST_F(FrameTest, DrawsTheTriangleAndTheMarkerOnTheWindowColour)
 {
-    const QImage &frame = NextFrame();
+    const QImage& frame = NextFrame();
     ASSERT_EQ(frame.size(), form.size());
     const QRgb black = qRgb(0, 0, 0);
     EXPECT_EQ(frame.pixel(400, 400), Background());
@@ -474,7 +474,7 @@ TEST_F(FrameTest, DrawsTheTriangleAndTheMarkerOnTheWindowColour)
 TEST_F(FrameTest, TheWholeNewClientAreaIsClearedAfterAResize)
 {
     form.resize(1100, 600);
-    const QImage &frame = NextFrame();
+    const QImage& frame = NextFrame();
     ASSERT_EQ(frame.size(), QSize(1100, 600));
     EXPECT_EQ(frame.pixel(1099, 599), Background());
     EXPECT_EQ(frame.pixel(105, 30), qRgb(0, 0, 0)); // the triangle keeps its coordinates
@@ -492,7 +492,7 @@ TEST_F(CoincidentFrameTest, ThreeCoincidentVerticesDrawNoPixel)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

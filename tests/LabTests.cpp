@@ -33,7 +33,7 @@ protected:
     }
 
     /// Records runs of the given times through the real RunCheck (N = 0, so nothing is timed).
-    void RecordRuns(const std::vector<std::int32_t> &times)
+    void RecordRuns(const std::vector<std::int32_t>& times)
     {
         view.iterText = "0";
         for (const std::int32_t t : times) {
@@ -73,9 +73,9 @@ TEST_F(LabTest, RunWritesVerdictTimeCountAndMeanInOrderThenProcessesEvents)
 }
 
 struct Choice {
-    const char *name;
+    const char* name;
     int algoIndex;
-    const char *status;
+    const char* status;
 };
 
 // (105,30) lies on edge A-B of a clockwise triangle: only the side test calls it outside.
@@ -98,11 +98,11 @@ TEST_P(LabChoice, RunUsesTheChosenTest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tests, LabChoice, testing::ValuesIn(kChoices),
-                         [](const testing::TestParamInfo<Choice> &row) {
+                         [](const testing::TestParamInfo<Choice>& row) {
                              return std::string(row.param.name);
                          });
 
-class LabNoChecks : public LabTest, public testing::WithParamInterface<const char *> {};
+class LabNoChecks : public LabTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(LabNoChecks, StillReportsOutsideAndRecordsTheTime)
 {
@@ -145,7 +145,7 @@ TEST_F(LabTest, ConversionErrorChangesNothing)
     try {
         lab.RunCheck();
         FAIL() << "no error";
-    } catch (const measurement::EConvertError &e) {
+    } catch (const measurement::EConvertError& e) {
         EXPECT_STREQ(e.what(), "'4 000 000' is not a valid integer value");
     }
     EXPECT_TRUE(view.writes.empty());
@@ -165,7 +165,7 @@ TEST_F(LabTest, ArithmeticErrorChangesNothing)
     try {
         lab.RunCheck();
         FAIL() << "no error";
-    } catch (const geometry::ArithmeticError &e) {
+    } catch (const geometry::ArithmeticError& e) {
         EXPECT_STREQ(e.what(), "Floating point division by zero");
     }
     EXPECT_TRUE(view.writes.empty());
@@ -183,11 +183,11 @@ TEST_F(LabTest, ElapsedTimeWrapsWithTheTickCounter)
 }
 
 struct MeanCase {
-    const char *name;
+    const char* name;
     std::vector<std::int32_t> times;
-    const char *separator;
-    const char *count;
-    const char *mean;
+    const char* separator;
+    const char* count;
+    const char* mean;
 };
 
 std::vector<std::int32_t> Spread(int runs, int total)
@@ -218,7 +218,7 @@ TEST_P(LabMean, CountAndMeanTexts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, LabMean, testing::ValuesIn(kMeans),
-                         [](const testing::TestParamInfo<MeanCase> &row) {
+                         [](const testing::TestParamInfo<MeanCase>& row) {
                              return std::string(row.param.name);
                          });
 
@@ -309,7 +309,7 @@ TEST_F(BatchTest, EachSimulationRunsAtARandomPointOfTheDrawingArea)
     EXPECT_EQ(view.Last("labCount"), "Всего итераций: 3");
 }
 
-class BatchNothing : public BatchTest, public testing::WithParamInterface<const char *> {};
+class BatchNothing : public BatchTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(BatchNothing, ChangesAndShowsNothing)
 {
@@ -383,7 +383,7 @@ TEST_F(BatchTest, AnErrorHandledBetweenSimulationsDoesNotEndTheBatch)
         view.iterText = "oops";
         try {
             lab.RunCheck();
-        } catch (const measurement::EConvertError &) {
+        } catch (const measurement::EConvertError&) {
             ++reported;
         }
         view.iterText = saved;

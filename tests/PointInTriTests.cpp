@@ -17,7 +17,7 @@ using geometry::kPointTests;
 // What one test answers for one point.
 enum class Answer { Inside, Outside, DivByZero, Invalid, NotStated };
 
-const char *Name(Answer a)
+const char* Name(Answer a)
 {
     switch (a) {
     case Answer::Inside:
@@ -34,13 +34,13 @@ const char *Name(Answer a)
     return "?";
 }
 
-Answer Ask(geometry::PointTest test, const std::array<int, 6> &t, int px, int py)
+Answer Ask(geometry::PointTest test, const std::array<int, 6>& t, int px, int py)
 {
     auto f = [](int v) { return static_cast<float>(v); };
     try {
         return test(f(t[0]), f(t[1]), f(t[2]), f(t[3]), f(t[4]), f(t[5]), f(px), f(py)) ? Answer::Inside
                                                                                         : Answer::Outside;
-    } catch (const ArithmeticError &e) {
+    } catch (const ArithmeticError& e) {
         const std::string message = e.what();
         if (message == "Floating point division by zero")
             return Answer::DivByZero;
@@ -52,7 +52,7 @@ Answer Ask(geometry::PointTest test, const std::array<int, 6> &t, int px, int py
 }
 
 struct Example {
-    const char *name;
+    const char* name;
     std::array<int, 6> triangle;
     int px, py;
     // Area, sides, vector, line-crossing.
@@ -109,7 +109,7 @@ class PointInTriExample : public testing::TestWithParam<Example> {};
 
 TEST_P(PointInTriExample, EachTestAnswersAsDocumented)
 {
-    const Example &ex = GetParam();
+    const Example& ex = GetParam();
     for (std::size_t i = 0; i < kPointTests.size(); ++i) {
         if (ex.expected[i] == Answer::NotStated)
             continue;
@@ -119,7 +119,7 @@ TEST_P(PointInTriExample, EachTestAnswersAsDocumented)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documented, PointInTriExample, testing::ValuesIn(kExamples),
-                         [](const testing::TestParamInfo<Example> &row) {
+                         [](const testing::TestParamInfo<Example>& row) {
                              return std::string(row.param.name);
                          });
 
@@ -172,7 +172,7 @@ struct Exact {
     bool strictlyOutside;
 };
 
-Exact Classify(const std::array<int, 6> &t, int px, int py)
+Exact Classify(const std::array<int, 6>& t, int px, int py)
 {
     auto cross = [&](int ux, int uy, int vx, int vy) {
         return std::int64_t{px - ux} * (vy - uy) - std::int64_t{py - uy} * (vx - ux);
@@ -207,7 +207,7 @@ TEST(PointInTri, AreaAndSideTestsAreExactForSmallCoordinates)
                                    {(t[0] + t[2]) / 2, (t[1] + t[3]) / 2},
                                    {(t[2] + t[4]) / 2, (t[3] + t[5]) / 2},
                                    {(t[4] + t[0]) / 2, (t[5] + t[1]) / 2}};
-        for (const auto &[cx, cy] : centres) {
+        for (const auto& [cx, cy] : centres) {
             for (int dy = -3; dy <= 3; ++dy)
                 for (int dx = -3; dx <= 3; ++dx) {
                     const int px = cx + dx, py = cy + dy;

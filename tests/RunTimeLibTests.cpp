@@ -15,8 +15,8 @@ using measurement::FormatFixed4;
 using measurement::StrToInt;
 
 struct GoodInt {
-    const char *name;
-    const char *text;
+    const char* name;
+    const char* text;
     std::int32_t value;
 };
 
@@ -50,13 +50,13 @@ TEST_P(StrToIntAccepts, Value)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, StrToIntAccepts, testing::ValuesIn(kGoodInts),
-                         [](const testing::TestParamInfo<GoodInt> &row) {
+                         [](const testing::TestParamInfo<GoodInt>& row) {
                              return std::string(row.param.name);
                          });
 
 struct BadInt {
-    const char *name;
-    const char *text;
+    const char* name;
+    const char* text;
 };
 
 const BadInt kBadInts[] = {
@@ -87,21 +87,21 @@ TEST_P(StrToIntRejects, WithTheWholeTextInTheMessage)
     try {
         StrToInt(text);
         FAIL() << "accepted '" << text << "'";
-    } catch (const EConvertError &e) {
+    } catch (const EConvertError& e) {
         EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, StrToIntRejects, testing::ValuesIn(kBadInts),
-                         [](const testing::TestParamInfo<BadInt> &row) {
+                         [](const testing::TestParamInfo<BadInt>& row) {
                              return std::string(row.param.name);
                          });
 
 struct Fixed4 {
-    const char *name;
+    const char* name;
     long double value;
-    const char *separator;
-    const char *text;
+    const char* separator;
+    const char* text;
 };
 
 const Fixed4 kFixed4[] = {
@@ -126,7 +126,7 @@ TEST_P(FormatFixed4Cases, Text)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, FormatFixed4Cases, testing::ValuesIn(kFixed4),
-                         [](const testing::TestParamInfo<Fixed4> &row) {
+                         [](const testing::TestParamInfo<Fixed4>& row) {
                              return std::string(row.param.name);
                          });
 

@@ -3,12 +3,12 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(TitleFor(applicationFilePath()));
 }
 
-QString TApplication::TitleFor(const QString &executablePath)
+QString TApplication::TitleFor(const QString& executablePath)
 {
     QString name = QFileInfo(executablePath).fileName();
     name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
@@ -17,14 +17,14 @@ QString TApplication::TitleFor(const QString &executablePath)
     return name.left(1) + name.mid(1).toLower();
 }
 
-QString TApplication::ReportText(const QString &message)
+QString TApplication::ReportText(const QString& message)
 {
     if (!message.isEmpty() && message.back() > u'.')
         return message + u'.';
     return message;
 }
 
-void TApplication::ShowException(const QString &message)
+void TApplication::ShowException(const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, TitleFor(applicationFilePath()), ReportText(message),
                     QMessageBox::Ok, activeWindow());

@@ -11,25 +11,25 @@
 /// and shown in a modal message box, after which the program carries on.
 class TApplication : public QApplication {
 public:
-    TApplication(int &argc, char **argv);
+    TApplication(int& argc, char** argv);
 
     /// The report's title: the executable's file name cut at its first '.', every letter
     /// after the first in lower case.
-    static QString TitleFor(const QString &executablePath);
+    static QString TitleFor(const QString& executablePath);
 
     /// The report's text: the message, with "." appended when its last character sorts after ".".
-    static QString ReportText(const QString &message);
+    static QString ReportText(const QString& message);
 
     /// Shows the standard error report for `message`, modal, until the user closes it.
-    static void ShowException(const QString &message);
+    static void ShowException(const QString& message);
 
     /// Runs an event handler; an exception leaving it is reported instead of propagating.
     template <typename Handler>
-    static void Guard(Handler &&handler) noexcept
+    static void Guard(Handler&& handler) noexcept
     {
         try {
             std::forward<Handler>(handler)();
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             ShowException(QString::fromUtf8(e.what()));
         } catch (...) {
             ShowException(QStringLiteral("Unknown error"));

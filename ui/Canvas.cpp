@@ -12,7 +12,7 @@ void Canvas::SetSize(QSize size)
 void Canvas::Plot(std::int64_t x, std::int64_t y, QRgb color)
 {
     if (x >= 0 && y >= 0 && x < image_.width() && y < image_.height())
-        reinterpret_cast<QRgb *>(image_.scanLine(static_cast<int>(y)))[x] = color;
+        reinterpret_cast<QRgb*>(image_.scanLine(static_cast<int>(y)))[x] = color;
 }
 
 void Canvas::FillRow(std::int64_t y, std::int64_t fromX, std::int64_t toX, QRgb color)
@@ -23,7 +23,7 @@ void Canvas::FillRow(std::int64_t y, std::int64_t fromX, std::int64_t toX, QRgb 
     toX = std::min<std::int64_t>(toX, image_.width());
     if (fromX >= toX)
         return;
-    QRgb *row = reinterpret_cast<QRgb *>(image_.scanLine(static_cast<int>(y)));
+    QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(static_cast<int>(y)));
     std::fill(row + fromX, row + toX, color);
 }
 

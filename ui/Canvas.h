@@ -20,7 +20,7 @@ public:
 
     /// Gives the surface a new size when it differs; the content is then undefined until drawn.
     void SetSize(QSize size);
-    const QImage &Image() const { return image_; }
+    const QImage& Image() const { return image_; }
 
     void Rectangle(int left, int top, int right, int bottom);
     void MoveTo(int x, int y);

@@ -6,7 +6,7 @@
 
 #include <QIcon>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     measurement::Random random; // seeded once from the clock
     TApplication app(argc, argv);

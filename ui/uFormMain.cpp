@@ -29,25 +29,25 @@ QString FromUtf8(std::string_view text)
 }
 
 template <typename Widget, typename... Args>
-Widget *Make(QWidget *parent, const char *name, QRect geometry, Args &&...args)
+Widget* Make(QWidget* parent, const char* name, QRect geometry, Args&&... args)
 {
-    auto *widget = new Widget(std::forward<Args>(args)..., parent);
+    auto* widget = new Widget(std::forward<Args>(args)..., parent);
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(geometry);
     return widget;
 }
 
 // Labels size themselves to their text, from their top-left corner.
-QLabel *MakeLabel(QWidget *parent, const char *name, QPoint at, std::string_view caption)
+QLabel* MakeLabel(QWidget* parent, const char* name, QPoint at, std::string_view caption)
 {
-    auto *label = Make<QLabel>(parent, name, QRect(at, QSize(1, 13)));
+    auto* label = Make<QLabel>(parent, name, QRect(at, QSize(1, 13)));
     label->setTextFormat(Qt::PlainText);
     label->setText(FromUtf8(caption));
     label->adjustSize();
     return label;
 }
 
-void SetCaption(QLabel *label, std::string_view text)
+void SetCaption(QLabel* label, std::string_view text)
 {
     label->setText(FromUtf8(text));
     label->adjustSize();
@@ -55,7 +55,7 @@ void SetCaption(QLabel *label, std::string_view text)
 
 } // namespace
 
-TPanel::TPanel(QWidget *parent) : QFrame(parent)
+TPanel::TPanel(QWidget* parent) : QFrame(parent)
 {
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Raised);
@@ -64,28 +64,28 @@ TPanel::TPanel(QWidget *parent) : QFrame(parent)
 }
 
 // Mouse events over the panel belong to the panel: the form must not see them as its own.
-void TPanel::mousePressEvent(QMouseEvent *event)
+void TPanel::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
 }
-void TPanel::mouseReleaseEvent(QMouseEvent *event)
+void TPanel::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
 }
-void TPanel::mouseDoubleClickEvent(QMouseEvent *event)
+void TPanel::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
 }
-void TPanel::mouseMoveEvent(QMouseEvent *event)
+void TPanel::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
 }
 
-TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, QWidget *parent)
+TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this))
 {
     for (int i = 0; i < items.size(); ++i) {
-        auto *button = new QRadioButton(items[i], this);
+        auto* button = new QRadioButton(items[i], this);
         button->setGeometry(8, 18 + 26 * i, 188, 20);
         group_->addButton(button, i);
     }
@@ -98,11 +98,11 @@ int TRadioGroup::ItemIndex() const
 
 void TRadioGroup::SetItemIndex(int index)
 {
-    if (QAbstractButton *button = group_->button(index))
+    if (QAbstractButton* button = group_->button(index))
         button->setChecked(true);
 }
 
-TFormMain::TFormMain(measurement::RandomBelow random, QWidget *parent)
+TFormMain::TFormMain(measurement::RandomBelow random, QWidget* parent)
     : QWidget(parent), lab_(*this, measurement::GetTickCount, std::move(random))
 {
     setObjectName(QStringLiteral("FormMain"));
@@ -173,7 +173,7 @@ TFormMain::~TFormMain()
 }
 
 template <typename Handler>
-void TFormMain::Handle(Handler &&handler)
+void TFormMain::Handle(Handler&& handler)
 {
     ++handlerDepth_;
     TApplication::Guard(std::forward<Handler>(handler));
@@ -206,7 +206,7 @@ void TFormMain::RenderTimerTimer()
 
     canvas_.Brush.Color = clBlack;
     canvas_.Pen.Color = clBlack;
-    const measurement::Triangle &t = lab_.TriPts();
+    const measurement::Triangle& t = lab_.TriPts();
     canvas_.MoveTo(t[0], t[1]);
     canvas_.LineTo(t[2], t[3]);
     canvas_.LineTo(t[4], t[5]);
@@ -252,20 +252,20 @@ void TFormMain::btnAutoStartClick()
 
 // --- Window events ----------------------------------------------------------------------
 
-void TFormMain::mousePressEvent(QMouseEvent *event)
+void TFormMain::mousePressEvent(QMouseEvent* event)
 {
     // Only presses on the drawing area arrive here; the panel keeps its own.
     if (event->button() == Qt::LeftButton)
         clickArmed_ = true;
 }
 
-void TFormMain::mouseDoubleClickEvent(QMouseEvent *)
+void TFormMain::mouseDoubleClickEvent(QMouseEvent*)
 {
     // The second press of a double-click is not a click (Qt's default would treat it as a press).
     clickArmed_ = false;
 }
 
-void TFormMain::mouseReleaseEvent(QMouseEvent *event)
+void TFormMain::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !std::exchange(clickArmed_, false))
         return;
@@ -275,27 +275,27 @@ void TFormMain::mouseReleaseEvent(QMouseEvent *event)
         Handle([this] { FormClick(); });
 }
 
-void TFormMain::mouseMoveEvent(QMouseEvent *event)
+void TFormMain::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     Handle([this, at] { FormMouseMove(at.x(), at.y()); });
 }
 
-void TFormMain::paintEvent(QPaintEvent *)
+void TFormMain::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window)); // clBtnFace, until the next tick
     painter.drawImage(0, 0, canvas_.Image());
 }
 
-void TFormMain::resizeEvent(QResizeEvent *event)
+void TFormMain::resizeEvent(QResizeEvent* event)
 {
     // The panel keeps its width at the right edge; the drawing area takes the rest.
     panSettings->setGeometry(width() - kPanelWidth, 0, kPanelWidth, height());
     QWidget::resizeEvent(event);
 }
 
-void TFormMain::closeEvent(QCloseEvent *event)
+void TFormMain::closeEvent(QCloseEvent* event)
 {
     // A run or batch in progress finishes first; the window closes when it returns.
     if (handlerDepth_ > 0) {
@@ -306,7 +306,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TFormMain::changeEvent(QEvent *event)
+void TFormMain::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange)
         decimalSeparator_ = QLocale().decimalPoint().toStdString();

@@ -27,47 +27,47 @@ class QTimer;
 /// The settings panel: a plain frame that keeps mouse events over it from reaching the form.
 class TPanel : public QFrame {
 public:
-    explicit TPanel(QWidget *parent);
+    explicit TPanel(QWidget* parent);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 };
 
 /// A captioned group of exclusive choices; ItemIndex is the position of the chosen one, or -1.
 class TRadioGroup : public QGroupBox {
 public:
-    TRadioGroup(const QString &caption, const QStringList &items, QWidget *parent);
+    TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
 
     int ItemIndex() const;
     void SetItemIndex(int index);
 
 private:
-    QButtonGroup *group_;
+    QButtonGroup* group_;
 };
 
 class TFormMain : public QWidget, private measurement::FormView {
 public:
     /// `random` draws below a bound; the program passes its clock-seeded generator.
-    explicit TFormMain(measurement::RandomBelow random, QWidget *parent = nullptr);
+    explicit TFormMain(measurement::RandomBelow random, QWidget* parent = nullptr);
     ~TFormMain() override;
 
     /// Read-only view of the scene and statistics, for tests and diagnostics.
-    const measurement::Lab &State() const { return lab_; }
+    const measurement::Lab& State() const { return lab_; }
     /// The last frame the timer drew.
-    const QImage &Frame() const { return canvas_.Image(); }
+    const QImage& Frame() const { return canvas_.Image(); }
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Handlers.
@@ -87,7 +87,7 @@ private:
     void ShowStats() { lab_.ShowStats(); }
 
     template <typename Handler>
-    void Handle(Handler &&handler);
+    void Handle(Handler&& handler);
 
     // measurement::FormView
     std::int32_t ClientWidth() const override;
@@ -104,23 +104,23 @@ private:
     void ProcessMessages() override;
 
     // Components, owned by their Qt parents.
-    TPanel *panSettings;
-    QPushButton *btnTriDraw;
-    TRadioGroup *rgAlgo;
-    QTimer *RenderTimer;
-    QLabel *labStatus;
-    QLabel *labCodeTime;
-    QLineEdit *edIter;
-    QLabel *Label1;
-    QGroupBox *GroupBox1;
-    QPushButton *Button1;
-    QLabel *labMeanTime;
-    QLabel *labCount;
-    QGroupBox *GroupBox2;
-    QLabel *Label2;
-    QLineEdit *edAutoIter;
-    QPushButton *btnAutoStart;
-    QCheckBox *cbDraw;
+    TPanel* panSettings;
+    QPushButton* btnTriDraw;
+    TRadioGroup* rgAlgo;
+    QTimer* RenderTimer;
+    QLabel* labStatus;
+    QLabel* labCodeTime;
+    QLineEdit* edIter;
+    QLabel* Label1;
+    QGroupBox* GroupBox1;
+    QPushButton* Button1;
+    QLabel* labMeanTime;
+    QLabel* labCount;
+    QGroupBox* GroupBox2;
+    QLabel* Label2;
+    QLineEdit* edAutoIter;
+    QPushButton* btnAutoStart;
+    QCheckBox* cbDraw;
 
     measurement::Lab lab_;
     Canvas canvas_;
