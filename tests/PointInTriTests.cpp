@@ -71,7 +71,8 @@ constexpr std::array<int, 6> kHorizontalAB{10, 10, 200, 10, 100, 150};
 constexpr std::array<int, 6> kHorizontalCA{10, 10, 100, 200, 200, 10};
 constexpr std::array<int, 6> kLarge{7494, 51, 4824, 3057, 1009, 247};
 
-// Every example of the four tests' documented behaviour. Below 2^24 the area test is exact,
+// Every example of the four tests' documented behaviour, and points where a rounding step
+// decides, worked out with exact rational arithmetic. Below 2^24 the area test is exact,
 // so every boundary point is inside by it; the side test calls an edge point of a clockwise
 // triangle outside. Those entries follow from that where the example names only some tests.
 const Example kExamples[] = {
@@ -103,6 +104,8 @@ const Example kExamples[] = {
     {"horizontal_CA_vertex_B", kHorizontalCA, 100, 200, {I, I, I, O}},
     {"horizontal_CA_vertex_C", kHorizontalCA, 200, 10, {I, I, I, N}},
     {"large_area_rounding", kLarge, 4842, 3036, {O, X, X, X}},
+    // Rounding the partial sum of the area test to float would call this point outside.
+    {"area_partial_sum_stays_extended", {8340, 19944, 14407, 18652, 2, 2562}, 7935, 18711, {I, I, I, I}},
 };
 
 class PointInTriExample : public testing::TestWithParam<Example> {};
@@ -164,6 +167,74 @@ TEST(PointInTri, ErrorLeavesNoFloatingPointStateBehind)
     EXPECT_TRUE(geometry::PointInTriVector(10, 10, 200, 50, 60, 180, 80, 80));
     EXPECT_TRUE(geometry::PointInTriLines(10, 10, 200, 50, 60, 180, 80, 80));
 }
+
+struct Window {
+    const char* name;
+    std::array<int, 6> triangle;
+    int originX, originY, width, height;
+    // Per test: inside, outside, division by zero, invalid operation.
+    std::array<std::array<int, 4>, 4> counts;
+};
+
+// Answer counts over whole windows of points, worked out independently with exact rational
+// arithmetic that rounds to 64 and 24 significant bits where these tests do. A change in any
+// rounding, term order or comparison shows up here.
+const Window kWindows[] = {
+    {"large_coordinates",
+     kLarge,
+     4790,
+     3000,
+     100,
+     70,
+     {{{1485, 5515, 0, 0}, {3011, 3989, 0, 0}, {3012, 3988, 0, 0}, {3011, 3989, 0, 0}}}},
+    {"small_triangle",
+     kT1,
+     0,
+     0,
+     210,
+     190,
+     {{{15166, 24734, 0, 0}, {15136, 24764, 0, 0}, {15156, 24744, 0, 0}, {14974, 24926, 0, 0}}}},
+    {"vertical_AB",
+     kVerticalAB,
+     40,
+     0,
+     120,
+     210,
+     {{{9651, 15549, 0, 0}, {9651, 15549, 0, 0}, {0, 3990, 20160, 1050}, {9304, 15896, 0, 0}}}},
+    {"horizontal_AB",
+     kHorizontalAB,
+     0,
+     0,
+     220,
+     160,
+     {{{13411, 21789, 0, 0}, {13191, 22009, 0, 0}, {13401, 21799, 0, 0}, {0, 0, 34980, 220}}}},
+    {"beyond_float_precision",
+     {1000000000, 20, 1000000640, -3000, 999990016, 4000},
+     999999000,
+     0,
+     1600,
+     120,
+     {{{108294, 83706, 0, 0}, {108294, 83706, 0, 0}, {108294, 83706, 0, 0}, {107261, 84739, 0, 0}}}},
+};
+
+class PointInTriWindow : public testing::TestWithParam<Window> {};
+
+TEST_P(PointInTriWindow, AnswerCountsMatchTheExactRoundingModel)
+{
+    const Window& w = GetParam();
+    for (std::size_t test = 0; test < kPointTests.size(); ++test) {
+        std::array<int, 4> counts{};
+        for (int y = w.originY; y < w.originY + w.height; ++y)
+            for (int x = w.originX; x < w.originX + w.width; ++x)
+                ++counts[static_cast<std::size_t>(Ask(kPointTests[test], w.triangle, x, y))];
+        EXPECT_EQ(counts, w.counts[test]) << "test index " << test;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PointInTriWindow, testing::ValuesIn(kWindows),
+                         [](const testing::TestParamInfo<Window>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // Exact reference in 64-bit integers, for coordinates small enough that the tests are exact too.
 struct Exact {
