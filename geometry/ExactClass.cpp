@@ -25,42 +25,36 @@ bool WithinSegment(Wide ux, Wide uy, Wide vx, Wide vy, Wide px, Wide py)
 
 ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t py)
 {
-    const Wide ax = t[0], ay = t[1], bx = t[2], by = t[3], cx = t[4], cy = t[5];
+    const Wide vx[3] = {t[0], t[2], t[4]}, vy[3] = {t[1], t[3], t[5]};
     const Wide x = px, y = py;
+    constexpr Region kVertex[3] = {Region::VertexA, Region::VertexB, Region::VertexC};
+    constexpr Region kEdge[3] = {Region::EdgeAB, Region::EdgeBC, Region::EdgeCA}; // edge i runs from vertex i
 
     ExactAnswer answer;
-    const bool coincident = ax == bx && bx == cx && ay == by && by == cy;
-    if (coincident)
+    if (vx[0] == vx[1] && vx[1] == vx[2] && vy[0] == vy[1] && vy[1] == vy[2])
         answer.shape = Shape::Coincident;
-    else if (Cross(ax, ay, bx, by, cx, cy) == 0)
+    else if (Cross(vx[0], vy[0], vx[1], vy[1], vx[2], vy[2]) == 0)
         answer.shape = Shape::Collinear;
 
-    if (x == ax && y == ay) {
-        answer.region = Region::VertexA;
-        return answer;
-    }
-    if (x == bx && y == by) {
-        answer.region = Region::VertexB;
-        return answer;
-    }
-    if (x == cx && y == cy) {
-        answer.region = Region::VertexC;
-        return answer;
-    }
+    for (int i = 0; i < 3; ++i)
+        if (x == vx[i] && y == vy[i]) {
+            answer.region = kVertex[i];
+            return answer;
+        }
 
-    const Wide d1 = Cross(ax, ay, bx, by, x, y);
-    const Wide d2 = Cross(bx, by, cx, cy, x, y);
-    const Wide d3 = Cross(cx, cy, ax, ay, x, y);
-    if (d1 == 0 && WithinSegment(ax, ay, bx, by, x, y) && !(ax == bx && ay == by))
-        answer.region = Region::EdgeAB;
-    else if (d2 == 0 && WithinSegment(bx, by, cx, cy, x, y) && !(bx == cx && by == cy))
-        answer.region = Region::EdgeBC;
-    else if (d3 == 0 && WithinSegment(cx, cy, ax, ay, x, y) && !(cx == ax && cy == ay))
-        answer.region = Region::EdgeCA;
-    else if (answer.shape == Shape::Proper && ((d1 > 0 && d2 > 0 && d3 > 0) || (d1 < 0 && d2 < 0 && d3 < 0)))
-        answer.region = Region::Inside;
-    else
-        answer.region = Region::Outside;
+    Wide side[3];
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        side[i] = Cross(vx[i], vy[i], vx[j], vy[j], x, y);
+        const bool pointEdge = vx[i] == vx[j] && vy[i] == vy[j];
+        if (side[i] == 0 && !pointEdge && WithinSegment(vx[i], vy[i], vx[j], vy[j], x, y)) {
+            answer.region = kEdge[i];
+            return answer;
+        }
+    }
+    const bool strictlyInside =
+        (side[0] > 0 && side[1] > 0 && side[2] > 0) || (side[0] < 0 && side[1] < 0 && side[2] < 0);
+    answer.region = answer.shape == Shape::Proper && strictlyInside ? Region::Inside : Region::Outside;
     return answer;
 }
 
