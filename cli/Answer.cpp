@@ -1,5 +1,7 @@
 #include "Answer.h"
 
+#include <sstream>
+
 namespace cli {
 
 Answer Ask(std::size_t index, const geometry::IntTriangle& t, std::int32_t px, std::int32_t py)
@@ -14,6 +16,13 @@ Answer Ask(std::size_t index, const geometry::IntTriangle& t, std::int32_t px, s
         return e.kind() == geometry::ArithmeticError::Kind::DivisionByZero ? Answer::DivisionByZero
                                                                            : Answer::InvalidOperation;
     }
+}
+
+std::string TriangleText(const geometry::IntTriangle& t)
+{
+    std::ostringstream s;
+    s << "A(" << t[0] << "," << t[1] << ") B(" << t[2] << "," << t[3] << ") C(" << t[4] << "," << t[5] << ")";
+    return s.str();
 }
 
 std::string_view Describe(Answer answer)

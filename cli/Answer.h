@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace cli {
@@ -20,6 +21,14 @@ Answer Ask(std::size_t index, const geometry::IntTriangle& triangle, std::int32_
 
 /// "inside", "outside", or the error's own message.
 std::string_view Describe(Answer answer);
+
+inline bool IsError(Answer answer)
+{
+    return answer == Answer::DivisionByZero || answer == Answer::InvalidOperation;
+}
+
+/// "A(x1,y1) B(x2,y2) C(x3,y3)"
+std::string TriangleText(const geometry::IntTriangle& triangle);
 
 /// Agreement with the exact answer, taking the boundary as part of the triangle; an error never agrees.
 inline bool Agrees(Answer answer, const geometry::ExactAnswer& exact)

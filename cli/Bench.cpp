@@ -42,7 +42,7 @@ std::vector<BenchRow> RunBench(const BenchOptions& options, const Progress& prog
         row.test = test;
         for (const IntPoint& p : options.points) {
             const Answer answer = Ask(test, options.triangle, p.x, p.y);
-            if (answer == Answer::DivisionByZero || answer == Answer::InvalidOperation) {
+            if (IsError(answer)) {
                 if (row.errorPoints++ == 0)
                     row.error = Describe(answer);
                 continue;

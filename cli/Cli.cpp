@@ -49,13 +49,6 @@ std::array<std::int32_t, N> Coordinates(const std::vector<std::string>& texts, c
     return values;
 }
 
-std::string TriangleText(const geometry::IntTriangle& t)
-{
-    std::ostringstream s;
-    s << "A(" << t[0] << "," << t[1] << ") B(" << t[2] << "," << t[3] << ") C(" << t[4] << "," << t[5] << ")";
-    return s.str();
-}
-
 std::string Caption(std::size_t test)
 {
     return std::string(measurement::texts::kTestCaptions[test]);
@@ -76,7 +69,7 @@ int Check(const std::vector<std::string>& args, std::ostream& out)
     out << "\n\n";
     for (std::size_t test = 0; test < kTestIds.size(); ++test) {
         const Answer answer = Ask(test, t, c[6], c[7]);
-        const bool isError = answer == Answer::DivisionByZero || answer == Answer::InvalidOperation;
+        const bool isError = IsError(answer);
         out << std::left << std::setw(8) << kTestIds[test] << std::setw(34) << Describe(answer)
             << (isError                 ? "error"
                 : Agrees(answer, exact) ? "agrees"

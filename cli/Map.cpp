@@ -32,17 +32,6 @@ QColor ColourOf(Answer answer)
     return Qt::black;
 }
 
-QString TriangleText(const geometry::IntTriangle& t)
-{
-    return QStringLiteral("A(%1,%2) B(%3,%4) C(%5,%6)")
-        .arg(t[0])
-        .arg(t[1])
-        .arg(t[2])
-        .arg(t[3])
-        .arg(t[4])
-        .arg(t[5]);
-}
-
 } // namespace
 
 MapLayout LayoutFor(const MapOptions& o)
@@ -116,7 +105,7 @@ QImage RenderMap(const MapOptions& o)
                                       static_cast<std::size_t>(col)];
                 if (framed && e.InClosedTriangle() && e.region != geometry::Region::Inside)
                     frameBlock(at);
-                const bool isError = answer == Answer::DivisionByZero || answer == Answer::InvalidOperation;
+                const bool isError = IsError(answer);
                 if (!isError && !Agrees(answer, e))
                     fillBlock(at + QPoint(inset, inset), markSize, colors::kDisagrees.rgb());
             }
@@ -154,7 +143,8 @@ QImage RenderMap(const MapOptions& o)
     painter.setFont(titleFont);
     painter.drawText(QRect(kGap, layout.titleTop, layout.image.width() - 2 * kGap, 20),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Point-in-triangle tests for %1").arg(TriangleText(o.triangle)));
+                     QStringLiteral("Point-in-triangle tests for %1")
+                         .arg(QString::fromStdString(TriangleText(o.triangle))));
     painter.setFont(QFont(painter.font().family(), -1, QFont::Normal));
     painter.drawText(QRect(kGap, layout.titleTop + 20, layout.image.width() - 2 * kGap, 20),
                      Qt::AlignLeft | Qt::AlignVCenter,
