@@ -7,13 +7,13 @@
 // of the program; do not "fix" them.
 
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <limits>
 
 static_assert(std::numeric_limits<long double>::digits == 64,
-              "trilab needs long double to be the x87 80-bit extended format "
-              "(64-bit significand): build for x86 or x86-64 with GCC or Clang, "
-              "without -mlong-double-64 or -mlong-double-128");
+              "trilab needs long double to be the x87 80-bit extended format (64-bit significand); "
+              "on this target or with these flags it is not");
 
 namespace geometry {
 
@@ -55,9 +55,34 @@ bool PointInTriLines(float X1, float Y1, float X2, float Y2, float X3, float Y3,
 
 using PointTest = bool (*)(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX, float PY);
 
+/// A test's answer, or the arithmetic error it raises, as a value.
+enum class Outcome : std::uint8_t { Outside, Inside, DivisionByZero, InvalidOperation };
+
+inline bool IsError(Outcome outcome)
+{
+    return outcome == Outcome::DivisionByZero || outcome == Outcome::InvalidOperation;
+}
+
+/// The four tests with their errors as values: the same arithmetic and answers as the
+/// throwing forms, for callers that ask about many points and expect errors among them.
+Outcome PointInTriAreaOutcome(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX, float PY);
+Outcome PointInTriSidesOutcome(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX,
+                               float PY);
+Outcome PointInTriVectorOutcome(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX,
+                                float PY);
+Outcome PointInTriLinesOutcome(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX,
+                               float PY);
+
+using OutcomeTest = Outcome (*)(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX,
+                                float PY);
+
 /// The four tests in the order the user chooses them (index 0..3).
 inline constexpr std::array<PointTest, 4> kPointTests{&PointInTriArea, &PointInTriSides, &PointInTriVector,
                                                       &PointInTriLines};
+
+/// The same four tests, reporting errors as values, in the same order.
+inline constexpr std::array<OutcomeTest, 4> kOutcomeTests{&PointInTriAreaOutcome, &PointInTriSidesOutcome,
+                                                          &PointInTriVectorOutcome, &PointInTriLinesOutcome};
 
 /// The area test's tolerance: 0.01 as the nearest 80-bit value (mantissa A3D70A3D70A3D70A).
 inline constexpr long double kAreaTolerance = 0xA3D70A3D70A3D70Ap-70L;

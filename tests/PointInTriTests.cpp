@@ -106,6 +106,12 @@ const Example kExamples[] = {
     {"large_area_rounding", kLarge, 4842, 3036, {O, X, X, X}},
     // Rounding the partial sum of the area test to float would call this point outside.
     {"area_partial_sum_stays_extended", {8340, 19944, 14407, 18652, 2, 2562}, 7935, 18711, {I, I, I, I}},
+    // Evaluated in double instead of extended precision, the side test would call this vertex outside.
+    {"sides_in_extended_not_double",
+     {-191008055, -11736639, -226886385, 170757250, -29039486, -232365365},
+     -191008055,
+     -11736639,
+     {X, I, X, X}},
 };
 
 class PointInTriExample : public testing::TestWithParam<Example> {};
