@@ -192,11 +192,11 @@ AgreeResult RunAgree(const AgreeOptions& options)
             for (std::size_t test = 0; test < kTestIds.size(); ++test) {
                 Tally& tally = result[test][cls];
                 ++tally.points;
-                switch (const Answer answer = Ask(test, t, p.x, p.y)) {
-                case Answer::DivisionByZero:
+                switch (const geometry::Outcome answer = Ask(test, t, p.x, p.y)) {
+                case geometry::Outcome::DivisionByZero:
                     ++tally.divisionByZero;
                     break;
-                case Answer::InvalidOperation:
+                case geometry::Outcome::InvalidOperation:
                     ++tally.invalidOperation;
                     break;
                 default:

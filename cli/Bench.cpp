@@ -5,84 +5,188 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace cli {
 
 namespace {
 
-double Median(std::vector<double> values)
+bool DoesNothing(float, float, float, float, float, float, float, float)
 {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return false;
 }
 
-// Nanoseconds per check of the window's loop over all `points`.
-double TimeLoop(geometry::PointTest test, const geometry::IntTriangle& triangle,
-                const std::vector<measurement::PixelPoint>& points, std::int32_t checks)
+template <typename Wide>
+bool InClosedTriangle(const std::int64_t (&v)[8])
 {
-    const measurement::TickCounter noTicks = [] { return 0u; }; // timed here, in nanoseconds
-    const auto start = std::chrono::steady_clock::now();
+    const std::int64_t px = v[6], py = v[7];
+    // (P - U) x (W - U) for edge U->W.
+    auto side = [&](int u, int w) {
+        return Wide{px - v[u]} * Wide{v[w + 1] - v[u + 1]} - Wide{py - v[u + 1]} * Wide{v[w] - v[u]};
+    };
+    const Wide d1 = side(0, 2), d2 = side(2, 4), d3 = side(4, 0);
+    const bool negative = d1 < 0 || d2 < 0 || d3<0, positive = d1> 0 || d2 > 0 || d3 > 0;
+    if (negative && positive)
+        return false;
+    if (negative || positive) // a proper triangle: a degenerate one gives mixed signs off its line
+        return true;
+    // On the line of collinear vertices (or at coincident ones): within their extent.
+    return std::min({v[0], v[2], v[4]}) <= px && px <= std::max({v[0], v[2], v[4]}) &&
+           std::min({v[1], v[3], v[5]}) <= py && py <= std::max({v[1], v[3], v[5]});
+}
+
+double ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+double WallNs()
+{
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Sample {
+    double cpuNs = 0, wallNs = 0; // per check
+};
+
+// The window's own loop over every point, `checks` checks at each.
+Sample TimeSample(geometry::PointTest test, const geometry::IntTriangle& triangle,
+                  const std::vector<measurement::PixelPoint>& points, std::int32_t checks)
+{
+    const measurement::TickCounter noTicks = [] { return 0u; }; // timed here, finer
+    const double cpuStart = ThreadCpuNs(), wallStart = WallNs();
     for (const measurement::PixelPoint& p : points)
         measurement::TimeChecks(test, triangle, p, checks, noTicks);
-    const auto stop = std::chrono::steady_clock::now();
-    const double ns = std::chrono::duration<double, std::nano>(stop - start).count();
-    return ns / (static_cast<double>(checks) * static_cast<double>(points.size()));
+    const double cpu = ThreadCpuNs() - cpuStart, wall = WallNs() - wallStart;
+    const double n = static_cast<double>(checks) * static_cast<double>(points.size());
+    return {cpu / n, wall / n};
+}
+
+geometry::PointTest RowTest(std::size_t row)
+{
+    if (row < geometry::kPointTests.size())
+        return geometry::kPointTests[row];
+    return row == kLoopRow ? &DoesNothing : &ExactClosedTriangle;
 }
 
 } // namespace
 
-std::vector<BenchRow> RunBench(const BenchOptions& options, const Progress& progress)
+bool ExactClosedTriangle(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX, float PY)
 {
-    std::vector<BenchRow> rows(kTestIds.size());
-    // For each test, the points where it answers without error: only those are timed.
-    std::vector<std::vector<measurement::PixelPoint>> timed(kTestIds.size());
-    for (std::size_t test = 0; test < rows.size(); ++test) {
-        BenchRow& row = rows[test];
-        row.test = test;
+    const std::int64_t v[8] = {static_cast<std::int64_t>(X1), static_cast<std::int64_t>(Y1),
+                               static_cast<std::int64_t>(X2), static_cast<std::int64_t>(Y2),
+                               static_cast<std::int64_t>(X3), static_cast<std::int64_t>(Y3),
+                               static_cast<std::int64_t>(PX), static_cast<std::int64_t>(PY)};
+    // Below 2^30 the differences fit in 31 bits and the cross products in 63.
+    constexpr std::int64_t kNarrow = std::int64_t{1} << 30;
+    const bool narrow =
+        std::all_of(std::begin(v), std::end(v), [](std::int64_t c) { return -kNarrow < c && c < kNarrow; });
+    return narrow ? InClosedTriangle<std::int64_t>(v) : InClosedTriangle<__int128>(v);
+}
+
+Summary Summarize(std::vector<double> samples)
+{
+    Summary s;
+    if (samples.empty())
+        return s;
+    std::sort(samples.begin(), samples.end());
+    const std::size_t n = samples.size();
+    s.min = samples.front();
+    s.max = samples.back();
+    s.median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+    // Ranks n/2 -+ 1.96 sqrt(n)/2 bound the median with 95% confidence (normal approximation
+    // to the binomial); with few samples that widens to the whole range.
+    const double half = 1.96 * std::sqrt(static_cast<double>(n)) / 2;
+    const auto low = static_cast<std::ptrdiff_t>(std::floor(static_cast<double>(n) / 2 - half));
+    const auto high = static_cast<std::ptrdiff_t>(std::ceil(static_cast<double>(n) / 2 + half));
+    s.ciLow = samples[static_cast<std::size_t>(std::max<std::ptrdiff_t>(low, 0))];
+    s.ciHigh =
+        samples[static_cast<std::size_t>(std::min<std::ptrdiff_t>(high, static_cast<std::ptrdiff_t>(n) - 1))];
+    return s;
+}
+
+std::int64_t BenchSamples(const BenchOptions& options)
+{
+    return (std::int64_t{options.repetitions} + 1) * static_cast<std::int64_t>(kBenchRowIds.size());
+}
+
+BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
+{
+    const std::size_t rowCount = kBenchRowIds.size();
+    BenchResult result;
+    result.rows.resize(rowCount);
+    // For each row, the points where its test answers without error: only those are timed.
+    std::vector<std::vector<measurement::PixelPoint>> timed(rowCount);
+    for (std::size_t row = 0; row < rowCount; ++row) {
+        BenchRow& r = result.rows[row];
+        r.row = row;
         for (const IntPoint& p : options.points) {
-            const Answer answer = Ask(test, options.triangle, p.x, p.y);
-            if (IsError(answer)) {
-                if (row.errorPoints++ == 0)
-                    row.error = Describe(answer);
+            const geometry::Outcome answer =
+                row < geometry::kOutcomeTests.size()
+                    ? Ask(row, options.triangle, p.x, p.y)
+                    : (RowTest(row)(
+                           static_cast<float>(options.triangle[0]), static_cast<float>(options.triangle[1]),
+                           static_cast<float>(options.triangle[2]), static_cast<float>(options.triangle[3]),
+                           static_cast<float>(options.triangle[4]), static_cast<float>(options.triangle[5]),
+                           static_cast<float>(p.x), static_cast<float>(p.y))
+                           ? geometry::Outcome::Inside
+                           : geometry::Outcome::Outside);
+            if (geometry::IsError(answer)) {
+                if (r.errorPoints++ == 0)
+                    r.error = Describe(answer);
                 continue;
             }
-            row.insideCount += answer == Answer::Inside;
-            timed[test].push_back({p.x, p.y});
+            r.insideCount += answer == geometry::Outcome::Inside;
+            timed[row].push_back({p.x, p.y});
         }
-        row.timedPoints = static_cast<std::int64_t>(timed[test].size());
+        r.timedPoints = static_cast<std::int64_t>(timed[row].size());
     }
 
-    auto round = [&](std::int32_t checks, std::vector<std::vector<double>>* samples) {
-        for (std::size_t test = 0; test < rows.size(); ++test)
-            if (!timed[test].empty()) {
-                const double ns =
-                    TimeLoop(geometry::kPointTests[test], options.triangle, timed[test], checks);
-                if (samples)
-                    (*samples)[test].push_back(ns);
+    std::int64_t samplesDone = 0;
+    std::vector<std::vector<Sample>> samples(rowCount);
+    double cpuTotal = 0, wallTotal = 0;
+    auto round = [&](std::int32_t checks, bool keep) {
+        for (std::size_t row = 0; row < rowCount; ++row) {
+            if (!timed[row].empty()) {
+                const Sample s = TimeSample(RowTest(row), options.triangle, timed[row], checks);
+                if (keep) {
+                    samples[row].push_back(s);
+                    const double n = static_cast<double>(checks) * static_cast<double>(timed[row].size());
+                    cpuTotal += s.cpuNs * n;
+                    wallTotal += s.wallNs * n;
+                }
             }
+            if (progress)
+                progress(++samplesDone);
+        }
     };
+    round(std::max(options.checks / 10, 1), false); // warm-up
+    for (std::int32_t r = 0; r < options.repetitions; ++r)
+        round(options.checks, true);
+    result.cpuShare = wallTotal > 0 ? cpuTotal / wallTotal : 1;
 
-    round(std::max(options.checks / 10, 1), nullptr); // warm-up
-    std::vector<std::vector<double>> samples(rows.size());
-    for (std::int32_t r = 0; r < options.repetitions; ++r) {
-        round(options.checks, &samples);
-        if (progress)
-            progress(r + 1, options.repetitions);
-    }
-
-    for (std::size_t test = 0; test < rows.size(); ++test) {
-        if (samples[test].empty())
+    for (std::size_t row = 0; row < rowCount; ++row) {
+        const std::vector<Sample>& own = samples[row];
+        if (own.empty())
             continue;
-        BenchRow& row = rows[test];
-        const auto [lo, hi] = std::minmax_element(samples[test].begin(), samples[test].end());
-        row.minNs = *lo;
-        row.maxNs = *hi;
-        row.medianNs = Median(samples[test]);
-        row.spread = row.medianNs > 0 ? (row.maxNs - row.minNs) / row.medianNs : 0;
-        row.windowMs = std::llround(row.medianNs * options.checks / 1e6);
+        std::vector<double> cpu, wall, ratio;
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            cpu.push_back(own[i].cpuNs);
+            wall.push_back(own[i].wallNs);
+            if (samples[kLoopRow][i].cpuNs > 0)
+                ratio.push_back(own[i].cpuNs / samples[kLoopRow][i].cpuNs);
+        }
+        BenchRow& r = result.rows[row];
+        r.cpuNs = Summarize(cpu);
+        r.wallNs = Summarize(wall);
+        r.ratioToLoop = Summarize(ratio);
+        r.spread = r.cpuNs.median > 0 ? (r.cpuNs.max - r.cpuNs.min) / r.cpuNs.median : 0;
+        r.windowMs = std::llround(r.cpuNs.median * options.checks / 1e6);
     }
-    return rows;
+    return result;
 }
 
 } // namespace cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <streambuf>
 
 namespace cli {
 
@@ -12,10 +13,36 @@ inline constexpr int kExitUsage = 2;
 struct Streams {
     std::ostream& out;
     std::ostream& err;
-    bool showProgress = false; // progress lines on `err`, for a terminal
+    bool errIsTerminal = false; // progress lines go to `err` only then
+    bool outIsTerminal = false; // binary output is refused then
 };
 
-/// trilab-cli as a function: parses argv, runs the command, writes its output.
+/// trilab-cli as a function: parses argv, runs the command, writes its output. Never throws:
+/// running out of memory or any other failure is one line on `err` and exit status 1.
 int RunCli(int argc, const char* const* argv, Streams streams);
+
+/// Buffered output to a file descriptor that remembers the first failed write, so that a full
+/// disk or a closed descriptor is reported rather than lost.
+class FdOutputBuffer : public std::streambuf {
+public:
+    explicit FdOutputBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    FdOutputBuffer(const FdOutputBuffer&) = delete;
+    FdOutputBuffer& operator=(const FdOutputBuffer&) = delete;
+
+    /// Writes what is buffered; the errno of the first failure so far, or 0.
+    int Flush();
+
+protected:
+    int_type overflow(int_type c) override;
+    int sync() override { return Flush() == 0 ? 0 : -1; }
+
+private:
+    int fd_;
+    int error_ = 0;
+    char buffer_[1 << 16];
+};
+
+/// Flushes the results; a failed write becomes one line on `err` and exit status 1.
+int FinishOutput(FdOutputBuffer& out, int status, std::ostream& err);
 
 } // namespace cli

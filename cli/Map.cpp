@@ -1,11 +1,14 @@
 #include "Map.h"
 
+#include "Command.h"
+
 #include "measurement/Texts.h"
 
 #include <QFont>
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace cli {
@@ -17,16 +20,16 @@ constexpr int kTitleHeight = 44;
 constexpr int kLabelHeight = 18;
 constexpr int kLegendHeight = 34;
 
-QColor ColourOf(Answer answer)
+QColor ColourOf(geometry::Outcome answer)
 {
     switch (answer) {
-    case Answer::Inside:
+    case geometry::Outcome::Inside:
         return colors::kInside;
-    case Answer::Outside:
+    case geometry::Outcome::Outside:
         return colors::kOutside;
-    case Answer::DivisionByZero:
+    case geometry::Outcome::DivisionByZero:
         return colors::kDivisionByZero;
-    case Answer::InvalidOperation:
+    case geometry::Outcome::InvalidOperation:
         return colors::kInvalidOperation;
     }
     return Qt::black;
@@ -57,6 +60,45 @@ QPoint PixelOf(const MapLayout& layout, const MapOptions& o, std::size_t index, 
     return layout.panelOrigin[index] +
            QPoint(static_cast<int>((x - o.originX) * o.zoom), static_cast<int>((y - o.originY) * o.zoom));
 }
+
+namespace {
+
+// The centre of point (x, y)'s block in panel `index`, for any point of the plane: computed in
+// double, where a vertex far outside the window cannot overflow.
+QPointF CentreOf(const MapLayout& layout, const MapOptions& o, std::size_t index, std::int64_t x,
+                 std::int64_t y)
+{
+    const double half = o.zoom / 2.0;
+    return QPointF(layout.panelOrigin[index]) + QPointF(static_cast<double>(x - o.originX) * o.zoom + half,
+                                                        static_cast<double>(y - o.originY) * o.zoom + half);
+}
+
+// The part of segment a-b inside `box` (Liang-Barsky), so that what reaches the painter is small
+// whatever the ends were; nothing when the segment misses the box.
+std::optional<QLineF> Clipped(QPointF a, QPointF b, const QRectF& box)
+{
+    double enter = 0, leave = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return std::nullopt;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0)
+            enter = std::max(enter, r);
+        else
+            leave = std::min(leave, r);
+    }
+    if (enter > leave)
+        return std::nullopt;
+    return QLineF(a + enter * (b - a), a + leave * (b - a));
+}
+
+} // namespace
 
 QImage RenderMap(const MapOptions& o)
 {
@@ -98,14 +140,14 @@ QImage RenderMap(const MapOptions& o)
         for (std::int32_t row = 0; row < o.height; ++row)
             for (std::int32_t col = 0; col < o.width; ++col) {
                 const std::int32_t x = o.originX + col, y = o.originY + row;
-                const Answer answer = Ask(test, o.triangle, x, y);
+                const geometry::Outcome answer = Ask(test, o.triangle, x, y);
                 const QPoint at = PixelOf(layout, o, test, x, y);
                 fillBlock(at, o.zoom, ColourOf(answer).rgb());
                 const auto& e = exact[static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width) +
                                       static_cast<std::size_t>(col)];
                 if (framed && e.InClosedTriangle() && e.region != geometry::Region::Inside)
                     frameBlock(at);
-                const bool isError = IsError(answer);
+                const bool isError = geometry::IsError(answer);
                 if (!isError && !Agrees(answer, e))
                     fillBlock(at + QPoint(inset, inset), markSize, colors::kDisagrees.rgb());
             }
@@ -120,11 +162,13 @@ QImage RenderMap(const MapOptions& o)
             line.setAlpha(110);
             painter.setPen(QPen(line, 1));
             const auto& t = o.triangle;
-            const double half = o.zoom / 2.0;
-            auto centre = [&](std::size_t v) {
-                return QPointF(PixelOf(layout, o, test, t[2 * v], t[2 * v + 1])) + QPointF(half, half);
-            };
-            painter.drawPolygon(QPolygonF({centre(0), centre(1), centre(2)}));
+            const QRectF box = QRectF(layout.panelOrigin[test], layout.panel).adjusted(-1, -1, 1, 1);
+            for (std::size_t v = 0; v < 3; ++v) {
+                const std::size_t w = (v + 1) % 3;
+                if (const auto edge = Clipped(CentreOf(layout, o, test, t[2 * v], t[2 * v + 1]),
+                                              CentreOf(layout, o, test, t[2 * w], t[2 * w + 1]), box))
+                    painter.drawLine(*edge);
+            }
             painter.restore();
         }
 

@@ -40,7 +40,7 @@ inline constexpr int kMaxPanelPixels = 4096;
 
 MapLayout LayoutFor(const MapOptions& options);
 
-/// The top-left pixel of point (x, y) in the panel of test `index`.
+/// The top-left pixel of point (x, y) of the window in the panel of test `index`.
 QPoint PixelOf(const MapLayout& layout, const MapOptions& options, std::size_t index, std::int64_t x,
                std::int64_t y);
 

@@ -7,5 +7,9 @@
 
 int main(int argc, char** argv)
 {
-    return cli::RunCli(argc, argv, {std::cout, std::cerr, isatty(STDERR_FILENO) == 1});
+    cli::FdOutputBuffer results(STDOUT_FILENO);
+    std::ostream out(&results);
+    const int status =
+        cli::RunCli(argc, argv, {out, std::cerr, isatty(STDERR_FILENO) == 1, isatty(STDOUT_FILENO) == 1});
+    return cli::FinishOutput(results, status, std::cerr);
 }

@@ -1,4 +1,6 @@
+#include "Bench.h"
 #include "Cli.h"
+#include "Command.h"
 #include "Map.h"
 #include "geometry/ExactClass.h"
 
@@ -10,9 +12,12 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,14 +80,15 @@ struct CliRun {
     std::string out, err;
 };
 
-CliRun Cli(std::vector<std::string> args)
+CliRun Cli(std::vector<std::string> args, bool outIsTerminal = false)
 {
     args.insert(args.begin(), "trilab-cli");
     std::vector<const char*> argv;
     for (const std::string& a : args)
         argv.push_back(a.c_str());
     std::ostringstream out, err;
-    const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false});
+    const int status =
+        cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false, outIsTerminal});
     return {status, out.str(), err.str()};
 }
 
@@ -176,25 +182,119 @@ TEST(AgreeCommand, LargeCoordinatesShowTheAreaTestsRounding)
     EXPECT_EQ(sidesInteriorDisagree, 0);
 }
 
-TEST(BenchCommand, TimesEveryTestAndReportsAnErrorCase)
+TEST(BenchCommand, TimesEveryTestAndBothBaselinesAndReportsAnErrorCase)
 {
-    const CliRun run = Cli({"bench", "--checks", "2000", "--repetitions", "2", "--triangle", "10", "10",
+    const CliRun run = Cli({"bench", "--checks", "2000", "--repetitions", "3", "--triangle", "10", "10",
                             "200", "10", "100", "150", "--point", "100", "50"});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* test : {"area    inside", "sides   inside", "vector  inside"})
-        EXPECT_NE(run.out.find(test), std::string::npos) << test << "\n" << run.out;
+    EXPECT_EQ(run.err, "");
+    for (const char* row :
+         {"area    inside", "sides   inside", "vector  inside", "loop    -", "exact   inside"})
+        EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
     EXPECT_NE(run.out.find("lines   error: Floating point division by zero"), std::string::npos) << run.out;
 
-    const CliRun json = Cli({"bench", "--checks", "1000", "--repetitions", "1", "--random-points", "3",
+    const CliRun csv = Cli({"bench", "--checks", "1000", "--repetitions", "2", "--triangle", "10", "10",
+                            "200", "10", "100", "150", "--point", "100", "50", "--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    std::istringstream lines(csv.out);
+    std::string header, line;
+    std::getline(lines, header);
+    EXPECT_EQ(header, "test,verdict,median_ns,min_ns,max_ns,spread,window_ms,error,error_points,"
+                      "ci95_low_ns,ci95_high_ns,ratio_to_loop,wall_median_ns");
+    std::vector<std::string> tests;
+    while (std::getline(lines, line)) {
+        tests.push_back(line.substr(0, line.find(',')));
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 12) << line;
+    }
+    EXPECT_EQ(tests, (std::vector<std::string>{"area", "sides", "vector", "lines", "loop", "exact"}));
+}
+
+TEST(BenchCommand, JsonKeepsItsFieldsAndAddsTheConfidenceAndTheRatio)
+{
+    const CliRun json = Cli({"bench", "--checks", "1000", "--repetitions", "5", "--random-points", "3",
                              "--seed", "4", "--format", "json"});
     ASSERT_EQ(json.status, 0) << json.err;
     const nlohmann::json j = nlohmann::json::parse(json.out);
-    ASSERT_EQ(j["tests"].size(), 4u);
+    ASSERT_EQ(j["tests"].size(), 6u);
     EXPECT_EQ(j["points"].size(), 3u);
+    EXPECT_EQ(j["clock"], "thread_cpu_time");
+    EXPECT_GT(j["cpu_share"].get<double>(), 0.0);
     for (const auto& t : j["tests"]) {
-        if (!t.contains("error")) {
-            EXPECT_GT(t["ns_per_check"]["median"].get<double>(), 0.0) << t["test"];
+        if (t.contains("error") && !t.contains("ns_per_check"))
+            continue;
+        const auto& ns = t["ns_per_check"];
+        EXPECT_GT(ns["median"].get<double>(), 0.0) << t["test"];
+        EXPECT_LE(ns["min"].get<double>(), ns["ci95_low"].get<double>()) << t["test"];
+        EXPECT_LE(ns["ci95_low"].get<double>(), ns["median"].get<double>()) << t["test"];
+        EXPECT_LE(ns["median"].get<double>(), ns["ci95_high"].get<double>()) << t["test"];
+        EXPECT_LE(ns["ci95_high"].get<double>(), ns["max"].get<double>()) << t["test"];
+        for (const char* field : {"spread", "window_ms"})
+            EXPECT_TRUE(ns.contains(field) || t.contains(field)) << field;
+        EXPECT_GT(t["wall_ns_per_check"]["median"].get<double>(), 0.0);
+        if (t["test"] == "loop") {
+            EXPECT_EQ(t["ratio_to_loop"]["median"].get<double>(), 1.0); // each sample over itself
         }
+    }
+}
+
+struct SummaryCase {
+    const char* name;
+    std::vector<double> samples;
+    double median, ciLow, ciHigh;
+};
+
+// The interval is the order statistics n/2 -+ 0.98 sqrt(n): ranks 6 and 16 of 20; with three
+// samples it is the whole range.
+const SummaryCase kSummaries[] = {
+    {"twenty", {20, 1, 19, 2, 18, 3, 17, 4, 16, 5, 15, 6, 14, 7, 13, 8, 12, 9, 11, 10}, 10.5, 6, 16},
+    {"three", {3, 1, 2}, 2, 1, 3},
+    {"one", {7}, 7, 7, 7},
+};
+
+class BenchSummary : public testing::TestWithParam<SummaryCase> {};
+
+TEST_P(BenchSummary, MedianAndItsConfidenceInterval)
+{
+    const cli::Summary s = cli::Summarize(GetParam().samples);
+    EXPECT_DOUBLE_EQ(s.median, GetParam().median);
+    EXPECT_DOUBLE_EQ(s.ciLow, GetParam().ciLow);
+    EXPECT_DOUBLE_EQ(s.ciHigh, GetParam().ciHigh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BenchSummary, testing::ValuesIn(kSummaries),
+                         [](const testing::TestParamInfo<SummaryCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST(BenchExactRow, AgreesWithTheExactClassificationEverywhere)
+{
+    // Coordinates the tests receive exactly as floats, from tiny to the whole 32-bit plane,
+    // with degenerate triangles and points on their lines.
+    std::mt19937_64 random(17);
+    auto coordinate = [&](int scale) {
+        const auto v =
+            static_cast<std::int64_t>(std::uniform_int_distribution<std::int32_t>(-scale, scale)(random));
+        const auto f = static_cast<std::int64_t>(static_cast<float>(v));
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(f, -(std::int64_t{1} << 31), (std::int64_t{1} << 31) - 128));
+    };
+    for (int i = 0; i < 200'000; ++i) {
+        const int scale = i % 3 == 0 ? 8 : i % 3 == 1 ? 1 << 20 : INT32_MAX;
+        geometry::IntTriangle t{coordinate(scale), coordinate(scale), coordinate(scale),
+                                coordinate(scale), coordinate(scale), coordinate(scale)};
+        if (i % 5 == 0) { // collinear: C on the line through A and B
+            t[4] = static_cast<std::int32_t>(2 * std::int64_t{t[2]} - t[0]);
+            t[5] = static_cast<std::int32_t>(2 * std::int64_t{t[3]} - t[1]);
+            if (static_cast<std::int64_t>(static_cast<float>(t[4])) != t[4] ||
+                static_cast<std::int64_t>(static_cast<float>(t[5])) != t[5])
+                continue;
+        }
+        const std::int32_t px = coordinate(scale), py = coordinate(scale);
+        auto f = [](std::int32_t v) { return static_cast<float>(v); };
+        ASSERT_EQ(
+            cli::ExactClosedTriangle(f(t[0]), f(t[1]), f(t[2]), f(t[3]), f(t[4]), f(t[5]), f(px), f(py)),
+            geometry::ClassifyExactly(t, px, py).InClosedTriangle())
+            << cli::TriangleText(t) << " (" << px << "," << py << ")";
     }
 }
 
@@ -237,26 +337,153 @@ TEST_F(MapCommand, ColoursEachPanelByItsTestsAnswer)
     EXPECT_EQ(cornerAt(0, 100, 50), cli::colors::kInside);   // an interior point is not
 }
 
+struct FarMap {
+    const char* name;
+    std::vector<std::string> args;
+    bool lineDrawn;          // below 3 pixels a point the boundary is a line through the panels
+    int width, height, zoom; // the window, to find the panels
+};
+
+// Vertices billions of points from the window, and a triangle at the plane's very edge: the
+// boundary that crosses the window is drawn, nothing overflows (the sanitizer build runs these).
+const FarMap kFarMaps[] = {
+    {"vertex_beyond_int_pixels",
+     {"map", "0", "0", "1073742822", "536871411", "0", "536871411", "--origin", "1000", "500", "--size",
+      "100", "100", "--zoom", "2"},
+     true,
+     100,
+     100,
+     2},
+    {"edge_from_far_away",
+     {"map", "-2000000000", "0", "2000000000", "1000000000", "-2000000000", "1000000000", "--origin",
+      "-1999999000", "100", "--size", "300", "300", "--zoom", "1"},
+     true,
+     300,
+     300,
+     1},
+    {"at_the_edge_of_the_plane",
+     {"map", "2147483647", "2147483647", "2147483640", "2147483647", "2147483647", "2147483640"},
+     false,
+     0,
+     0,
+     0},
+};
+
+class FarMaps : public MapCommand, public testing::WithParamInterface<FarMap> {};
+
+TEST_P(FarMaps, DrawTheBoundaryThatCrossesTheWindow)
+{
+    const std::string file = File("far.png");
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.end(), {"-o", file});
+    const CliRun run = Cli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (!GetParam().lineDrawn) {
+        EXPECT_NE(run.out.find("to (2147483647,2147483647)"), std::string::npos) << run.out;
+        return;
+    }
+    cli::MapOptions o;
+    o.width = GetParam().width;
+    o.height = GetParam().height;
+    o.zoom = GetParam().zoom;
+    const cli::MapLayout layout = cli::LayoutFor(o);
+    const QImage image(QString::fromStdString(file));
+    ASSERT_EQ(image.size(), layout.image);
+    const std::set<QRgb> fills{cli::colors::kInside.rgb(), cli::colors::kOutside.rgb(),
+                               cli::colors::kDivisionByZero.rgb(), cli::colors::kInvalidOperation.rgb(),
+                               cli::colors::kDisagrees.rgb()};
+    // The line is blended over the fills, so its pixels are none of them.
+    for (std::size_t test = 0; test < 4; ++test) {
+        const QRect panel(layout.panelOrigin[test], layout.panel);
+        int line = 0;
+        for (int y = panel.top(); y <= panel.bottom(); ++y)
+            for (int x = panel.left(); x <= panel.right(); ++x)
+                line += !fills.contains(image.pixel(x, y));
+        EXPECT_GT(line, 50) << "panel " << test;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FarMaps, testing::ValuesIn(kFarMaps),
+                         [](const testing::TestParamInfo<FarMap>& row) {
+                             return std::string(row.param.name);
+                         });
+
 struct BadInput {
     const char* name;
     std::vector<std::string> args;
+    const char* message; // the error line, after "trilab-cli: "
 };
 
 const BadInput kBadInputs[] = {
-    {"map_non_integer", {"map", "1", "2", "3", "4", "5", "abc", "-o", "@"}},
-    {"map_missing_coordinate", {"map", "1", "2", "3", "4", "5", "-o", "@"}},
-    {"map_zero_size", {"map", "1", "2", "30", "4", "5", "60", "--size", "0", "5", "-o", "@"}},
-    {"map_negative_zoom", {"map", "1", "2", "30", "4", "5", "60", "--zoom", "-2", "-o", "@"}},
-    {"map_too_large", {"map", "1", "2", "30", "4", "5", "60", "--size", "5000", "10", "-o", "@"}},
-    {"map_unwritable", {"map", "1", "2", "30", "4", "5", "60", "-o", "/nonexistent-dir/x.png"}},
-    {"map_unknown_option", {"map", "1", "2", "30", "4", "5", "60", "--colour", "red", "-o", "@"}},
-    {"check_too_few", {"check", "1", "2", "3"}},
-    {"check_overflow", {"check", "1", "2", "3", "4", "5", "6", "7", "2147483648"}},
-    {"bench_zero_checks", {"bench", "--checks", "0"}},
-    {"bench_point_and_random_points", {"bench", "--point", "1", "2", "--random-points", "3"}},
-    {"bench_bad_format", {"bench", "--format", "xml"}},
-    {"agree_zero_range", {"agree", "--range", "0"}},
-    {"no_command", {}},
+    {"map_non_integer",
+     {"map", "1", "2", "3", "4", "5", "abc", "-o", "@"},
+     "map: 'abc' is not a valid integer value"},
+    {"map_missing_coordinate", {"map", "1", "2", "3", "4", "5", "-o", "@"}, "At least 6 required"},
+    {"map_zero_size",
+     {"map", "1", "2", "30", "4", "5", "60", "--size", "0", "5", "-o", "@"},
+     "--size: width and height must be positive"},
+    {"map_negative_zoom",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", "-2", "-o", "@"},
+     "--zoom: must be positive"},
+    {"map_too_large",
+     {"map", "1", "2", "30", "4", "5", "60", "--size", "5000", "10", "-o", "@"},
+     "choose a smaller window"},
+    {"map_unwritable",
+     {"map", "1", "2", "30", "4", "5", "60", "-o", "/nonexistent-dir/x.png"},
+     "cannot write /nonexistent-dir/x.png"},
+    {"map_empty_output", {"map", "1", "2", "30", "4", "5", "60", "-o", ""}, "-o: the output path is empty"},
+    {"map_output_is_a_directory",
+     {"map", "1", "2", "30", "4", "5", "60", "-o", "/tmp"},
+     "cannot write /tmp: it is a directory"},
+    {"map_origin_leaves_the_plane",
+     {"map", "1", "2", "30", "4", "5", "60", "--origin", "2147483600", "0", "--size", "100", "10", "-o", "@"},
+     "the window ends beyond 2147483647: move --origin left or up, or make --size smaller"},
+    {"map_unknown_option",
+     {"map", "1", "2", "30", "4", "5", "60", "--colour", "red", "-o", "@"},
+     "map: unknown option '--colour'"},
+    {"check_too_few", {"check", "1", "2", "3"}, "At least 8 required but received 3"},
+    {"check_overflow",
+     {"check", "1", "2", "3", "4", "5", "6", "7", "2147483648"},
+     "'2147483648' is not a valid integer value"},
+    {"check_unknown_option",
+     {"check", "--format", "json", "1", "2", "3", "4", "5", "6", "7", "8"},
+     "check: unknown option '--format'"},
+    {"bench_zero_checks",
+     {"bench", "--checks", "0"},
+     "--checks must be a positive integer (at most 100000000)"},
+    {"bench_empty_checks",
+     {"bench", "--checks", ""},
+     "--checks must be a positive integer (at most 100000000)"},
+    {"bench_too_many_repetitions",
+     {"bench", "--repetitions", "1001"},
+     "--repetitions must be a positive integer (at most 1000)"},
+    {"bench_too_many_points",
+     {"bench", "--random-points", "2147483647"},
+     "--random-points must be a positive integer (at most 100000)"},
+    {"bench_too_much_work",
+     {"bench", "--checks", "100000000", "--repetitions", "1000"},
+     "--checks x --repetitions x --random-points must be at most 2000000000"},
+    {"bench_point_and_random_points",
+     {"bench", "--point", "1", "2", "--random-points", "3"},
+     "--point excludes --random-points"},
+    {"bench_bad_format", {"bench", "--format", "xml"}, "--format: xml not in {table,csv,json}"},
+    {"agree_zero_range",
+     {"agree", "--range", "0"},
+     "--range must be a positive integer (at most 2147483648)"},
+    {"agree_negative_seed",
+     {"agree", "--seed", "-1"},
+     "--seed must be an integer from 0 to 18446744073709551615"},
+    {"agree_seed_beyond_64_bits",
+     {"agree", "--seed", "18446744073709551616"},
+     "--seed must be an integer from 0 to 18446744073709551615"},
+    {"agree_triangles_beyond_64_bits",
+     {"agree", "--triangles", "99999999999999999999"},
+     "--triangles must be a positive integer (at most 1000000000)"},
+    {"agree_too_many_points",
+     {"agree", "--triangles", "1000000000", "--points", "2"},
+     "--triangles x --points must be at most 1000000000"},
+    {"unknown_command", {"frob"}, "unknown command 'frob'; the commands are check, bench, map and agree"},
+    {"no_command", {}, "a command is required: check, bench, map and agree"},
 };
 
 class BadInputs : public MapCommand, public testing::WithParamInterface<BadInput> {};
@@ -271,8 +498,12 @@ TEST_P(BadInputs, ExitTwoWithOneLineAndTheUsageHintAndNoFile)
     const CliRun run = Cli(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.out.empty()) << run.out;
-    EXPECT_EQ(run.err.rfind("trilab-cli: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("--help' for usage."), std::string::npos) << run.err;
+    const std::string firstLine = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(firstLine.rfind("trilab-cli: ", 0), 0u) << run.err;
+    EXPECT_NE(firstLine.find(GetParam().message), std::string::npos) << run.err;
+    const std::string command =
+        args.empty() || GetParam().name == std::string("unknown_command") ? "" : args[0] + " ";
+    EXPECT_EQ(run.err.substr(firstLine.size() + 1), "Run 'trilab-cli " + command + "--help' for usage.\n");
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "no temporary file left behind";
 }
@@ -281,6 +512,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadInputs, testing::ValuesIn(kBadInputs),
                          [](const testing::TestParamInfo<BadInput>& row) {
                              return std::string(row.param.name);
                          });
+
+TEST(MapCommandToStdout, RefusesATerminal)
+{
+    const CliRun run = Cli({"map", "1", "2", "30", "4", "5", "60", "-o", "-"}, true);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+              "trilab-cli: -o -: standard output is a terminal; redirect it, or give a file");
+    EXPECT_EQ(run.out, "");
+}
 
 TEST(Help, EveryCommandHasIt)
 {

@@ -417,6 +417,20 @@ TEST_F(FormMainErrorTest, ConversionErrorQuotesTheTextAsPlainText)
     EXPECT_EQ(form.State().RunCount(), 0);
 }
 
+TEST_F(FormMainErrorTest, ALongPasteIsKeptWholeAndQuotedWhole)
+{
+    const QString pasted = QString(40'000, QLatin1Char(' ')) + QStringLiteral("5x");
+    for (const char* name : {"edIter", "edAutoIter"}) {
+        Child<QLineEdit>(form, name)->setText(pasted);
+        EXPECT_EQ(Child<QLineEdit>(form, name)->text(), pasted) << name;
+    }
+    Report report;
+    report.CloseWhenShown();
+    ClickAt({100, 60});
+    ASSERT_TRUE(report.seen);
+    EXPECT_EQ(report.text, QStringLiteral("'%1' is not a valid integer value.").arg(pasted));
+}
+
 struct TitleCase {
     const char* path;
     const char* title;

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <limits>
 #include <utility>
 
 namespace {
@@ -142,6 +143,10 @@ TFormMain::TFormMain(measurement::RandomBelow random, QWidget* parent)
     edAutoIter = Make<QLineEdit>(GroupBox2, "edAutoIter", {112, 17, 49, 21}, QStringLiteral("50"));
     btnAutoStart = Make<QPushButton>(GroupBox2, "btnAutoStart", {16, 64, 75, 25}, FromUtf8("Запустить"));
     cbDraw = Make<QCheckBox>(GroupBox2, "cbDraw", {16, 41, 97, 17}, FromUtf8("Отображать"));
+    // The conversion reads the whole text: Qt's default limit would cut a long paste silently
+    // and a failed run would quote text the user never typed.
+    for (QLineEdit* edit : {edIter, edAutoIter})
+        edit->setMaxLength(std::numeric_limits<int>::max());
 
     // Tab order: the panel's controls top to bottom, then each group's own.
     QWidget::setTabOrder(btnTriDraw, rgAlgo);

@@ -1,0 +1,233 @@
+// trilab-cli bench: the window's timed loop for each test, in nanoseconds of CPU time per check.
+
+#include "Bench.h"
+#include "Command.h"
+#include "Progress.h"
+#include "measurement/RunTimeLib.h"
+#include "measurement/Texts.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <iomanip>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+namespace cli {
+
+namespace {
+
+// Bounds that keep a run within minutes: a sample is at most about two seconds, and a row's
+// checks all told at most about half a minute at the slowest test's speed.
+constexpr std::int64_t kMaxChecks = 100'000'000;
+constexpr std::int64_t kMaxRepetitions = 1'000;
+constexpr std::int64_t kMaxRandomPoints = 100'000;
+constexpr std::int64_t kMaxChecksPerRow = 2'000'000'000;
+
+constexpr std::int32_t kAreaWidth = 686, kAreaHeight = 491; // the window's drawing area
+
+struct BenchArgs {
+    std::string checks = "4000000";
+    std::string repetitions = "20";
+    std::string randomPoints;
+    std::string seed;
+    std::vector<std::string> triangle, point;
+    std::string format = "table";
+};
+
+std::string Caption(std::size_t row)
+{
+    if (row == kLoopRow)
+        return "the loop alone: eight conversions and a call of a test that does nothing";
+    if (row == kExactRow)
+        return "an exact integer test of the closed triangle";
+    return std::string(measurement::texts::kTestCaptions[row]);
+}
+
+std::string Verdict(const BenchRow& row)
+{
+    if (row.row == kLoopRow)
+        return "-";
+    if (row.timedPoints == 1)
+        return row.insideCount ? "inside" : "outside";
+    return "inside at " + std::to_string(row.insideCount) + " of " + std::to_string(row.timedPoints);
+}
+
+BenchOptions Options(const BenchArgs& a)
+{
+    BenchOptions options;
+    options.checks = static_cast<std::int32_t>(Count(a.checks, "--checks", kMaxChecks));
+    options.repetitions = static_cast<std::int32_t>(Count(a.repetitions, "--repetitions", kMaxRepetitions));
+    const std::int64_t randomPoints =
+        a.randomPoints.empty() ? 1 : Count(a.randomPoints, "--random-points", kMaxRandomPoints);
+    if (options.checks * std::int64_t{options.repetitions} * randomPoints > kMaxChecksPerRow)
+        throw UsageError("--checks x --repetitions x --random-points must be at most " +
+                         std::to_string(kMaxChecksPerRow) + " (about half a minute a row)");
+
+    measurement::Random random(
+        a.seed.empty()
+            ? static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())
+            : Seed(a.seed, "--seed"));
+    if (!a.triangle.empty()) {
+        options.triangle = Coordinates<6>(a.triangle, "--triangle");
+    } else {
+        for (std::size_t i = 0; i < 6; ++i)
+            options.triangle[i] = random.Below(i % 2 ? kAreaHeight : kAreaWidth);
+    }
+    if (!a.point.empty()) {
+        const auto p = Coordinates<2>(a.point, "--point");
+        options.points.push_back({p[0], p[1]});
+    } else {
+        for (std::int64_t i = 0; i < randomPoints; ++i) {
+            const std::int32_t x = random.Below(kAreaWidth);
+            options.points.push_back({x, random.Below(kAreaHeight)});
+        }
+    }
+    return options;
+}
+
+nlohmann::json Json(const Summary& s, double spread)
+{
+    nlohmann::json j{
+        {"median", s.median}, {"min", s.min}, {"max", s.max}, {"ci95_low", s.ciLow}, {"ci95_high", s.ciHigh}};
+    if (spread >= 0)
+        j["spread"] = spread;
+    return j;
+}
+
+void WriteJson(const BenchOptions& options, const BenchResult& result, std::ostream& out)
+{
+    nlohmann::json j;
+    j["triangle"] = options.triangle;
+    j["points"] = nlohmann::json::array();
+    for (const IntPoint& p : options.points)
+        j["points"].push_back({p.x, p.y});
+    j["checks"] = options.checks;
+    j["repetitions"] = options.repetitions;
+    j["clock"] = "thread_cpu_time";
+    j["cpu_share"] = result.cpuShare;
+    j["tests"] = nlohmann::json::array();
+    for (const BenchRow& r : result.rows) {
+        nlohmann::json t{{"test", kBenchRowIds[r.row]}, {"caption", Caption(r.row)}};
+        if (!r.error.empty())
+            t["error"] = {{"message", r.error}, {"points", r.errorPoints}};
+        if (r.timedPoints > 0) {
+            t["verdict"] = Verdict(r);
+            t["inside"] = r.insideCount;
+            t["points"] = r.timedPoints;
+            t["ns_per_check"] = Json(r.cpuNs, r.spread);
+            t["wall_ns_per_check"] = Json(r.wallNs, -1);
+            t["ratio_to_loop"] = Json(r.ratioToLoop, -1);
+            t["window_ms"] = r.windowMs;
+        }
+        j["tests"].push_back(t);
+    }
+    out << j.dump(2) << "\n";
+}
+
+void WriteCsv(const BenchResult& result, std::ostream& out)
+{
+    out << "test,verdict,median_ns,min_ns,max_ns,spread,window_ms,error,error_points,"
+           "ci95_low_ns,ci95_high_ns,ratio_to_loop,wall_median_ns\n";
+    for (const BenchRow& r : result.rows) {
+        out << kBenchRowIds[r.row] << ",";
+        if (r.timedPoints > 0)
+            out << Verdict(r) << "," << r.cpuNs.median << "," << r.cpuNs.min << "," << r.cpuNs.max << ","
+                << r.spread << "," << r.windowMs;
+        else
+            out << ",,,,,";
+        out << "," << r.error << "," << r.errorPoints << ",";
+        if (r.timedPoints > 0)
+            out << r.cpuNs.ciLow << "," << r.cpuNs.ciHigh << "," << r.ratioToLoop.median << ","
+                << r.wallNs.median;
+        else
+            out << ",,,";
+        out << "\n";
+    }
+}
+
+void WriteTable(const BenchOptions& options, const BenchResult& result, std::ostream& out)
+{
+    out << "triangle " << TriangleText(options.triangle) << ", ";
+    if (options.points.size() == 1)
+        out << "point (" << options.points[0].x << "," << options.points[0].y << ")";
+    else
+        out << options.points.size() << " random points";
+    out << ", " << options.checks << " checks, " << options.repetitions << " samples\n";
+    out << "ns per check in thread CPU time; x loop: the median ratio to the loop row's sample beside it\n\n";
+    out << std::left << std::setw(8) << "test" << std::setw(20) << "verdict" << std::right << std::setw(10)
+        << "median ns" << std::setw(9) << "min" << std::setw(17) << "95% CI" << std::setw(8) << "spread"
+        << std::setw(8) << "x loop" << std::setw(9) << "wall ns" << std::setw(11) << "window ms"
+        << "\n";
+    for (const BenchRow& r : result.rows) {
+        out << std::left << std::setw(8) << kBenchRowIds[r.row];
+        if (r.timedPoints == 0) {
+            out << "error: " << r.error << "\n";
+            continue;
+        }
+        std::ostringstream ci;
+        ci << std::fixed << std::setprecision(2) << r.cpuNs.ciLow << "-" << r.cpuNs.ciHigh;
+        out << std::setw(20) << Verdict(r) << std::right << std::fixed << std::setprecision(2)
+            << std::setw(10) << r.cpuNs.median << std::setw(9) << r.cpuNs.min << std::setw(17) << ci.str()
+            << std::setw(7) << std::setprecision(1) << r.spread * 100 << "%" << std::setw(8)
+            << std::setprecision(2) << r.ratioToLoop.median << std::setw(9) << r.wallNs.median
+            << std::setw(11) << r.windowMs;
+        if (r.errorPoints > 0)
+            out << "  (error at " << r.errorPoints << " points: " << r.error << ")";
+        out << "\n";
+    }
+}
+
+int Bench(const BenchArgs& a, Streams io)
+{
+    const BenchOptions options = Options(a);
+    BenchResult result;
+    {
+        Progress progress(io.err, io.errIsTerminal, "bench", BenchSamples(options));
+        result = RunBench(options, [&progress](std::int64_t) { progress.Add(1); });
+    }
+    if (result.cpuShare < 0.9)
+        io.err << "trilab-cli: note: the timing thread had " << std::llround(result.cpuShare * 100)
+               << "% of a CPU; CPU times stay comparable, wall-clock times are inflated\n";
+    if (a.format == "json")
+        WriteJson(options, result, io.out);
+    else if (a.format == "csv")
+        WriteCsv(result, io.out);
+    else
+        WriteTable(options, result, io.out);
+    return kExitOk;
+}
+
+} // namespace
+
+CommandRun AddBenchCommand(CLI::App& app)
+{
+    auto a = std::make_shared<BenchArgs>();
+    CLI::App* bench = app.add_subcommand(
+        "bench", "Time the window's loop for each test, in nanoseconds of thread CPU time per check");
+    bench->add_option("--checks", a->checks,
+                      "Checks per sample at each point (default 4000000, at most " +
+                          std::to_string(kMaxChecks) + ")");
+    bench->add_option("--repetitions", a->repetitions,
+                      "Samples of each row (default 20, at most " + std::to_string(kMaxRepetitions) + ")");
+    bench->add_option("--seed", a->seed, "Seed for the random triangle and points (default: the clock)");
+    bench->add_option("--triangle", a->triangle, "X1 Y1 X2 Y2 X3 Y3 (default: random in a 686x491 area)")
+        ->expected(6);
+    CLI::Option* pointOption =
+        bench->add_option("--point", a->point, "PX PY (default: one random point)")->expected(2);
+    bench
+        ->add_option("--random-points", a->randomPoints,
+                     "Time over this many random points instead (at most " +
+                         std::to_string(kMaxRandomPoints) + ")")
+        ->excludes(pointOption);
+    bench->add_option("--format", a->format, "table, csv or json")
+        ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
+    bench->footer("--checks x --repetitions x --random-points is at most " +
+                  std::to_string(kMaxChecksPerRow) + ".");
+    return [a](Streams io) { return Bench(*a, io); };
+}
+
+} // namespace cli

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# trilab-cli against real streams and special files: a failed write is reported and fails the
+# run, special files are written into rather than replaced, and a normal run says nothing on
+# standard error. Usage: CliStreams.sh path/to/trilab-cli
+set -u
+cli=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0 passes=0
+
+# expect NAME STATUS STDERR-REGEX -- COMMAND...: runs the command in a shell, so that it may
+# redirect; STDERR-REGEX '^$' asks for a silent standard error.
+expect() {
+  local name=$1 status=$2 pattern=$3
+  shift 4
+  local err actual
+  err=$(bash -c "$*" 2>&1 >/dev/null 3>&-)
+  actual=$?
+  if [ "$actual" -ne "$status" ] || ! grep -Eq -- "$pattern" <<<"$err"; then
+    echo "FAIL $name: status $actual (expected $status), stderr: ${err:-<empty>}"
+    failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
+  fi
+}
+
+# check NAME CONDITION...: a condition on what a case left behind.
+check() {
+  local name=$1
+  shift
+  if "$@"; then passes=$((passes + 1)); else echo "FAIL $name: $*"; failures=$((failures + 1)); fi
+}
+
+small_map="$cli map 10 10 200 50 60 180 --size 50 40 --origin 0 0 --zoom 1"
+
+expect check_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli check 10 10 200 50 60 180 80 80 >/dev/full"
+expect agree_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli agree --triangles 5 --points 4 >/dev/full"
+expect bench_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli bench --checks 100 --repetitions 2 >/dev/full"
+expect help_full_disk 1 'No space left on device' -- "$cli --help >/dev/full"
+expect check_closed_stdout 1 '^trilab-cli: cannot write the results: Bad file descriptor$' -- "$cli check 10 10 200 50 60 180 80 80 >&-"
+expect map_to_full_device 1 '^trilab-cli: cannot write /dev/full: No space left on device$' -- "$small_map -o /dev/full"
+expect map_png_to_stdout_full 1 'No space left on device' -- "$small_map -o - >/dev/full"
+expect check_into_closed_pipe 141 '^$' -- "set -o pipefail; $cli agree --triangles 2000 --points 50 | true"
+
+# A device node is written into, never replaced (as root, a rename could replace it).
+expect map_to_dev_null 0 '^$' -- "$small_map -o /dev/null"
+check dev_null_is_still_a_device test -c /dev/null
+
+# A FIFO's reader gets the picture and the FIFO stays a FIFO.
+mkfifo "$work/fifo"
+cat "$work/fifo" >"$work/from-fifo" &
+reader=$!
+expect map_to_fifo 0 '^$' -- "$small_map -o '$work/fifo'"
+wait "$reader"
+check fifo_is_still_a_fifo test -p "$work/fifo"
+check fifo_reader_got_a_png grep -q PNG <(head -c 8 "$work/from-fifo")
+
+# A symbolic link is followed: the file it points to is replaced, the link stays.
+touch "$work/target.png"
+ln -s target.png "$work/link.png"
+expect map_through_symlink 0 '^$' -- "$small_map -o '$work/link.png'"
+check link_is_still_a_link test -L "$work/link.png"
+check link_target_is_a_png grep -q PNG <(head -c 8 "$work/target.png")
+
+# "-" is standard output, with nothing else on it.
+expect map_to_stdout 0 '^$' -- "$small_map -o - >'$work/stdout.png'"
+check stdout_is_only_the_png bash -c "head -c 8 '$work/stdout.png' | grep -q PNG && ! grep -q 'pixels, points' '$work/stdout.png'"
+
+# Qt's complaint about a missing runtime directory never reaches the user.
+expect map_without_runtime_dir 0 '^$' -- "env -u XDG_RUNTIME_DIR $small_map -o '$work/plain.png'"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
