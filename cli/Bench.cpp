@@ -50,19 +50,58 @@ double WallNs()
 
 struct Sample {
     double cpuNs = 0, wallNs = 0; // per check
+    double cpuTotalNs = 0, wallTotalNs = 0;
 };
 
-// The window's own loop over every point, `checks` checks at each.
-Sample TimeSample(geometry::PointTest test, const geometry::IntTriangle& triangle,
-                  const std::vector<measurement::PixelPoint>& points, std::int32_t checks)
+// Samples are timed in chunks short enough to fall between two of the scheduler's time
+// slices, and a round takes the chunks of all rows in turn, so that each row's sample spans
+// the whole round: a stretch where the machine is slower (another process on the same core)
+// lands in a minority of every row's chunks, and the median chunk is the cost of a check.
+constexpr std::int32_t kChunkChecks = 10'000;
+
+double Median(std::vector<double>& values)
+{
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+struct TimedRow {
+    std::size_t row;
+    geometry::PointTest test;
+    const std::vector<measurement::PixelPoint>* points;
+};
+
+// One sample of every row: `checks` checks at each of its points, chunk by chunk, the rows
+// in turn. A row's figure is, per point, the median chunk, then the mean over its points.
+std::vector<Sample> TimeRound(const std::vector<TimedRow>& rows, const geometry::IntTriangle& triangle,
+                              std::int32_t checks)
 {
     const measurement::TickCounter noTicks = [] { return 0u; }; // timed here, finer
-    const double cpuStart = ThreadCpuNs(), wallStart = WallNs();
-    for (const measurement::PixelPoint& p : points)
-        measurement::TimeChecks(test, triangle, p, checks, noTicks);
-    const double cpu = ThreadCpuNs() - cpuStart, wall = WallNs() - wallStart;
-    const double n = static_cast<double>(checks) * static_cast<double>(points.size());
-    return {cpu / n, wall / n};
+    std::vector<Sample> samples(rows.size());
+    std::vector<std::vector<std::vector<double>>> chunks(rows.size()); // [row][point][chunk]
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        chunks[r].resize(rows[r].points->size());
+    for (std::int32_t done = 0; done < checks;) {
+        const std::int32_t n = std::min(kChunkChecks, checks - done);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t i = 0; i < rows[r].points->size(); ++i) {
+                const double cpuStart = ThreadCpuNs(), wallStart = WallNs();
+                measurement::TimeChecks(rows[r].test, triangle, (*rows[r].points)[i], n, noTicks);
+                const double cpu = ThreadCpuNs() - cpuStart;
+                samples[r].wallTotalNs += WallNs() - wallStart;
+                samples[r].cpuTotalNs += cpu;
+                chunks[r][i].push_back(cpu / n);
+            }
+        done += n;
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto points = static_cast<double>(rows[r].points->size());
+        for (std::vector<double>& perPoint : chunks[r])
+            samples[r].cpuNs += Median(perPoint) / points;
+        samples[r].wallNs = samples[r].wallTotalNs / (static_cast<double>(checks) * points);
+    }
+    return samples;
 }
 
 geometry::PointTest RowTest(std::size_t row)
@@ -108,9 +147,9 @@ Summary Summarize(std::vector<double> samples)
     return s;
 }
 
-std::int64_t BenchSamples(const BenchOptions& options)
+std::int64_t BenchRounds(const BenchOptions& options)
 {
-    return (std::int64_t{options.repetitions} + 1) * static_cast<std::int64_t>(kBenchRowIds.size());
+    return std::int64_t{options.repetitions} + 1;
 }
 
 BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
@@ -145,27 +184,26 @@ BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
         r.timedPoints = static_cast<std::int64_t>(timed[row].size());
     }
 
-    std::int64_t samplesDone = 0;
+    std::vector<TimedRow> timedRows;
+    for (std::size_t row = 0; row < rowCount; ++row)
+        if (!timed[row].empty())
+            timedRows.push_back({row, RowTest(row), &timed[row]});
+
     std::vector<std::vector<Sample>> samples(rowCount);
     double cpuTotal = 0, wallTotal = 0;
-    auto round = [&](std::int32_t checks, bool keep) {
-        for (std::size_t row = 0; row < rowCount; ++row) {
-            if (!timed[row].empty()) {
-                const Sample s = TimeSample(RowTest(row), options.triangle, timed[row], checks);
-                if (keep) {
-                    samples[row].push_back(s);
-                    const double n = static_cast<double>(checks) * static_cast<double>(timed[row].size());
-                    cpuTotal += s.cpuNs * n;
-                    wallTotal += s.wallNs * n;
-                }
-            }
-            if (progress)
-                progress(++samplesDone);
+    TimeRound(timedRows, options.triangle, std::max(options.checks / 10, 1)); // warm-up
+    if (progress)
+        progress(1);
+    for (std::int32_t round = 0; round < options.repetitions; ++round) {
+        const std::vector<Sample> taken = TimeRound(timedRows, options.triangle, options.checks);
+        for (std::size_t r = 0; r < timedRows.size(); ++r) {
+            samples[timedRows[r].row].push_back(taken[r]);
+            cpuTotal += taken[r].cpuTotalNs;
+            wallTotal += taken[r].wallTotalNs;
         }
-    };
-    round(std::max(options.checks / 10, 1), false); // warm-up
-    for (std::int32_t r = 0; r < options.repetitions; ++r)
-        round(options.checks, true);
+        if (progress)
+            progress(round + 2);
+    }
     result.cpuShare = wallTotal > 0 ? cpuTotal / wallTotal : 1;
 
     for (std::size_t row = 0; row < rowCount; ++row) {

@@ -58,14 +58,15 @@ struct BenchResult {
     double cpuShare = 1; // CPU time over wall-clock time while timing: below 1 the thread waited
 };
 
-/// Called after each sample with the samples done so far.
+/// Called after each round with the rounds done so far.
 using BenchProgress = std::function<void(std::int64_t)>;
 
-/// Samples of all rows in turn (after one warm-up round), so that drift hits them alike.
+/// One warm-up round, then `repetitions` rounds that each take one sample of every row, the
+/// rows' chunks interleaved, so that drift of the machine hits them alike.
 BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress = {});
 
-/// The number of samples RunBench takes, warm-up included.
-std::int64_t BenchSamples(const BenchOptions& options);
+/// The number of rounds RunBench takes, warm-up included.
+std::int64_t BenchRounds(const BenchOptions& options);
 
 /// The exact answer for the inputs the tests receive (integers as floats): orientation signs in
 /// 64-bit integers where the coordinates allow it and 128-bit beyond, the closed triangle.

@@ -186,7 +186,7 @@ int Bench(const BenchArgs& a, Streams io)
     const BenchOptions options = Options(a);
     BenchResult result;
     {
-        Progress progress(io.err, io.errIsTerminal, "bench", BenchSamples(options));
+        Progress progress(io.err, io.errIsTerminal, "bench", BenchRounds(options));
         result = RunBench(options, [&progress](std::int64_t) { progress.Add(1); });
     }
     if (result.cpuShare < 0.9)
