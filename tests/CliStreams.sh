@@ -40,7 +40,9 @@ expect help_full_disk 1 'No space left on device' -- "$cli --help >/dev/full"
 expect check_closed_stdout 1 '^trilab-cli: cannot write the results: Bad file descriptor$' -- "$cli check 10 10 200 50 60 180 80 80 >&-"
 expect map_to_full_device 1 '^trilab-cli: cannot write /dev/full: No space left on device$' -- "$small_map -o /dev/full"
 expect map_png_to_stdout_full 1 'No space left on device' -- "$small_map -o - >/dev/full"
-expect check_into_closed_pipe 141 '^$' -- "set -o pipefail; $cli agree --triangles 2000 --points 50 | true"
+# A reader that leaves early ends the run quietly: by SIGPIPE, or normally if the output fit
+# into the pipe before the reader left.
+expect agree_into_closed_pipe 0 '^$' -- "$cli agree --triangles 2000 --points 50 | true; [[ \${PIPESTATUS[0]} =~ ^(0|141)$ ]]"
 
 # A device node is written into, never replaced (as root, a rename could replace it).
 expect map_to_dev_null 0 '^$' -- "$small_map -o /dev/null"
