@@ -13,6 +13,7 @@ packages=(
   qt6-base-dev libgl-dev                 # Qt 6 Widgets, Gui and Test
   libgtest-dev libbenchmark-dev          # tests and benchmarks
   libcli11-dev nlohmann-json3-dev        # trilab-cli
+  libtbb-dev                             # trilab-cli: agree and map on every core
   binutils-mingw-w64-x86-64              # checks the Windows resource script
   fonts-liberation2                      # a font with Tahoma's widths where Tahoma is missing
 )

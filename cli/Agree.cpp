@@ -1,6 +1,10 @@
 #include "Agree.h"
 
 #include "Random64.h"
+#include "Threads.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <limits>
@@ -17,9 +21,25 @@ struct Point {
     std::int32_t x, y;
 };
 
+using Wide = __int128;
+
+// floor(n / d) and ceil(n / d) for d > 0.
+Wide FloorDiv(Wide n, Wide d)
+{
+    const Wide q = n / d;
+    return q * d > n ? q - 1 : q;
+}
+Wide CeilDiv(Wide n, Wide d)
+{
+    return -FloorDiv(-n, d);
+}
+
 class Generator {
 public:
-    Generator(const AgreeOptions& options) : random_(options.seed), range_(options.range) {}
+    Generator(const AgreeOptions& options, std::int64_t triangle)
+        : random_(options.seed, static_cast<std::uint64_t>(triangle)), range_(options.range)
+    {
+    }
 
     IntTriangle Triangle(std::int64_t index)
     {
@@ -123,16 +143,47 @@ private:
                 std::max({t[1], t[3], t[5]})};
     }
 
+    // A lattice point strictly inside, drawn directly: a random row strictly between the lowest
+    // and the highest vertex, where the triangle spans an open interval between two edge
+    // crossings, and a random lattice point strictly within it, all in exact integer arithmetic.
+    // A triangle too thin to hold one on the rows tried gives way to the exterior.
     std::optional<Point> Interior(const IntTriangle& t)
     {
+        const Wide area =
+            (Wide{t[2]} - t[0]) * (Wide{t[5]} - t[1]) - (Wide{t[4]} - t[0]) * (Wide{t[3]} - t[1]);
         const Box b = Bounds(t);
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            const Point p{static_cast<std::int32_t>(random_.Between(b.minX, b.maxX)),
-                          static_cast<std::int32_t>(random_.Between(b.minY, b.maxY))};
-            if (geometry::ClassifyExactly(t, p.x, p.y).region == geometry::Region::Inside)
-                return p;
+        if (area == 0 || b.maxY - b.minY < 2)
+            return std::nullopt;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const std::int64_t y = random_.Between(b.minY + 1, b.maxY - 1);
+            // Each edge that crosses the row does so at x = num / den (den > 0).
+            Wide lowNum = 0, lowDen = 0, highNum = 0, highDen = 0;
+            for (std::size_t u = 0; u < 6; u += 2) {
+                const std::size_t v = (u + 2) % 6;
+                const Wide uy = t[u + 1], vy = t[v + 1];
+                if (uy == vy || y < std::min(uy, vy) || y > std::max(uy, vy))
+                    continue;
+                Wide num = Wide{t[u]} * (vy - uy) + (y - uy) * (Wide{t[v]} - t[u]), den = vy - uy;
+                if (den < 0) {
+                    num = -num;
+                    den = -den;
+                }
+                if (lowDen == 0 || num * lowDen < lowNum * den) {
+                    lowNum = num;
+                    lowDen = den;
+                }
+                if (highDen == 0 || num * highDen > highNum * den) {
+                    highNum = num;
+                    highDen = den;
+                }
+            }
+            const Wide first = FloorDiv(lowNum, lowDen) + 1, last = CeilDiv(highNum, highDen) - 1;
+            if (first <= last)
+                return Point{static_cast<std::int32_t>(random_.Between(static_cast<std::int64_t>(first),
+                                                                       static_cast<std::int64_t>(last))),
+                             static_cast<std::int32_t>(y)};
         }
-        return std::nullopt; // too thin to hit
+        return std::nullopt;
     }
 
     Point Exterior(const IntTriangle& t)
@@ -177,36 +228,66 @@ PointClass ClassOf(geometry::Region region)
     return PointClass::Exterior;
 }
 
-} // namespace
-
-AgreeResult RunAgree(const AgreeOptions& options)
+void TallyTriangle(const AgreeOptions& options, std::int64_t index, AgreeResult& result)
 {
-    AgreeResult result{};
-    Generator generate(options);
-    for (std::int64_t i = 0; i < options.triangles; ++i) {
-        const IntTriangle t = generate.Triangle(i);
-        for (std::int64_t j = 0; j < options.points; ++j) {
-            const Point p = generate.InClass(t, static_cast<PointClass>(j % 4));
-            const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, p.x, p.y);
-            const auto cls = static_cast<std::size_t>(ClassOf(exact.region));
-            for (std::size_t test = 0; test < kTestIds.size(); ++test) {
-                Tally& tally = result[test][cls];
-                ++tally.points;
-                switch (const geometry::Outcome answer = Ask(test, t, p.x, p.y)) {
-                case geometry::Outcome::DivisionByZero:
-                    ++tally.divisionByZero;
-                    break;
-                case geometry::Outcome::InvalidOperation:
-                    ++tally.invalidOperation;
-                    break;
-                default:
-                    ++(Agrees(answer, exact) ? tally.agree : tally.disagree);
-                    break;
-                }
+    Generator generate(options, index);
+    const IntTriangle t = generate.Triangle(index);
+    for (std::int64_t j = 0; j < options.points; ++j) {
+        const Point p = generate.InClass(t, static_cast<PointClass>(j % 4));
+        const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, p.x, p.y);
+        const auto cls = static_cast<std::size_t>(ClassOf(exact.region));
+        for (std::size_t test = 0; test < kTestIds.size(); ++test) {
+            Tally& tally = result[test][cls];
+            ++tally.points;
+            switch (const geometry::Outcome answer = Ask(test, t, p.x, p.y)) {
+            case geometry::Outcome::DivisionByZero:
+                ++tally.divisionByZero;
+                break;
+            case geometry::Outcome::InvalidOperation:
+                ++tally.invalidOperation;
+                break;
+            default:
+                ++(Agrees(answer, exact) ? tally.agree : tally.disagree);
+                break;
             }
         }
     }
-    return result;
+}
+
+AgreeResult Sum(AgreeResult a, const AgreeResult& b)
+{
+    for (std::size_t test = 0; test < a.size(); ++test)
+        for (std::size_t cls = 0; cls < a[test].size(); ++cls) {
+            Tally& x = a[test][cls];
+            const Tally& y = b[test][cls];
+            x.points += y.points;
+            x.agree += y.agree;
+            x.disagree += y.disagree;
+            x.divisionByZero += y.divisionByZero;
+            x.invalidOperation += y.invalidOperation;
+        }
+    return a;
+}
+
+} // namespace
+
+AgreeResult RunAgree(const AgreeOptions& options, const AgreeProgress& progress)
+{
+    // Ranges split the same way whatever the threads, and partial results are combined in
+    // the order of their ranges; with integer counts that makes the result the same anyway.
+    const auto grain = static_cast<std::size_t>(std::max<std::int64_t>(1, 4096 / options.points));
+    return WithThreads(options.threads, [&] {
+        return tbb::parallel_deterministic_reduce(
+            tbb::blocked_range<std::int64_t>(0, options.triangles, grain), AgreeResult{},
+            [&](const tbb::blocked_range<std::int64_t>& triangles, AgreeResult partial) {
+                for (std::int64_t i = triangles.begin(); i != triangles.end(); ++i)
+                    TallyTriangle(options, i, partial);
+                if (progress)
+                    progress(static_cast<std::int64_t>(triangles.size()));
+                return partial;
+            },
+            Sum);
+    });
 }
 
 } // namespace cli

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace cli {
 
@@ -12,6 +13,7 @@ struct AgreeOptions {
     std::int64_t points = 100; // per triangle
     std::int64_t range = 1000; // vertices in 0..range-1, range up to 2^31
     std::uint64_t seed = 1;
+    int threads = 0; // 0: every core
 };
 
 /// The exact classes points are drawn from.
@@ -29,9 +31,14 @@ struct Tally {
 /// tallies[test][class]
 using AgreeResult = std::array<std::array<Tally, 4>, 4>;
 
+/// Called from any thread with the number of triangles just finished.
+using AgreeProgress = std::function<void(std::int64_t)>;
+
 /// Random triangles (every tenth with coincident vertices, every tenth collinear, every tenth
 /// with a horizontal and every tenth with a vertical edge), and points drawn in turn from the
 /// interior, the exterior, the edges and the vertices; each point is tallied under its exact class.
-AgreeResult RunAgree(const AgreeOptions& options);
+/// Triangle i draws from its own stream of the seed, so the result is the same for any number
+/// of threads.
+AgreeResult RunAgree(const AgreeOptions& options, const AgreeProgress& progress = {});
 
 } // namespace cli

@@ -2,6 +2,7 @@
 
 #include "Agree.h"
 #include "Command.h"
+#include "Progress.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -25,6 +26,7 @@ struct AgreeArgs {
     std::string points = "100";
     std::string range = "1000";
     std::string seed = "1";
+    std::string threads;
     std::string format = "table";
 };
 
@@ -35,6 +37,7 @@ AgreeOptions Options(const AgreeArgs& a)
     o.points = Count(a.points, "--points", kMaxPointsPerTriangle);
     o.range = Count(a.range, "--range", kMaxRange);
     o.seed = Seed(a.seed, "--seed");
+    o.threads = a.threads.empty() ? 0 : static_cast<int>(Count(a.threads, "--threads", kMaxThreads));
     if (o.triangles * o.points > kMaxPointsInAll)
         throw UsageError("--triangles x --points must be at most " + std::to_string(kMaxPointsInAll));
     return o;
@@ -90,7 +93,11 @@ void WriteRows(const AgreeOptions& options, const AgreeResult& result, bool csv,
 int Agree(const AgreeArgs& a, Streams io)
 {
     const AgreeOptions options = Options(a);
-    const AgreeResult result = RunAgree(options);
+    AgreeResult result;
+    {
+        Progress progress(io.err, io.errIsTerminal, "agree", options.triangles);
+        result = RunAgree(options, [&progress](std::int64_t done) { progress.Add(done); });
+    }
     if (a.format == "json")
         WriteJson(options, result, io.out);
     else
@@ -112,6 +119,7 @@ CommandRun AddAgreeCommand(CLI::App& app)
                           ")");
     agree->add_option("--range", a->range, "Vertices in 0..R-1, R up to 2^31 (default 1000)");
     agree->add_option("--seed", a->seed, "Seed, 0 to 2^64-1 (default 1)");
+    agree->add_option("--threads", a->threads, ThreadsHelp());
     agree->add_option("--format", a->format, "table, csv or json")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
     agree->footer("--triangles x --points is at most " + std::to_string(kMaxPointsInAll) + ".");

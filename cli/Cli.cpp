@@ -5,8 +5,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <new>
@@ -56,6 +58,12 @@ std::uint64_t Seed(const std::string& text, std::string_view option)
     return value;
 }
 
+std::string ThreadsHelp()
+{
+    return "Threads to work in, 1 for none beside the main one (default: every core; at most " +
+           std::to_string(kMaxThreads) + "); the output is the same for any number";
+}
+
 std::string TriangleText(const geometry::IntTriangle& t)
 {
     std::ostringstream s;
@@ -97,6 +105,52 @@ int FinishOutput(FdOutputBuffer& out, int status, std::ostream& err)
         return status;
     err << "trilab-cli: cannot write the results: " << std::strerror(error) << "\n";
     return kExitFailure;
+}
+
+namespace {
+
+std::atomic<int> deferring{0};
+std::atomic<int> pendingSignal{0};
+std::atomic<bool> eraseProgressLine{false};
+
+extern "C" void EndRun(int signal)
+{
+    if (deferring.load() > 0) {
+        pendingSignal.store(signal);
+        return;
+    }
+    if (eraseProgressLine.load()) [[maybe_unused]]
+        const ssize_t written = ::write(STDERR_FILENO, "\r\x1b[K", 4);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal); // ends the run as the signal does, for the shell to see
+}
+
+} // namespace
+
+void EndRunOnInterrupt(bool errIsTerminal)
+{
+    eraseProgressLine = errIsTerminal;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN)
+            continue; // e.g. SIGINT of a job started in the background
+        action.sa_handler = EndRun;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+DeferInterrupts::DeferInterrupts()
+{
+    ++deferring;
+}
+
+DeferInterrupts::~DeferInterrupts()
+{
+    if (--deferring == 0)
+        if (const int signal = pendingSignal.exchange(0))
+            EndRun(signal);
 }
 
 namespace {

@@ -45,4 +45,18 @@ private:
 /// Flushes the results; a failed write becomes one line on `err` and exit status 1.
 int FinishOutput(FdOutputBuffer& out, int status, std::ostream& err);
 
+/// Ctrl-C (and SIGTERM, SIGHUP) end the run at once, erasing a progress line on a terminal.
+/// A signal that was ignored when the program started stays ignored.
+void EndRunOnInterrupt(bool errIsTerminal);
+
+/// While one exists, an interrupt waits: it ends the run when the last one is destroyed. For
+/// the moment a file is committed, so that an interrupt never leaves a temporary file behind.
+class DeferInterrupts {
+public:
+    DeferInterrupts();
+    ~DeferInterrupts();
+    DeferInterrupts(const DeferInterrupts&) = delete;
+    DeferInterrupts& operator=(const DeferInterrupts&) = delete;
+};
+
 } // namespace cli

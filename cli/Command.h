@@ -49,6 +49,10 @@ std::array<std::int32_t, N> Coordinates(const std::vector<std::string>& texts, s
     return values;
 }
 
+/// The bound of --threads, and its help text.
+inline constexpr std::int64_t kMaxThreads = 256;
+std::string ThreadsHelp();
+
 /// A decimal count in 1..max; anything else names the option and the bound.
 std::int64_t Count(const std::string& text, std::string_view option, std::int64_t max);
 

@@ -1,13 +1,18 @@
 #include "Map.h"
 
 #include "Command.h"
+#include "Threads.h"
 
 #include "measurement/Texts.h"
 
 #include <QFont>
 #include <QPainter>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -100,27 +105,21 @@ std::optional<QLineF> Clipped(QPointF a, QPointF b, const QRectF& box)
 
 } // namespace
 
-QImage RenderMap(const MapOptions& o)
+QImage RenderMap(const MapOptions& o, const MapProgress& progress)
 {
     const MapLayout layout = LayoutFor(o);
     QImage image(layout.image, QImage::Format_RGB32);
     image.fill(Qt::white);
 
-    // The exact answer once per point, shared by the four panels.
-    std::vector<geometry::ExactAnswer> exact(static_cast<std::size_t>(o.width) *
-                                             static_cast<std::size_t>(o.height));
-    for (std::int32_t row = 0; row < o.height; ++row)
-        for (std::int32_t col = 0; col < o.width; ++col)
-            exact[static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width) +
-                  static_cast<std::size_t>(col)] =
-                geometry::ClassifyExactly(o.triangle, o.originX + col, o.originY + row);
-
-    // Each point is a zoom x zoom block, written straight into the image.
-    auto fillBlock = [&image](QPoint at, int size, QRgb colour) {
-        for (int y = at.y(); y < at.y() + size; ++y) {
-            QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            std::fill(row + at.x(), row + at.x() + size, colour);
-        }
+    // Rows of points are drawn in parallel: each writes only its own blocks of pixels, through
+    // row pointers taken before the threads start, so the picture is the same for any number.
+    uchar* const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    auto pixels = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * bytesPerLine); };
+    // Each point is a zoom x zoom block.
+    auto fillBlock = [&](QPoint at, int size, QRgb colour) {
+        for (int y = at.y(); y < at.y() + size; ++y)
+            std::fill(pixels(y) + at.x(), pixels(y) + at.x() + size, colour);
     };
     const int mark = std::max(1, o.zoom / 2); // the disagreement mark, centred in the point's block
     const int inset = o.zoom < 3 ? 0 : (o.zoom - mark) / 2;
@@ -128,29 +127,45 @@ QImage RenderMap(const MapOptions& o)
     // From 3 pixels a point, the points of the exact boundary get a frame in the boundary colour.
     const bool framed = o.zoom >= 3;
     const QRgb boundary = colors::kBoundary.rgb();
+    std::array<QRgb, 4> fill{}; // by outcome, looked up per point
+    for (const auto outcome : {geometry::Outcome::Outside, geometry::Outcome::Inside,
+                               geometry::Outcome::DivisionByZero, geometry::Outcome::InvalidOperation})
+        fill[static_cast<std::size_t>(outcome)] = ColourOf(outcome).rgb();
+    const QRgb disagrees = colors::kDisagrees.rgb();
     auto frameBlock = [&](QPoint at) {
         for (int i = 0; i < o.zoom; ++i) {
-            reinterpret_cast<QRgb*>(image.scanLine(at.y()))[at.x() + i] = boundary;
-            reinterpret_cast<QRgb*>(image.scanLine(at.y() + o.zoom - 1))[at.x() + i] = boundary;
-            reinterpret_cast<QRgb*>(image.scanLine(at.y() + i))[at.x()] = boundary;
-            reinterpret_cast<QRgb*>(image.scanLine(at.y() + i))[at.x() + o.zoom - 1] = boundary;
+            pixels(at.y())[at.x() + i] = boundary;
+            pixels(at.y() + o.zoom - 1)[at.x() + i] = boundary;
+            pixels(at.y() + i)[at.x()] = boundary;
+            pixels(at.y() + i)[at.x() + o.zoom - 1] = boundary;
         }
     };
-    for (std::size_t test = 0; test < kTestIds.size(); ++test)
-        for (std::int32_t row = 0; row < o.height; ++row)
-            for (std::int32_t col = 0; col < o.width; ++col) {
-                const std::int32_t x = o.originX + col, y = o.originY + row;
+    auto drawRow = [&](std::int32_t row) {
+        const std::int32_t y = o.originY + row;
+        for (std::int32_t col = 0; col < o.width; ++col) {
+            const std::int32_t x = o.originX + col;
+            const geometry::ExactAnswer exact =
+                geometry::ClassifyExactly(o.triangle, x, y); // shared by the panels
+            for (std::size_t test = 0; test < kTestIds.size(); ++test) {
                 const geometry::Outcome answer = Ask(test, o.triangle, x, y);
                 const QPoint at = PixelOf(layout, o, test, x, y);
-                fillBlock(at, o.zoom, ColourOf(answer).rgb());
-                const auto& e = exact[static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width) +
-                                      static_cast<std::size_t>(col)];
-                if (framed && e.InClosedTriangle() && e.region != geometry::Region::Inside)
+                fillBlock(at, o.zoom, fill[static_cast<std::size_t>(answer)]);
+                if (framed && exact.InClosedTriangle() && exact.region != geometry::Region::Inside)
                     frameBlock(at);
-                const bool isError = geometry::IsError(answer);
-                if (!isError && !Agrees(answer, e))
-                    fillBlock(at + QPoint(inset, inset), markSize, colors::kDisagrees.rgb());
+                if (!geometry::IsError(answer) && !Agrees(answer, exact))
+                    fillBlock(at + QPoint(inset, inset), markSize, disagrees);
             }
+        }
+    };
+    WithThreads(o.threads, [&] {
+        tbb::parallel_for(tbb::blocked_range<std::int32_t>(0, o.height, 8),
+                          [&](const tbb::blocked_range<std::int32_t>& rows) {
+                              for (std::int32_t row = rows.begin(); row != rows.end(); ++row)
+                                  drawRow(row);
+                              if (progress)
+                                  progress(rows.size());
+                          });
+    });
 
     QPainter painter(&image);
     for (std::size_t test = 0; test < kTestIds.size(); ++test) {

@@ -8,6 +8,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <functional>
 
 namespace cli {
 
@@ -16,6 +17,7 @@ struct MapOptions {
     std::int32_t originX = 0, originY = 0; // the window's top-left point of the integer plane
     std::int32_t width = 0, height = 0;    // in points
     std::int32_t zoom = 1;                 // pixels per point, each way
+    int threads = 0;                       // 0: every core
 };
 
 /// Where things go in the picture: a title, four panels in a 2x2 grid, a legend.
@@ -44,7 +46,10 @@ MapLayout LayoutFor(const MapOptions& options);
 QPoint PixelOf(const MapLayout& layout, const MapOptions& options, std::size_t index, std::int64_t x,
                std::int64_t y);
 
-/// Draws the picture. Needs a QGuiApplication for its text.
-QImage RenderMap(const MapOptions& options);
+/// Called from any thread with the number of rows of points just drawn.
+using MapProgress = std::function<void(std::size_t)>;
+
+/// Draws the picture, the same for any number of threads. Needs a QGuiApplication for its text.
+QImage RenderMap(const MapOptions& options, const MapProgress& progress = {});
 
 } // namespace cli

@@ -2,6 +2,7 @@
 
 #include "Command.h"
 #include "Map.h"
+#include "Progress.h"
 
 #include <CLI/CLI.hpp>
 
@@ -27,7 +28,12 @@ struct MapArgs {
     std::vector<std::string> triangle, origin, size;
     std::optional<std::string> output;
     std::optional<std::int32_t> zoom;
+    std::string threads;
 };
+
+// zlib's fastest level (Qt maps quality 80 to it): on a large map encoding at the default
+// level took longer than computing the picture; the file is about twice as large.
+constexpr int kPngQuality = 80;
 
 constexpr std::int64_t kPlaneLow = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kPlaneHigh = std::numeric_limits<std::int32_t>::max();
@@ -81,6 +87,7 @@ MapOptions Window(const MapArgs& a)
     o.width = static_cast<std::int32_t>(width);
     o.height = static_cast<std::int32_t>(height);
     o.zoom = static_cast<std::int32_t>(zoom);
+    o.threads = a.threads.empty() ? 0 : static_cast<int>(Count(a.threads, "--threads", kMaxThreads));
     return o;
 }
 
@@ -116,11 +123,13 @@ public:
         // QSaveFile renames over its target: resolve links so that the file they point to is
         // replaced and the links stay.
         char resolved[PATH_MAX];
-        const QString target = ::realpath(path.c_str(), resolved) ? QString::fromLocal8Bit(resolved)
-                                                                  : QString::fromLocal8Bit(path.c_str());
-        file_ = std::make_unique<QSaveFile>(target);
-        if (!file_->open(QIODevice::WriteOnly))
-            throw UsageError("cannot write " + path + ": " + file_->errorString().toStdString());
+        savePath_ = ::realpath(path.c_str(), resolved) ? QString::fromLocal8Bit(resolved)
+                                                       : QString::fromLocal8Bit(path.c_str());
+        // Opened once to find a bad target before any work; the probe's temporary file goes
+        // with it, so that none exists while the picture is computed.
+        QSaveFile probe(savePath_);
+        if (!probe.open(QIODevice::WriteOnly))
+            throw UsageError("cannot write " + path + ": " + probe.errorString().toStdString());
     }
 
     ~OutputTarget()
@@ -138,9 +147,11 @@ public:
             out.write(bytes.constData(), bytes.size()); // checked with the rest of standard output
             return;
         }
-        if (file_) {
-            if (file_->write(bytes) != bytes.size() || !file_->commit())
-                throw std::runtime_error("cannot write " + path_ + ": " + file_->errorString().toStdString());
+        if (!savePath_.isEmpty()) {
+            const DeferInterrupts whileTheTemporaryFileExists;
+            QSaveFile file(savePath_);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+                throw std::runtime_error("cannot write " + path_ + ": " + file.errorString().toStdString());
             return;
         }
         for (qsizetype done = 0; done < bytes.size();) {
@@ -162,7 +173,7 @@ private:
     std::string path_;
     bool toStdout_ = false;
     int fd_ = -1;
-    std::unique_ptr<QSaveFile> file_;
+    QString savePath_; // a regular file, replaced atomically
 };
 
 // Qt's offscreen platform asks for a runtime directory that trilab-cli never uses, and warns
@@ -189,12 +200,17 @@ int Map(const MapArgs& a, Streams io)
             qputenv("QT_QPA_PLATFORM", "offscreen"); // text needs fonts, not a display
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
-    const QImage image = RenderMap(o);
+    QImage image;
+    {
+        Progress progress(io.err, io.errIsTerminal, "map", o.height);
+        image =
+            RenderMap(o, [&progress](std::size_t rows) { progress.Add(static_cast<std::int64_t>(rows)); });
+    }
     // Encoded in memory first, so that a write error is the system's own, not the encoder's.
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    if (!image.save(&buffer, "PNG", kPngQuality))
         throw std::runtime_error("cannot encode the picture as PNG");
     target.Write(png, io.out);
 
@@ -221,6 +237,7 @@ CommandRun AddMapCommand(CLI::App& app)
         ->expected(2);
     map->add_option("--zoom", a->zoom,
                     "K: pixels per point, each way (default: to make a panel about 480 pixels)");
+    map->add_option("--threads", a->threads, ThreadsHelp());
     return [a](Streams io) { return Map(*a, io); };
 }
 

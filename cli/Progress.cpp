@@ -39,7 +39,10 @@ void Progress::Add(std::int64_t done)
     err_ << "\r" << what_ << " " << std::fixed << std::setprecision(0) << std::min(share, 1.0) * 100 << "%";
     if (share > 0.02) {
         const double left = static_cast<double>(elapsedNs) * (1 - share) / share / 1e9;
-        err_ << ", about " << std::llround(std::max(left, 0.0)) << " s left";
+        if (left < 1)
+            err_ << ", under a second left";
+        else
+            err_ << ", about " << std::llround(left) << " s left";
     }
     err_ << "\x1b[K" << std::flush;
     drawn_ = true;

@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    cli::EndRunOnInterrupt(isatty(STDERR_FILENO) == 1);
     cli::FdOutputBuffer results(STDOUT_FILENO);
     std::ostream out(&results);
     const int status =

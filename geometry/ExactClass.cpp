@@ -6,24 +6,23 @@ namespace geometry {
 
 namespace {
 
-using Wide = __int128; // 32-bit coordinates: differences need 33 bits, cross products 66
-
 // (P - U) x (V - U): zero on the line through U and V.
+template <typename Wide>
 Wide Cross(Wide ux, Wide uy, Wide vx, Wide vy, Wide px, Wide py)
 {
     return (px - ux) * (vy - uy) - (py - uy) * (vx - ux);
 }
 
 // On the closed segment U-V, given that P is on its line.
+template <typename Wide>
 bool WithinSegment(Wide ux, Wide uy, Wide vx, Wide vy, Wide px, Wide py)
 {
     return std::min(ux, vx) <= px && px <= std::max(ux, vx) && std::min(uy, vy) <= py &&
            py <= std::max(uy, vy);
 }
 
-} // namespace
-
-ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t py)
+template <typename Wide>
+ExactAnswer Classify(const IntTriangle& t, std::int32_t px, std::int32_t py)
 {
     const Wide vx[3] = {t[0], t[2], t[4]}, vy[3] = {t[1], t[3], t[5]};
     const Wide x = px, y = py;
@@ -56,6 +55,19 @@ ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t 
         (side[0] > 0 && side[1] > 0 && side[2] > 0) || (side[0] < 0 && side[1] < 0 && side[2] < 0);
     answer.region = answer.shape == Shape::Proper && strictlyInside ? Region::Inside : Region::Outside;
     return answer;
+}
+
+} // namespace
+
+ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t py)
+{
+    // Below 2^30 the differences need 31 bits and the cross products 63: 64-bit arithmetic is
+    // exact there and much cheaper. Beyond, 32-bit coordinates need 33 and 66 bits.
+    constexpr std::int32_t kNarrow = 1 << 30;
+    auto narrow = [](std::int32_t v) { return -kNarrow < v && v < kNarrow; };
+    if (std::all_of(t.begin(), t.end(), narrow) && narrow(px) && narrow(py))
+        return Classify<std::int64_t>(t, px, py);
+    return Classify<__int128>(t, px, py);
 }
 
 std::string_view Describe(Region region)

@@ -71,5 +71,16 @@ check stdout_is_only_the_png bash -c "head -c 8 '$work/stdout.png' | grep -q PNG
 # Qt's complaint about a missing runtime directory never reaches the user.
 expect map_without_runtime_dir 0 '^$' -- "env -u XDG_RUNTIME_DIR $small_map -o '$work/plain.png'"
 
+# An interrupted map ends at once and leaves no file, temporary or final, behind.
+mkdir "$work/interrupted"
+$cli map 10 10 4000 30 600 4000 --origin 0 0 --size 4000 4000 --zoom 1 --threads 1 -o "$work/interrupted/m.png" 2>/dev/null &
+runner=$!
+sleep 0.5
+kill -TERM "$runner"
+wait "$runner"
+status=$?
+check interrupted_map_ends_by_the_signal test "$status" -eq 143
+check interrupted_map_leaves_no_file test -z "$(ls -A "$work/interrupted")"
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -161,6 +162,49 @@ TEST(AgreeCommand, ReproducibleAndEveryPointCountedOnce)
     const CliRun otherSeed =
         Cli({"agree", "--triangles", "60", "--points", "25", "--seed", "12", "--format", "json"});
     EXPECT_NE(otherSeed.out, first.out);
+}
+
+TEST(AgreeCommand, TheSameOutputForAnyNumberOfThreads)
+{
+    const std::vector<std::string> args{"agree",      "--triangles", "700", "--points", "30",  "--range",
+                                        "2147483648", "--seed",      "5",   "--format", "csv", "--threads"};
+    std::vector<std::string> one = args, two = args, five = args;
+    one.push_back("1");
+    two.push_back("2");
+    five.push_back("5"); // more than this machine's cores
+    const CliRun serial = Cli(one);
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    EXPECT_EQ(Cli(two).out, serial.out);
+    EXPECT_EQ(Cli(five).out, serial.out);
+    EXPECT_EQ(Cli(five).err, "");
+}
+
+// A seeded run is fixed: this is the README's example, line for line.
+TEST(AgreeCommand, SeededRunIsPinned)
+{
+    const CliRun run = Cli({"agree", "--triangles", "1000", "--points", "100", "--range", "2147483648",
+                            "--seed", "1", "--format", "csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"test,class,points,agree,disagree,division_by_zero,invalid_operation\n",
+                             "area,interior,20000,16151,3849,0,0\n", "area,exterior,35275,35275,0,0,0\n",
+                             "area,edge,19462,10667,8795,0,0\n", "area,vertex,25263,25263,0,0,0\n",
+                             "sides,interior,20000,20000,0,0,0\n", "lines,vertex,25263,0,20903,1365,2995\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line;
+}
+
+TEST(AgreeCommand, EveryProperTriangleYieldsInteriorPoints)
+{
+    // Two triangles in ten are degenerate and have no interior; the other eight are drawn an
+    // interior point every fourth point, even when they are large and thin.
+    for (const char* range : {"1000", "2147483648"}) {
+        const CliRun run = Cli({"agree", "--triangles", "200", "--points", "40", "--range", range, "--seed",
+                                "3", "--format", "json"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const auto& row : nlohmann::json::parse(run.out)["results"])
+            if (row["test"] == "sides" && row["class"] == "interior") {
+                EXPECT_GE(row["points"].get<std::int64_t>(), 200 * 8 / 10 * 40 / 4 * 95 / 100) << range;
+            }
+    }
 }
 
 TEST(AgreeCommand, LargeCoordinatesShowTheAreaTestsRounding)
@@ -512,6 +556,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadInputs, testing::ValuesIn(kBadInputs),
                          [](const testing::TestParamInfo<BadInput>& row) {
                              return std::string(row.param.name);
                          });
+
+TEST_F(MapCommand, TheSamePictureForAnyNumberOfThreads)
+{
+    // A horizontal edge: the line-crossing test fails everywhere, and edges cross many rows.
+    std::vector<QByteArray> pictures;
+    for (const char* threads : {"1", "2", "3"}) {
+        const std::string file = File((std::string("map-") + threads + ".png").c_str());
+        const CliRun run = Cli({"map", "10", "10", "200", "10", "100", "150", "--origin", "-5", "0", "--size",
+                                "230", "170", "--zoom", "2", "--threads", threads, "-o", file});
+        ASSERT_EQ(run.status, 0) << run.err;
+        QFile png(QString::fromStdString(file));
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        pictures.push_back(png.readAll());
+    }
+    EXPECT_EQ(pictures[1], pictures[0]);
+    EXPECT_EQ(pictures[2], pictures[0]);
+}
 
 TEST(MapCommandToStdout, RefusesATerminal)
 {
