@@ -5,6 +5,7 @@
 #   ./dev.sh test            build and run the whole test suite
 #   ./dev.sh test-sanitize   the same tests, built with AddressSanitizer and UBSan
 #   ./dev.sh bench           build and run the benchmarks
+#   ./dev.sh package         build build-package/trilab_<version>_amd64.deb and check it
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,6 +17,8 @@ packages=(
   libtbb-dev                             # trilab-cli: agree and map on every core
   binutils-mingw-w64-x86-64              # checks the Windows resource script
   fonts-liberation2                      # a font with Tahoma's widths where Tahoma is missing
+  dpkg-dev help2man                      # the .deb: build flags, dependencies, trilab-cli(1)
+  lintian desktop-file-utils appstream   # and its checks
 )
 
 install_missing() {
@@ -68,8 +71,20 @@ case "${1:-}" in
       -DTRILAB_BUILD_CLI=OFF -DTRILAB_BUILD_BENCH=ON
     build-bench/bench/trilab_bench "${@:2}"
     ;;
+  package)
+    install_missing
+    # Debian's own compiler and linker flags, hardening included.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+      LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+      build build-package -DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=OFF
+    (cd build-package && cpack -G DEB)
+    deb=$(ls build-package/trilab_*_amd64.deb)
+    bash packaging/check-package.sh "$deb"
+    echo "Built $deb; install it with: sudo apt install ./$deb"
+    ;;
   *)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

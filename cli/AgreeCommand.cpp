@@ -112,15 +112,20 @@ CommandRun AddAgreeCommand(CLI::App& app)
     auto a = std::make_shared<AgreeArgs>();
     CLI::App* agree =
         app.add_subcommand("agree", "How often each test agrees with the exact answer, by class of point");
-    agree->add_option("--triangles", a->triangles,
-                      "Random triangles (default 1000, at most " + std::to_string(kMaxTriangles) + ")");
-    agree->add_option("--points", a->points,
-                      "Points per triangle (default 100, at most " + std::to_string(kMaxPointsPerTriangle) +
-                          ")");
-    agree->add_option("--range", a->range, "Vertices in 0..R-1, R up to 2^31 (default 1000)");
-    agree->add_option("--seed", a->seed, "Seed, 0 to 2^64-1 (default 1)");
-    agree->add_option("--threads", a->threads, ThreadsHelp());
+    agree
+        ->add_option("--triangles", a->triangles,
+                     "Random triangles (default 1000, at most " + std::to_string(kMaxTriangles) + ")")
+        ->type_name("N");
+    agree
+        ->add_option("--points", a->points,
+                     "Points per triangle (default 100, at most " + std::to_string(kMaxPointsPerTriangle) +
+                         ")")
+        ->type_name("N");
+    agree->add_option("--range", a->range, "Vertices in 0..R-1, R up to 2^31 (default 1000)")->type_name("R");
+    agree->add_option("--seed", a->seed, "Seed, 0 to 2^64-1 (default 1)")->type_name("SEED");
+    agree->add_option("--threads", a->threads, ThreadsHelp())->type_name("N");
     agree->add_option("--format", a->format, "table, csv or json")
+        ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
     agree->footer("--triangles x --points is at most " + std::to_string(kMaxPointsInAll) + ".");
     return [a](Streams io) { return Agree(*a, io); };

@@ -208,22 +208,31 @@ CommandRun AddBenchCommand(CLI::App& app)
     auto a = std::make_shared<BenchArgs>();
     CLI::App* bench = app.add_subcommand(
         "bench", "Time the window's loop for each test, in nanoseconds of thread CPU time per check");
-    bench->add_option("--checks", a->checks,
-                      "Checks per sample at each point (default 4000000, at most " +
-                          std::to_string(kMaxChecks) + ")");
-    bench->add_option("--repetitions", a->repetitions,
-                      "Samples of each row (default 20, at most " + std::to_string(kMaxRepetitions) + ")");
-    bench->add_option("--seed", a->seed, "Seed for the random triangle and points (default: the clock)");
+    bench
+        ->add_option("--checks", a->checks,
+                     "Checks per sample at each point (default 4000000, at most " +
+                         std::to_string(kMaxChecks) + ")")
+        ->type_name("N");
+    bench
+        ->add_option("--repetitions", a->repetitions,
+                     "Samples of each row (default 20, at most " + std::to_string(kMaxRepetitions) + ")")
+        ->type_name("N");
+    bench->add_option("--seed", a->seed, "Seed for the random triangle and points (default: the clock)")
+        ->type_name("SEED");
     bench->add_option("--triangle", a->triangle, "X1 Y1 X2 Y2 X3 Y3 (default: random in a 686x491 area)")
+        ->type_name("INT")
         ->expected(6);
-    CLI::Option* pointOption =
-        bench->add_option("--point", a->point, "PX PY (default: one random point)")->expected(2);
+    CLI::Option* pointOption = bench->add_option("--point", a->point, "PX PY (default: one random point)")
+                                   ->type_name("INT")
+                                   ->expected(2);
     bench
         ->add_option("--random-points", a->randomPoints,
                      "Time over this many random points instead (at most " +
                          std::to_string(kMaxRandomPoints) + ")")
+        ->type_name("P")
         ->excludes(pointOption);
     bench->add_option("--format", a->format, "table, csv or json")
+        ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
     bench->footer("--checks x --repetitions x --random-points is at most " +
                   std::to_string(kMaxChecksPerRow) + ".");

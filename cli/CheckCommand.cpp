@@ -45,6 +45,7 @@ CommandRun AddCheckCommand(CLI::App& app)
     check
         ->add_option("X1 Y1 X2 Y2 X3 Y3 PX PY", *args,
                      "The triangle's vertices and the point (32-bit integers)")
+        ->type_name("INT")
         ->required()
         ->expected(8);
     return [args](Streams io) { return Check(*args, io.out); };

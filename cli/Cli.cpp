@@ -184,6 +184,7 @@ int Run(int argc, const char* const* argv, Streams io)
         "trilab-cli"};
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Help for every command");
+    app.set_version_flag("--version", std::string("trilab-cli ") + TRILAB_VERSION);
 
     const std::map<std::string, CommandRun> commands{{"check", AddCheckCommand(app)},
                                                      {"bench", AddBenchCommand(app)},
@@ -208,6 +209,9 @@ int Run(int argc, const char* const* argv, Streams io)
         return kExitOk;
     } catch (const CLI::CallForAllHelp&) {
         io.out << app.help("", CLI::AppFormatMode::All);
+        return kExitOk;
+    } catch (const CLI::CallForVersion& e) {
+        io.out << e.what() << "\n";
         return kExitOk;
     } catch (const CLI::RequiredError& e) {
         if (app.get_subcommands().empty())

@@ -228,16 +228,24 @@ CommandRun AddMapCommand(CLI::App& app)
 {
     auto a = std::make_shared<MapArgs>();
     CLI::App* map = app.add_subcommand("map", "Draw where each test says inside, outside or fails, as a PNG");
-    map->add_option("X1 Y1 X2 Y2 X3 Y3", a->triangle, "The triangle's vertices")->required()->expected(6);
-    map->add_option("-o,--output", a->output, "The PNG file to write, or - for standard output")->required();
+    map->add_option("X1 Y1 X2 Y2 X3 Y3", a->triangle, "The triangle's vertices")
+        ->type_name("INT")
+        ->required()
+        ->expected(6);
+    map->add_option("-o,--output", a->output, "The PNG file to write, or - for standard output")
+        ->type_name("FILE")
+        ->required();
     map->add_option("--origin", a->origin, "X Y: the window's top-left point (default: around the triangle)")
+        ->type_name("INT")
         ->expected(2);
     map->add_option("--size", a->size,
                     "W H: the window's size in points (default: the triangle and a margin)")
+        ->type_name("INT")
         ->expected(2);
     map->add_option("--zoom", a->zoom,
-                    "K: pixels per point, each way (default: to make a panel about 480 pixels)");
-    map->add_option("--threads", a->threads, ThreadsHelp());
+                    "K: pixels per point, each way (default: to make a panel about 480 pixels)")
+        ->type_name("K");
+    map->add_option("--threads", a->threads, ThreadsHelp())->type_name("N");
     return [a](Streams io) { return Map(*a, io); };
 }
 

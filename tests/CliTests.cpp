@@ -200,7 +200,8 @@ TEST(AgreeCommand, EveryProperTriangleYieldsInteriorPoints)
         const CliRun run = Cli({"agree", "--triangles", "200", "--points", "40", "--range", range, "--seed",
                                 "3", "--format", "json"});
         ASSERT_EQ(run.status, 0) << run.err;
-        for (const auto& row : nlohmann::json::parse(run.out)["results"])
+        const nlohmann::json j = nlohmann::json::parse(run.out);
+        for (const auto& row : j["results"])
             if (row["test"] == "sides" && row["class"] == "interior") {
                 EXPECT_GE(row["points"].get<std::int64_t>(), 200 * 8 / 10 * 40 / 4 * 95 / 100) << range;
             }
@@ -231,7 +232,9 @@ TEST(BenchCommand, TimesEveryTestAndBothBaselinesAndReportsAnErrorCase)
     const CliRun run = Cli({"bench", "--checks", "2000", "--repetitions", "3", "--triangle", "10", "10",
                             "200", "10", "100", "150", "--point", "100", "50"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // Nothing on standard error but, on a busy machine, the note that the thread waited.
+    EXPECT_TRUE(run.err.empty() || run.err.rfind("trilab-cli: note: the timing thread had ", 0) == 0)
+        << run.err;
     for (const char* row :
          {"area    inside", "sides   inside", "vector  inside", "loop    -", "exact   inside"})
         EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
