@@ -84,7 +84,7 @@ case "${1:-}" in
     echo "Built $deb; install it with: sudo apt install ./$deb"
     ;;
   *)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
