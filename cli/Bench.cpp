@@ -111,6 +111,17 @@ geometry::PointTest RowTest(std::size_t row)
     return row == kLoopRow ? &DoesNothing : &ExactClosedTriangle;
 }
 
+// What a row's test says at a point: the four tests through their errors-as-values form.
+geometry::Outcome RowAnswer(std::size_t row, const geometry::IntTriangle& t, IntPoint p)
+{
+    if (row < geometry::kOutcomeTests.size())
+        return Ask(row, t, p.x, p.y);
+    auto f = [](std::int32_t v) { return static_cast<float>(v); };
+    return RowTest(row)(f(t[0]), f(t[1]), f(t[2]), f(t[3]), f(t[4]), f(t[5]), f(p.x), f(p.y))
+               ? geometry::Outcome::Inside
+               : geometry::Outcome::Outside;
+}
+
 } // namespace
 
 bool ExactClosedTriangle(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX, float PY)
@@ -163,16 +174,7 @@ BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
         BenchRow& r = result.rows[row];
         r.row = row;
         for (const IntPoint& p : options.points) {
-            const geometry::Outcome answer =
-                row < geometry::kOutcomeTests.size()
-                    ? Ask(row, options.triangle, p.x, p.y)
-                    : (RowTest(row)(
-                           static_cast<float>(options.triangle[0]), static_cast<float>(options.triangle[1]),
-                           static_cast<float>(options.triangle[2]), static_cast<float>(options.triangle[3]),
-                           static_cast<float>(options.triangle[4]), static_cast<float>(options.triangle[5]),
-                           static_cast<float>(p.x), static_cast<float>(p.y))
-                           ? geometry::Outcome::Inside
-                           : geometry::Outcome::Outside);
+            const geometry::Outcome answer = RowAnswer(row, options.triangle, p);
             if (geometry::IsError(answer)) {
                 if (r.errorPoints++ == 0)
                     r.error = Describe(answer);

@@ -109,9 +109,7 @@ inline int RayCrossing(float ux, float uy, float vx, float vy, float px, float p
 [[gnu::always_inline]] inline Outcome LinesCore(float X1, float Y1, float X2, float Y2, float X3, float Y3,
                                                 float PX, float PY)
 {
-    auto horizontalEdgeError = [PY](float uy) {
-        return DifferenceIsZero(PY, uy) ? Outcome::InvalidOperation : Outcome::DivisionByZero;
-    };
+    auto horizontalEdgeError = [PY](float uy) { return DivisionError(Ext{PY} - uy); };
     if (DifferenceIsZero(Y2, Y1)) [[unlikely]]
         return horizontalEdgeError(Y1);
     if (DifferenceIsZero(Y3, Y2)) [[unlikely]]
