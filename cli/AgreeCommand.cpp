@@ -1,8 +1,8 @@
-// trilab-cli agree: how often each test agrees with the exact answer, by class of point.
+// trilab-cli agree: how often each method agrees with the exact answer, by class of point.
 
-#include "Agree.h"
 #include "Command.h"
 #include "Progress.h"
+#include "analysis/Agree.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -28,11 +28,13 @@ struct AgreeArgs {
     std::string seed = "1";
     std::string threads;
     std::string format = "table";
+    std::string methods = "all";
 };
 
-AgreeOptions Options(const AgreeArgs& a)
+analysis::AgreeOptions Options(const AgreeArgs& a)
 {
-    AgreeOptions o;
+    analysis::AgreeOptions o;
+    o.methods = MethodList(a.methods);
     o.triangles = Count(a.triangles, "--triangles", kMaxTriangles);
     o.points = Count(a.points, "--points", kMaxPointsPerTriangle);
     o.range = Count(a.range, "--range", kMaxRange);
@@ -43,60 +45,73 @@ AgreeOptions Options(const AgreeArgs& a)
     return o;
 }
 
-void WriteJson(const AgreeOptions& options, const AgreeResult& result, std::ostream& out)
+void WriteJson(const analysis::AgreeOptions& options, const analysis::AgreeResult& result, std::ostream& out)
 {
     nlohmann::json j{{"triangles", options.triangles},
                      {"points_per_triangle", options.points},
                      {"range", options.range},
                      {"seed", options.seed},
                      {"results", nlohmann::json::array()}};
-    for (std::size_t test = 0; test < kTestIds.size(); ++test)
-        for (std::size_t cls = 0; cls < kClassNames.size(); ++cls) {
-            const Tally& t = result[test][cls];
-            j["results"].push_back({{"test", kTestIds[test]},
-                                    {"class", kClassNames[cls]},
+    for (std::size_t m = 0; m < options.methods.size(); ++m)
+        for (std::size_t cls = 0; cls < analysis::kClassNames.size(); ++cls) {
+            const analysis::Tally& t = result[m][cls];
+            j["results"].push_back({{"method", options.methods[m]->name},
+                                    {"boundary", analysis::Describe(options.methods[m]->boundary)},
+                                    {"class", analysis::kClassNames[cls]},
                                     {"points", t.points},
                                     {"agree", t.agree},
                                     {"disagree", t.disagree},
                                     {"division_by_zero", t.divisionByZero},
-                                    {"invalid_operation", t.invalidOperation}});
+                                    {"invalid_operation", t.invalidOperation},
+                                    {"library_error", t.libraryError}});
         }
     out << j.dump(2) << "\n";
 }
 
-void WriteRows(const AgreeOptions& options, const AgreeResult& result, bool csv, std::ostream& out)
+void WriteRows(const analysis::AgreeOptions& options, const analysis::AgreeResult& result, bool csv,
+               std::ostream& out)
 {
     if (csv) {
-        out << "test,class,points,agree,disagree,division_by_zero,invalid_operation\n";
+        out << "method,boundary,class,points,agree,disagree,division_by_zero,invalid_operation,library_"
+               "error\n";
     } else {
         out << options.triangles << " triangles x " << options.points << " points, vertices in 0.."
-            << options.range - 1 << ", seed " << options.seed << "\n\n";
-        out << std::left << std::setw(8) << "test" << std::setw(10) << "class" << std::right << std::setw(10)
-            << "points" << std::setw(10) << "agree" << std::setw(10) << "disagree" << std::setw(12)
-            << "div-by-zero" << std::setw(10) << "invalid"
+            << options.range - 1 << ", seed " << options.seed << "\n";
+        out << "agree: the method's answer is the exact one, the boundary judged by its rule (open: "
+               "outside)\n\n";
+        out << std::left << std::setw(18) << "method" << std::setw(10) << "class" << std::right
+            << std::setw(10) << "points" << std::setw(10) << "agree" << std::setw(10) << "disagree"
+            << std::setw(12) << "div-by-zero" << std::setw(10) << "invalid" << std::setw(10) << "library"
             << "\n";
     }
-    for (std::size_t test = 0; test < kTestIds.size(); ++test)
-        for (std::size_t cls = 0; cls < kClassNames.size(); ++cls) {
-            const Tally& t = result[test][cls];
+    for (std::size_t m = 0; m < options.methods.size(); ++m) {
+        const analysis::Method& method = *options.methods[m];
+        for (std::size_t cls = 0; cls < analysis::kClassNames.size(); ++cls) {
+            const analysis::Tally& t = result[m][cls];
             if (csv)
-                out << kTestIds[test] << "," << kClassNames[cls] << "," << t.points << "," << t.agree << ","
-                    << t.disagree << "," << t.divisionByZero << "," << t.invalidOperation << "\n";
+                out << method.name << "," << analysis::Describe(method.boundary) << ","
+                    << analysis::kClassNames[cls] << "," << t.points << "," << t.agree << "," << t.disagree
+                    << "," << t.divisionByZero << "," << t.invalidOperation << "," << t.libraryError << "\n";
             else
-                out << std::left << std::setw(8) << (cls == 0 ? std::string(kTestIds[test]) : "")
-                    << std::setw(10) << kClassNames[cls] << std::right << std::setw(10) << t.points
+                out << std::left << std::setw(18)
+                    << (cls == 0 ? std::string(method.name) +
+                                       (method.boundary == analysis::Boundary::Open ? " (open)" : "")
+                                 : "")
+                    << std::setw(10) << analysis::kClassNames[cls] << std::right << std::setw(10) << t.points
                     << std::setw(10) << t.agree << std::setw(10) << t.disagree << std::setw(12)
-                    << t.divisionByZero << std::setw(10) << t.invalidOperation << "\n";
+                    << t.divisionByZero << std::setw(10) << t.invalidOperation << std::setw(10)
+                    << t.libraryError << "\n";
         }
+    }
 }
 
 int Agree(const AgreeArgs& a, Streams io)
 {
-    const AgreeOptions options = Options(a);
-    AgreeResult result;
+    const analysis::AgreeOptions options = Options(a);
+    analysis::AgreeResult result;
     {
         Progress progress(io.err, io.errIsTerminal, "agree", options.triangles);
-        result = RunAgree(options, [&progress](std::int64_t done) { progress.Add(done); });
+        result = analysis::RunAgree(options, [&progress](std::int64_t done) { progress.Add(done); });
     }
     if (a.format == "json")
         WriteJson(options, result, io.out);
@@ -111,7 +126,7 @@ CommandRun AddAgreeCommand(CLI::App& app)
 {
     auto a = std::make_shared<AgreeArgs>();
     CLI::App* agree =
-        app.add_subcommand("agree", "How often each test agrees with the exact answer, by class of point");
+        app.add_subcommand("agree", "How often each method agrees with the exact answer, by class of point");
     agree
         ->add_option("--triangles", a->triangles,
                      "Random triangles (default 1000, at most " + std::to_string(kMaxTriangles) + ")")
@@ -123,6 +138,7 @@ CommandRun AddAgreeCommand(CLI::App& app)
         ->type_name("N");
     agree->add_option("--range", a->range, "Vertices in 0..R-1, R up to 2^31 (default 1000)")->type_name("R");
     agree->add_option("--seed", a->seed, "Seed, 0 to 2^64-1 (default 1)")->type_name("SEED");
+    agree->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     agree->add_option("--threads", a->threads, ThreadsHelp())->type_name("N");
     agree->add_option("--format", a->format, "table, csv or json")
         ->type_name("FORMAT")

@@ -1,10 +1,9 @@
-// trilab-cli bench: the window's timed loop for each test, in nanoseconds of CPU time per check.
+// trilab-cli bench: the window's timed loop for each method, in nanoseconds of CPU time per check.
 
-#include "Bench.h"
 #include "Command.h"
 #include "Progress.h"
+#include "analysis/Bench.h"
 #include "measurement/RunTimeLib.h"
-#include "measurement/Texts.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -36,29 +35,31 @@ struct BenchArgs {
     std::string seed;
     std::vector<std::string> triangle, point;
     std::string format = "table";
+    std::string methods = "all";
 };
 
-std::string Caption(std::size_t row)
+using analysis::BenchRow;
+
+std::string Caption(const BenchRow& row)
 {
-    if (row == kLoopRow)
+    if (!row.method)
         return "the loop alone: eight conversions and a call of a test that does nothing";
-    if (row == kExactRow)
-        return "an exact integer test of the closed triangle";
-    return std::string(measurement::texts::kTestCaptions[row]);
+    return std::string(row.method->caption);
 }
 
 std::string Verdict(const BenchRow& row)
 {
-    if (row.row == kLoopRow)
+    if (!row.method)
         return "-";
     if (row.timedPoints == 1)
         return row.insideCount ? "inside" : "outside";
     return "inside at " + std::to_string(row.insideCount) + " of " + std::to_string(row.timedPoints);
 }
 
-BenchOptions Options(const BenchArgs& a)
+analysis::BenchOptions Options(const BenchArgs& a)
 {
-    BenchOptions options;
+    analysis::BenchOptions options;
+    options.methods = MethodList(a.methods);
     options.checks = static_cast<std::int32_t>(Count(a.checks, "--checks", kMaxChecks));
     options.repetitions = static_cast<std::int32_t>(Count(a.repetitions, "--repetitions", kMaxRepetitions));
     const std::int64_t randomPoints =
@@ -89,7 +90,7 @@ BenchOptions Options(const BenchArgs& a)
     return options;
 }
 
-nlohmann::json Json(const Summary& s, double spread)
+nlohmann::json Json(const analysis::Summary& s, double spread)
 {
     nlohmann::json j{
         {"median", s.median}, {"min", s.min}, {"max", s.max}, {"ci95_low", s.ciLow}, {"ci95_high", s.ciHigh}};
@@ -98,20 +99,22 @@ nlohmann::json Json(const Summary& s, double spread)
     return j;
 }
 
-void WriteJson(const BenchOptions& options, const BenchResult& result, std::ostream& out)
+void WriteJson(const analysis::BenchOptions& options, const analysis::BenchResult& result, std::ostream& out)
 {
     nlohmann::json j;
     j["triangle"] = options.triangle;
     j["points"] = nlohmann::json::array();
-    for (const IntPoint& p : options.points)
+    for (const analysis::IntPoint& p : options.points)
         j["points"].push_back({p.x, p.y});
     j["checks"] = options.checks;
     j["repetitions"] = options.repetitions;
     j["clock"] = "thread_cpu_time";
     j["cpu_share"] = result.cpuShare;
-    j["tests"] = nlohmann::json::array();
+    j["methods"] = nlohmann::json::array();
     for (const BenchRow& r : result.rows) {
-        nlohmann::json t{{"test", kBenchRowIds[r.row]}, {"caption", Caption(r.row)}};
+        nlohmann::json t{{"method", analysis::RowName(r)}, {"caption", Caption(r)}};
+        if (r.method)
+            t["boundary"] = analysis::Describe(r.method->boundary);
         if (!r.error.empty())
             t["error"] = {{"message", r.error}, {"points", r.errorPoints}};
         if (r.timedPoints > 0) {
@@ -123,17 +126,17 @@ void WriteJson(const BenchOptions& options, const BenchResult& result, std::ostr
             t["ratio_to_loop"] = Json(r.ratioToLoop, -1);
             t["window_ms"] = r.windowMs;
         }
-        j["tests"].push_back(t);
+        j["methods"].push_back(t);
     }
     out << j.dump(2) << "\n";
 }
 
-void WriteCsv(const BenchResult& result, std::ostream& out)
+void WriteCsv(const analysis::BenchResult& result, std::ostream& out)
 {
-    out << "test,verdict,median_ns,min_ns,max_ns,spread,window_ms,error,error_points,"
+    out << "method,boundary,verdict,median_ns,min_ns,max_ns,spread,window_ms,error,error_points,"
            "ci95_low_ns,ci95_high_ns,ratio_to_loop,wall_median_ns\n";
     for (const BenchRow& r : result.rows) {
-        out << kBenchRowIds[r.row] << ",";
+        out << analysis::RowName(r) << "," << (r.method ? analysis::Describe(r.method->boundary) : "") << ",";
         if (r.timedPoints > 0)
             out << Verdict(r) << "," << r.cpuNs.median << "," << r.cpuNs.min << "," << r.cpuNs.max << ","
                 << r.spread << "," << r.windowMs;
@@ -149,21 +152,25 @@ void WriteCsv(const BenchResult& result, std::ostream& out)
     }
 }
 
-void WriteTable(const BenchOptions& options, const BenchResult& result, std::ostream& out)
+void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResult& result, std::ostream& out)
 {
-    out << "triangle " << TriangleText(options.triangle) << ", ";
+    out << "triangle " << analysis::TriangleText(options.triangle) << ", ";
     if (options.points.size() == 1)
         out << "point (" << options.points[0].x << "," << options.points[0].y << ")";
     else
         out << options.points.size() << " random points";
     out << ", " << options.checks << " checks, " << options.repetitions << " samples\n";
     out << "ns per check in thread CPU time; x loop: the median ratio to the loop row's sample beside it\n\n";
-    out << std::left << std::setw(8) << "test" << std::setw(20) << "verdict" << std::right << std::setw(10)
-        << "median ns" << std::setw(9) << "min" << std::setw(17) << "95% CI" << std::setw(8) << "spread"
-        << std::setw(8) << "x loop" << std::setw(9) << "wall ns" << std::setw(11) << "window ms"
+    std::size_t nameWidth = 8;
+    for (const BenchRow& r : result.rows)
+        nameWidth = std::max(nameWidth, analysis::RowName(r).size() + 2);
+    out << std::left << std::setw(static_cast<int>(nameWidth)) << "method" << std::setw(20) << "verdict"
+        << std::right << std::setw(10) << "median ns" << std::setw(9) << "min" << std::setw(17) << "95% CI"
+        << std::setw(8) << "spread" << std::setw(8) << "x loop" << std::setw(9) << "wall ns" << std::setw(11)
+        << "window ms"
         << "\n";
     for (const BenchRow& r : result.rows) {
-        out << std::left << std::setw(8) << kBenchRowIds[r.row];
+        out << std::left << std::setw(static_cast<int>(nameWidth)) << analysis::RowName(r);
         if (r.timedPoints == 0) {
             out << "error: " << r.error << "\n";
             continue;
@@ -183,11 +190,11 @@ void WriteTable(const BenchOptions& options, const BenchResult& result, std::ost
 
 int Bench(const BenchArgs& a, Streams io)
 {
-    const BenchOptions options = Options(a);
-    BenchResult result;
+    const analysis::BenchOptions options = Options(a);
+    analysis::BenchResult result;
     {
-        Progress progress(io.err, io.errIsTerminal, "bench", BenchRounds(options));
-        result = RunBench(options, [&progress](std::int64_t) { progress.Add(1); });
+        Progress progress(io.err, io.errIsTerminal, "bench", analysis::BenchRounds(options));
+        result = analysis::RunBench(options, [&progress](std::int64_t) { progress.Add(1); });
     }
     if (result.cpuShare < 0.9)
         io.err << "trilab-cli: note: the timing thread had " << std::llround(result.cpuShare * 100)
@@ -207,7 +214,7 @@ CommandRun AddBenchCommand(CLI::App& app)
 {
     auto a = std::make_shared<BenchArgs>();
     CLI::App* bench = app.add_subcommand(
-        "bench", "Time the window's loop for each test, in nanoseconds of thread CPU time per check");
+        "bench", "Time the window's loop for each method, in nanoseconds of thread CPU time per check");
     bench
         ->add_option("--checks", a->checks,
                      "Checks per sample at each point (default 4000000, at most " +
@@ -231,6 +238,7 @@ CommandRun AddBenchCommand(CLI::App& app)
                          std::to_string(kMaxRandomPoints) + ")")
         ->type_name("P")
         ->excludes(pointOption);
+    bench->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     bench->add_option("--format", a->format, "table, csv or json")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));

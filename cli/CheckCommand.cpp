@@ -1,10 +1,10 @@
-// trilab-cli check: each test's answer for one point, beside the exact answer.
+// trilab-cli check: each method's answer for one point, beside the exact answer.
 
-#include "Answer.h"
 #include "Command.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iomanip>
 #include <memory>
 #include <ostream>
@@ -13,24 +13,43 @@ namespace cli {
 
 namespace {
 
-int Check(const std::vector<std::string>& args, std::ostream& out)
-{
-    const auto c = Coordinates<8>(args, "check");
-    const geometry::IntTriangle t{c[0], c[1], c[2], c[3], c[4], c[5]};
-    const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, c[6], c[7]);
+struct CheckArgs {
+    std::vector<std::string> coordinates;
+    std::string methods = "all";
+};
 
-    out << "triangle " << TriangleText(t) << ", point (" << c[6] << "," << c[7] << ")\n";
-    out << "exact    " << geometry::Describe(exact.region);
+int Check(const CheckArgs& a, std::ostream& out)
+{
+    const auto c = Coordinates<8>(a.coordinates, "check");
+    const std::vector<const analysis::Method*> methods = MethodList(a.methods);
+    const geometry::IntTriangle t{c[0], c[1], c[2], c[3], c[4], c[5]};
+    const analysis::IntPoint p{c[6], c[7]};
+    const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, p.x, p.y);
+
+    std::size_t nameWidth = 8;
+    for (const analysis::Method* m : methods)
+        nameWidth = std::max(nameWidth, m->name.size() + 2);
+
+    out << "triangle " << analysis::TriangleText(t) << ", point (" << p.x << "," << p.y << ")\n";
+    out << std::left << std::setw(static_cast<int>(nameWidth)) << "exact" << geometry::Describe(exact.region);
     if (exact.shape != geometry::Shape::Proper)
         out << " (the triangle is degenerate: " << geometry::Describe(exact.shape) << " vertices)";
     out << "\n\n";
-    for (std::size_t test = 0; test < kTestIds.size(); ++test) {
-        const geometry::Outcome answer = Ask(test, t, c[6], c[7]);
-        out << std::left << std::setw(8) << kTestIds[test] << std::setw(34) << Describe(answer)
-            << (geometry::IsError(answer) ? "error"
-                : Agrees(answer, exact)   ? "agrees"
-                                          : "disagrees")
-            << "\n";
+    for (const analysis::Method* m : methods) {
+        if (m->family == analysis::Family::Exact)
+            continue; // the line above
+        std::string libraryMessage;
+        const analysis::Answer answer = analysis::Ask(*m, t, p, &libraryMessage);
+        std::string said(analysis::Describe(answer));
+        if (answer == analysis::Answer::LibraryError)
+            said += ": " + libraryMessage;
+        out << std::left << std::setw(static_cast<int>(nameWidth)) << m->name << std::setw(34) << said
+            << (analysis::IsError(answer)                      ? "error"
+                : analysis::Agrees(answer, exact, m->boundary) ? "agrees"
+                                                               : "disagrees");
+        if (m->boundary == analysis::Boundary::Open)
+            out << " (its boundary is outside)";
+        out << "\n";
     }
     return kExitOk;
 }
@@ -39,16 +58,19 @@ int Check(const std::vector<std::string>& args, std::ostream& out)
 
 CommandRun AddCheckCommand(CLI::App& app)
 {
-    auto args = std::make_shared<std::vector<std::string>>();
+    auto a = std::make_shared<CheckArgs>();
     CLI::App* check =
-        app.add_subcommand("check", "Each test's answer for one point, beside the exact answer");
+        app.add_subcommand("check", "Each method's answer for one point, beside the exact answer");
     check
-        ->add_option("X1 Y1 X2 Y2 X3 Y3 PX PY", *args,
+        ->add_option("X1 Y1 X2 Y2 X3 Y3 PX PY", a->coordinates,
                      "The triangle's vertices and the point (32-bit integers)")
         ->type_name("INT")
         ->required()
         ->expected(8);
-    return [args](Streams io) { return Check(*args, io.out); };
+    check->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
+    check->footer("\"agrees\" judges each method by its own boundary rule: the boundary counts as inside for "
+                  "every method but boost-within, for which it is outside.");
+    return [a](Streams io) { return Check(*a, io.out); };
 }
 
 } // namespace cli

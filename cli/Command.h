@@ -4,6 +4,7 @@
 // reading coordinates and bounded counts, and writing results to streams that are checked.
 
 #include "Cli.h"
+#include "analysis/Methods.h"
 #include "geometry/ExactClass.h"
 
 #include <array>
@@ -59,7 +60,11 @@ std::int64_t Count(const std::string& text, std::string_view option, std::int64_
 /// A decimal integer in 0..2^64-1; anything else, negative numbers included, names the option.
 std::uint64_t Seed(const std::string& text, std::string_view option);
 
-/// "A(x1,y1) B(x2,y2) C(x3,y3)"
-std::string TriangleText(const geometry::IntTriangle& triangle);
+/// The methods a --methods list names: "all", or names separated by commas, each once. An
+/// unknown name is a usage error that lists the names.
+std::vector<const analysis::Method*> MethodList(const std::string& list);
+
+/// The help of a --methods option whose default is `defaults` ("all", or "the four tests").
+std::string MethodsHelp(std::string_view defaults);
 
 } // namespace cli

@@ -1,8 +1,8 @@
-// trilab-cli map: where each test says inside, outside or fails, as a PNG.
+// trilab-cli map: where each method says inside, outside or fails, as a PNG.
 
 #include "Command.h"
-#include "Map.h"
 #include "Progress.h"
+#include "analysis/Map.h"
 
 #include <CLI/CLI.hpp>
 
@@ -29,6 +29,7 @@ struct MapArgs {
     std::optional<std::string> output;
     std::optional<std::int32_t> zoom;
     std::string threads;
+    std::optional<std::string> methods;
 };
 
 // zlib's fastest level (Qt maps quality 80 to it): on a large map encoding at the default
@@ -38,9 +39,10 @@ constexpr int kPngQuality = 80;
 constexpr std::int64_t kPlaneLow = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kPlaneHigh = std::numeric_limits<std::int32_t>::max();
 
-MapOptions Window(const MapArgs& a)
+analysis::MapOptions Window(const MapArgs& a)
 {
-    MapOptions o;
+    analysis::MapOptions o;
+    o.methods = a.methods ? MethodList(*a.methods) : analysis::TheFourTests();
     o.triangle = Coordinates<6>(a.triangle, "map");
     const auto& t = o.triangle;
     const std::int64_t minX = std::min({t[0], t[2], t[4]}), maxX = std::max({t[0], t[2], t[4]});
@@ -63,10 +65,10 @@ MapOptions Window(const MapArgs& a)
         throw UsageError("--zoom: must be positive");
     const std::int64_t zoom =
         a.zoom ? *a.zoom : std::clamp<std::int64_t>(480 / std::max(width, height), 1, 16);
-    if (width * zoom > kMaxPanelPixels || height * zoom > kMaxPanelPixels)
+    if (width * zoom > analysis::kMaxPanelPixels || height * zoom > analysis::kMaxPanelPixels)
         throw UsageError("the picture would be " + std::to_string(width * zoom) + "x" +
                          std::to_string(height * zoom) + " pixels a panel (at most " +
-                         std::to_string(kMaxPanelPixels) +
+                         std::to_string(analysis::kMaxPanelPixels) +
                          "); choose a smaller window with --origin and --size, or a smaller --zoom");
 
     std::int64_t originX = 0, originY = 0;
@@ -88,6 +90,15 @@ MapOptions Window(const MapArgs& a)
     o.height = static_cast<std::int32_t>(height);
     o.zoom = static_cast<std::int32_t>(zoom);
     o.threads = a.threads.empty() ? 0 : static_cast<int>(Count(a.threads, "--threads", kMaxThreads));
+    // More panels share the memory that four of the largest would take.
+    constexpr std::int64_t kMaxPixelsInAll =
+        4 * std::int64_t{analysis::kMaxPanelPixels} * analysis::kMaxPanelPixels;
+    const auto panels = static_cast<std::int64_t>(o.methods.size());
+    if (panels * width * zoom * height * zoom > kMaxPixelsInAll)
+        throw UsageError(
+            "the picture would be " + std::to_string(panels) + " panels of " + std::to_string(width * zoom) +
+            "x" + std::to_string(height * zoom) +
+            " pixels, more than four of the largest; choose fewer --methods or a smaller window");
     return o;
 }
 
@@ -187,7 +198,7 @@ void QuietRuntimeDirWarnings(QtMsgType type, const QMessageLogContext&, const QS
 
 int Map(const MapArgs& a, Streams io)
 {
-    const MapOptions o = Window(a);
+    const analysis::MapOptions o = Window(a);
     OutputTarget target(*a.output, io);
 
     std::unique_ptr<QGuiApplication> app;
@@ -203,8 +214,8 @@ int Map(const MapArgs& a, Streams io)
     QImage image;
     {
         Progress progress(io.err, io.errIsTerminal, "map", o.height);
-        image =
-            RenderMap(o, [&progress](std::size_t rows) { progress.Add(static_cast<std::int64_t>(rows)); });
+        image = analysis::RenderMap(
+            o, [&progress](std::size_t rows) { progress.Add(static_cast<std::int64_t>(rows)); });
     }
     // Encoded in memory first, so that a write error is the system's own, not the encoder's.
     QByteArray png;
@@ -227,7 +238,8 @@ int Map(const MapArgs& a, Streams io)
 CommandRun AddMapCommand(CLI::App& app)
 {
     auto a = std::make_shared<MapArgs>();
-    CLI::App* map = app.add_subcommand("map", "Draw where each test says inside, outside or fails, as a PNG");
+    CLI::App* map =
+        app.add_subcommand("map", "Draw where each method says inside, outside or fails, as a PNG");
     map->add_option("X1 Y1 X2 Y2 X3 Y3", a->triangle, "The triangle's vertices")
         ->type_name("INT")
         ->required()
@@ -245,6 +257,8 @@ CommandRun AddMapCommand(CLI::App& app)
     map->add_option("--zoom", a->zoom,
                     "K: pixels per point, each way (default: to make a panel about 480 pixels)")
         ->type_name("K");
+    map->add_option("--methods", a->methods, MethodsHelp("the four tests") + "; a panel each")
+        ->type_name("LIST");
     map->add_option("--threads", a->threads, ThreadsHelp())->type_name("N");
     return [a](Streams io) { return Map(*a, io); };
 }

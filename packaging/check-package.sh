@@ -37,7 +37,7 @@ for page in trilab trilab-cli; do
   check "man_page_$page" bash -c "zcat '$root/usr/share/man/man1/$page.1.gz' | grep -q '^.SH'"
 done
 check man_page_lists_exit_statuses bash -c "zcat '$root/usr/share/man/man1/trilab-cli.1.gz' | grep -q 'EXIT STATUS'"
-check packaged_cli_runs bash -c "'$root/usr/bin/trilab-cli' check 10 10 200 50 60 180 80 80 | grep -q '^exact    inside'"
+check packaged_cli_runs bash -c "'$root/usr/bin/trilab-cli' check 10 10 200 50 60 180 80 80 | grep -Eq '^exact +inside'"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

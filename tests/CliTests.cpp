@@ -1,7 +1,7 @@
-#include "Bench.h"
 #include "Cli.h"
 #include "Command.h"
-#include "Map.h"
+#include "analysis/Bench.h"
+#include "analysis/Map.h"
 #include "geometry/ExactClass.h"
 
 #include <gtest/gtest.h>
@@ -96,28 +96,40 @@ CliRun Cli(std::vector<std::string> args, bool outIsTerminal = false)
 struct CheckCase {
     const char* name;
     std::vector<std::string> args;
-    std::vector<std::string> lines; // each must appear in the output
+    std::vector<std::string> lines; // each must appear in the output, its runs of spaces as one
 };
 
 const CheckCase kChecks[] = {
-    {"interior", {"10", "10", "200", "50", "60", "180", "80", "80"}, {"exact    inside\n", "lines   inside"}},
+    {"interior",
+     {"10", "10", "200", "50", "60", "180", "80", "80"},
+     {"exact inside\n", "lines inside agrees\n"}},
     {"edge_AB",
      {"10", "10", "200", "50", "60", "180", "105", "30"},
-     {"exact    on edge A-B\n", "sides   outside                           disagrees\n"}},
+     {"exact on edge A-B\n", "sides outside disagrees\n"}},
     {"vertex_C",
      {"10", "10", "200", "50", "60", "180", "60", "180"},
-     {"exact    at vertex C\n", "lines   outside                           disagrees\n"}},
+     {"exact at vertex C\n", "lines outside disagrees\n"}},
     {"outside",
      {"10", "10", "200", "50", "60", "180", "300", "300"},
-     {"exact    outside\n", "area    outside"}},
+     {"exact outside\n", "area outside agrees\n"}},
     {"degenerate",
      {"0", "0", "100", "100", "200", "200", "10", "50"},
-     {"exact    outside (the triangle is degenerate: collinear vertices)\n",
-      "vector  Floating point division by zero   error\n"}},
-    {"hex_and_negative",
-     {"$A", "x0A", "200", "50", "60", "180", "-5", "-5"},
-     {"A(10,10)", "exact    outside"}},
+     {"exact outside (the triangle is degenerate: collinear vertices)\n",
+      "vector Floating point division by zero error\n"}},
+    {"hex_and_negative", {"$A", "x0A", "200", "50", "60", "180", "-5", "-5"}, {"A(10,10)", "exact outside"}},
+    {"chosen_methods",
+     {"--methods", "lines,area", "10", "10", "200", "50", "60", "180", "60", "180"},
+     {"exact at vertex C\n\nlines outside disagrees\narea inside agrees\n"}},
 };
+
+std::string SingleSpaced(const std::string& text)
+{
+    std::string s;
+    for (const char c : text)
+        if (c != ' ' || s.empty() || s.back() != ' ')
+            s += c;
+    return s;
+}
 
 class CheckCommand : public testing::TestWithParam<CheckCase> {};
 
@@ -130,7 +142,8 @@ TEST_P(CheckCommand, ShowsEachTestBesideTheExactAnswer)
     }());
     ASSERT_EQ(run.status, 0) << run.err;
     for (const std::string& line : GetParam().lines)
-        EXPECT_NE(run.out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << run.out;
+        EXPECT_NE(SingleSpaced(run.out).find(line), std::string::npos) << "missing: " << line << "\nin:\n"
+                                                                       << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckCommand, testing::ValuesIn(kChecks),
@@ -153,9 +166,9 @@ TEST(AgreeCommand, ReproducibleAndEveryPointCountedOnce)
         EXPECT_EQ(points, row["agree"].get<std::int64_t>() + row["disagree"].get<std::int64_t>() +
                               row["division_by_zero"].get<std::int64_t>() +
                               row["invalid_operation"].get<std::int64_t>());
-        perTest[row["test"]] += points;
+        perTest[row["method"]] += points;
     }
-    ASSERT_EQ(perTest.size(), 4u);
+    ASSERT_EQ(perTest.size(), analysis::AllMethods().size());
     for (const auto& [test, total] : perTest)
         EXPECT_EQ(total, 60 * 25) << test;
 
@@ -185,10 +198,12 @@ TEST(AgreeCommand, SeededRunIsPinned)
     const CliRun run = Cli({"agree", "--triangles", "1000", "--points", "100", "--range", "2147483648",
                             "--seed", "1", "--format", "csv"});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* line : {"test,class,points,agree,disagree,division_by_zero,invalid_operation\n",
-                             "area,interior,20000,16151,3849,0,0\n", "area,exterior,35275,35275,0,0,0\n",
-                             "area,edge,19462,10667,8795,0,0\n", "area,vertex,25263,25263,0,0,0\n",
-                             "sides,interior,20000,20000,0,0,0\n", "lines,vertex,25263,0,20903,1365,2995\n"})
+    for (const char* line :
+         {"method,boundary,class,points,agree,disagree,division_by_zero,invalid_operation,library_error\n",
+          "area,closed,interior,20000,16151,3849,0,0,0\n", "area,closed,exterior,35275,35275,0,0,0,0\n",
+          "area,closed,edge,19462,10667,8795,0,0,0\n", "area,closed,vertex,25263,25263,0,0,0,0\n",
+          "sides,closed,interior,20000,20000,0,0,0,0\n", "lines,closed,vertex,25263,0,20903,1365,2995,0\n",
+          "exact,closed,edge,19462,19462,0,0,0,0\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line;
 }
 
@@ -202,7 +217,7 @@ TEST(AgreeCommand, EveryProperTriangleYieldsInteriorPoints)
         ASSERT_EQ(run.status, 0) << run.err;
         const nlohmann::json j = nlohmann::json::parse(run.out);
         for (const auto& row : j["results"])
-            if (row["test"] == "sides" && row["class"] == "interior") {
+            if (row["method"] == "sides" && row["class"] == "interior") {
                 EXPECT_GE(row["points"].get<std::int64_t>(), 200 * 8 / 10 * 40 / 4 * 95 / 100) << range;
             }
     }
@@ -218,9 +233,9 @@ TEST(AgreeCommand, LargeCoordinatesShowTheAreaTestsRounding)
     for (const auto& row : j["results"]) {
         if (row["class"] != "interior")
             continue;
-        if (row["test"] == "area")
+        if (row["method"] == "area")
             areaInteriorDisagree = row["disagree"];
-        if (row["test"] == "sides")
+        if (row["method"] == "sides")
             sidesInteriorDisagree = row["disagree"];
     }
     EXPECT_GT(areaInteriorDisagree, 0);
@@ -236,9 +251,10 @@ TEST(BenchCommand, TimesEveryTestAndBothBaselinesAndReportsAnErrorCase)
     EXPECT_TRUE(run.err.empty() || run.err.rfind("trilab-cli: note: the timing thread had ", 0) == 0)
         << run.err;
     for (const char* row :
-         {"area    inside", "sides   inside", "vector  inside", "loop    -", "exact   inside"})
-        EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
-    EXPECT_NE(run.out.find("lines   error: Floating point division by zero"), std::string::npos) << run.out;
+         {"\narea inside", "\nsides inside", "\nvector inside", "\nloop -", "\nexact inside"})
+        EXPECT_NE(SingleSpaced(run.out).find(row), std::string::npos) << row << "\n" << run.out;
+    EXPECT_NE(SingleSpaced(run.out).find("\nlines error: Floating point division by zero"), std::string::npos)
+        << run.out;
 
     const CliRun csv = Cli({"bench", "--checks", "1000", "--repetitions", "2", "--triangle", "10", "10",
                             "200", "10", "100", "150", "--point", "100", "50", "--format", "csv"});
@@ -246,14 +262,18 @@ TEST(BenchCommand, TimesEveryTestAndBothBaselinesAndReportsAnErrorCase)
     std::istringstream lines(csv.out);
     std::string header, line;
     std::getline(lines, header);
-    EXPECT_EQ(header, "test,verdict,median_ns,min_ns,max_ns,spread,window_ms,error,error_points,"
+    EXPECT_EQ(header, "method,boundary,verdict,median_ns,min_ns,max_ns,spread,window_ms,error,error_points,"
                       "ci95_low_ns,ci95_high_ns,ratio_to_loop,wall_median_ns");
-    std::vector<std::string> tests;
+    std::vector<std::string> rows;
     while (std::getline(lines, line)) {
-        tests.push_back(line.substr(0, line.find(',')));
-        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 12) << line;
+        rows.push_back(line.substr(0, line.find(',')));
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 13) << line;
     }
-    EXPECT_EQ(tests, (std::vector<std::string>{"area", "sides", "vector", "lines", "loop", "exact"}));
+    std::vector<std::string> expected{"area", "sides", "vector", "lines", "loop"};
+    for (const analysis::Method& m : analysis::AllMethods())
+        if (m.family != analysis::Family::Test)
+            expected.push_back(std::string(m.name));
+    EXPECT_EQ(rows, expected);
 }
 
 TEST(BenchCommand, JsonKeepsItsFieldsAndAddsTheConfidenceAndTheRatio)
@@ -262,23 +282,23 @@ TEST(BenchCommand, JsonKeepsItsFieldsAndAddsTheConfidenceAndTheRatio)
                              "--seed", "4", "--format", "json"});
     ASSERT_EQ(json.status, 0) << json.err;
     const nlohmann::json j = nlohmann::json::parse(json.out);
-    ASSERT_EQ(j["tests"].size(), 6u);
+    ASSERT_EQ(j["methods"].size(), analysis::AllMethods().size() + 1); // and the loop
     EXPECT_EQ(j["points"].size(), 3u);
     EXPECT_EQ(j["clock"], "thread_cpu_time");
     EXPECT_GT(j["cpu_share"].get<double>(), 0.0);
-    for (const auto& t : j["tests"]) {
+    for (const auto& t : j["methods"]) {
         if (t.contains("error") && !t.contains("ns_per_check"))
             continue;
         const auto& ns = t["ns_per_check"];
-        EXPECT_GT(ns["median"].get<double>(), 0.0) << t["test"];
-        EXPECT_LE(ns["min"].get<double>(), ns["ci95_low"].get<double>()) << t["test"];
-        EXPECT_LE(ns["ci95_low"].get<double>(), ns["median"].get<double>()) << t["test"];
-        EXPECT_LE(ns["median"].get<double>(), ns["ci95_high"].get<double>()) << t["test"];
-        EXPECT_LE(ns["ci95_high"].get<double>(), ns["max"].get<double>()) << t["test"];
+        EXPECT_GT(ns["median"].get<double>(), 0.0) << t["method"];
+        EXPECT_LE(ns["min"].get<double>(), ns["ci95_low"].get<double>()) << t["method"];
+        EXPECT_LE(ns["ci95_low"].get<double>(), ns["median"].get<double>()) << t["method"];
+        EXPECT_LE(ns["median"].get<double>(), ns["ci95_high"].get<double>()) << t["method"];
+        EXPECT_LE(ns["ci95_high"].get<double>(), ns["max"].get<double>()) << t["method"];
         for (const char* field : {"spread", "window_ms"})
             EXPECT_TRUE(ns.contains(field) || t.contains(field)) << field;
         EXPECT_GT(t["wall_ns_per_check"]["median"].get<double>(), 0.0);
-        if (t["test"] == "loop") {
+        if (t["method"] == "loop") {
             EXPECT_EQ(t["ratio_to_loop"]["median"].get<double>(), 1.0); // each sample over itself
         }
     }
@@ -302,7 +322,7 @@ class BenchSummary : public testing::TestWithParam<SummaryCase> {};
 
 TEST_P(BenchSummary, MedianAndItsConfidenceInterval)
 {
-    const cli::Summary s = cli::Summarize(GetParam().samples);
+    const analysis::Summary s = analysis::Summarize(GetParam().samples);
     EXPECT_DOUBLE_EQ(s.median, GetParam().median);
     EXPECT_DOUBLE_EQ(s.ciLow, GetParam().ciLow);
     EXPECT_DOUBLE_EQ(s.ciHigh, GetParam().ciHigh);
@@ -312,38 +332,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, BenchSummary, testing::ValuesIn(kSummaries),
                          [](const testing::TestParamInfo<SummaryCase>& row) {
                              return std::string(row.param.name);
                          });
-
-TEST(BenchExactRow, AgreesWithTheExactClassificationEverywhere)
-{
-    // Coordinates the tests receive exactly as floats, from tiny to the whole 32-bit plane,
-    // with degenerate triangles and points on their lines.
-    std::mt19937_64 random(17);
-    auto coordinate = [&](int scale) {
-        const auto v =
-            static_cast<std::int64_t>(std::uniform_int_distribution<std::int32_t>(-scale, scale)(random));
-        const auto f = static_cast<std::int64_t>(static_cast<float>(v));
-        return static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(f, -(std::int64_t{1} << 31), (std::int64_t{1} << 31) - 128));
-    };
-    for (int i = 0; i < 200'000; ++i) {
-        const int scale = i % 3 == 0 ? 8 : i % 3 == 1 ? 1 << 20 : INT32_MAX;
-        geometry::IntTriangle t{coordinate(scale), coordinate(scale), coordinate(scale),
-                                coordinate(scale), coordinate(scale), coordinate(scale)};
-        if (i % 5 == 0) { // collinear: C on the line through A and B
-            t[4] = static_cast<std::int32_t>(2 * std::int64_t{t[2]} - t[0]);
-            t[5] = static_cast<std::int32_t>(2 * std::int64_t{t[3]} - t[1]);
-            if (static_cast<std::int64_t>(static_cast<float>(t[4])) != t[4] ||
-                static_cast<std::int64_t>(static_cast<float>(t[5])) != t[5])
-                continue;
-        }
-        const std::int32_t px = coordinate(scale), py = coordinate(scale);
-        auto f = [](std::int32_t v) { return static_cast<float>(v); };
-        ASSERT_EQ(
-            cli::ExactClosedTriangle(f(t[0]), f(t[1]), f(t[2]), f(t[3]), f(t[4]), f(t[5]), f(px), f(py)),
-            geometry::ClassifyExactly(t, px, py).InClosedTriangle())
-            << cli::TriangleText(t) << " (" << px << "," << py << ")";
-    }
-}
 
 class MapCommand : public testing::Test {
 protected:
@@ -359,29 +347,30 @@ TEST_F(MapCommand, ColoursEachPanelByItsTestsAnswer)
                             "220", "160", "--zoom", "4", "-o", file});
     ASSERT_EQ(run.status, 0) << run.err;
 
-    cli::MapOptions o;
+    analysis::MapOptions o;
+    o.methods = analysis::TheFourTests();
     o.triangle = {10, 10, 200, 10, 100, 150};
     o.width = 220;
     o.height = 160;
     o.zoom = 4;
-    const cli::MapLayout layout = cli::LayoutFor(o);
+    const analysis::MapLayout layout = analysis::LayoutFor(o);
     const QImage image(QString::fromStdString(file));
     ASSERT_EQ(image.size(), layout.image);
 
     // The centre and the corner of a point's 4x4 block.
     auto colourAt = [&](std::size_t test, int x, int y) {
-        return QColor(image.pixel(cli::PixelOf(layout, o, test, x, y) + QPoint(2, 2)));
+        return QColor(image.pixel(analysis::PixelOf(layout, o, test, x, y) + QPoint(2, 2)));
     };
     auto cornerAt = [&](std::size_t test, int x, int y) {
-        return QColor(image.pixel(cli::PixelOf(layout, o, test, x, y)));
+        return QColor(image.pixel(analysis::PixelOf(layout, o, test, x, y)));
     };
-    EXPECT_EQ(colourAt(0, 100, 50), cli::colors::kInside);
-    EXPECT_EQ(colourAt(0, 5, 150), cli::colors::kOutside);
-    EXPECT_EQ(colourAt(3, 100, 50), cli::colors::kDivisionByZero);
-    EXPECT_EQ(colourAt(3, 100, 10), cli::colors::kInvalidOperation); // level with A-B
-    EXPECT_EQ(colourAt(1, 100, 10), cli::colors::kDisagrees);        // the side test calls A-B outside
-    EXPECT_EQ(cornerAt(1, 100, 10), cli::colors::kBoundary); // and A-B is framed as the exact boundary
-    EXPECT_EQ(cornerAt(0, 100, 50), cli::colors::kInside);   // an interior point is not
+    EXPECT_EQ(colourAt(0, 100, 50), analysis::colors::kInside);
+    EXPECT_EQ(colourAt(0, 5, 150), analysis::colors::kOutside);
+    EXPECT_EQ(colourAt(3, 100, 50), analysis::colors::kDivisionByZero);
+    EXPECT_EQ(colourAt(3, 100, 10), analysis::colors::kInvalidOperation); // level with A-B
+    EXPECT_EQ(colourAt(1, 100, 10), analysis::colors::kDisagrees);        // the side test calls A-B outside
+    EXPECT_EQ(cornerAt(1, 100, 10), analysis::colors::kBoundary); // and A-B is framed as the exact boundary
+    EXPECT_EQ(cornerAt(0, 100, 50), analysis::colors::kInside);   // an interior point is not
 }
 
 struct FarMap {
@@ -429,16 +418,17 @@ TEST_P(FarMaps, DrawTheBoundaryThatCrossesTheWindow)
         EXPECT_NE(run.out.find("to (2147483647,2147483647)"), std::string::npos) << run.out;
         return;
     }
-    cli::MapOptions o;
+    analysis::MapOptions o;
+    o.methods = analysis::TheFourTests();
     o.width = GetParam().width;
     o.height = GetParam().height;
     o.zoom = GetParam().zoom;
-    const cli::MapLayout layout = cli::LayoutFor(o);
+    const analysis::MapLayout layout = analysis::LayoutFor(o);
     const QImage image(QString::fromStdString(file));
     ASSERT_EQ(image.size(), layout.image);
-    const std::set<QRgb> fills{cli::colors::kInside.rgb(), cli::colors::kOutside.rgb(),
-                               cli::colors::kDivisionByZero.rgb(), cli::colors::kInvalidOperation.rgb(),
-                               cli::colors::kDisagrees.rgb()};
+    const std::set<QRgb> fills{analysis::colors::kInside.rgb(), analysis::colors::kOutside.rgb(),
+                               analysis::colors::kDivisionByZero.rgb(),
+                               analysis::colors::kInvalidOperation.rgb(), analysis::colors::kDisagrees.rgb()};
     // The line is blended over the fills, so its pixels are none of them.
     for (std::size_t test = 0; test < 4; ++test) {
         const QRect panel(layout.panelOrigin[test], layout.panel);
@@ -529,6 +519,13 @@ const BadInput kBadInputs[] = {
     {"agree_too_many_points",
      {"agree", "--triangles", "1000000000", "--points", "2"},
      "--triangles x --points must be at most 1000000000"},
+    {"unknown_method",
+     {"check", "--methods", "area,cgall", "1", "2", "3", "4", "5", "6", "7", "8"},
+     "--methods: unknown method 'cgall'; the methods are area, sides, vector, lines, exact"},
+    {"method_named_twice", {"agree", "--methods", "exact,area,exact"}, "--methods: 'exact' is named twice"},
+    {"map_too_many_large_panels",
+     {"map", "1", "2", "30", "4", "5", "60", "--methods", "all", "--size", "4096", "4096", "-o", "@"},
+     "panels of 4096x4096 pixels, more than four of the largest; choose fewer --methods"},
     {"unknown_command", {"frob"}, "unknown command 'frob'; the commands are check, bench, map and agree"},
     {"no_command", {}, "a command is required: check, bench, map and agree"},
 };

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace cli {
+namespace analysis {
 
 /// A small, fast seeded generator (xoshiro256**) for ranges wider than 32 bits. Streams for
 /// different indices of one seed are independent, so work split among threads draws the same
@@ -57,4 +57,4 @@ private:
     std::uint64_t state_[4];
 };
 
-} // namespace cli
+} // namespace analysis

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace cli {
+namespace analysis {
 
 /// Runs `work` on `threads` threads, the calling one included (0: every core). More threads
 /// than cores are allowed: the process-wide limit is raised for the run, so that oneTBB
@@ -21,4 +21,4 @@ auto WithThreads(int threads, Work&& work)
     return arena.execute(work);
 }
 
-} // namespace cli
+} // namespace analysis

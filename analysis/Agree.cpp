@@ -11,15 +11,11 @@
 #include <numeric>
 #include <optional>
 
-namespace cli {
+namespace analysis {
 
 namespace {
 
 using geometry::IntTriangle;
-
-struct Point {
-    std::int32_t x, y;
-};
 
 using Wide = __int128;
 
@@ -66,9 +62,9 @@ public:
         return t;
     }
 
-    Point InClass(const IntTriangle& t, PointClass wanted)
+    IntPoint InClass(const IntTriangle& t, PointClass wanted)
     {
-        std::optional<Point> p;
+        std::optional<IntPoint> p;
         switch (wanted) {
         case PointClass::Vertex:
             p = Vertex(t);
@@ -111,13 +107,13 @@ private:
         t[5] = t[3];
     }
 
-    Point Vertex(const IntTriangle& t)
+    IntPoint Vertex(const IntTriangle& t)
     {
         const auto v = static_cast<std::size_t>(random_.Between(0, 2));
         return {t[2 * v], t[2 * v + 1]};
     }
 
-    std::optional<Point> OnEdge(const IntTriangle& t)
+    std::optional<IntPoint> OnEdge(const IntTriangle& t)
     {
         const auto start = static_cast<std::size_t>(random_.Between(0, 2));
         for (std::size_t k = 0; k < 3; ++k) {
@@ -127,8 +123,8 @@ private:
             if (g < 2)
                 continue; // no lattice point strictly between the ends
             const std::int64_t j = random_.Between(1, g - 1);
-            return Point{static_cast<std::int32_t>(t[u] + j * (dx / g)),
-                         static_cast<std::int32_t>(t[u + 1] + j * (dy / g))};
+            return IntPoint{static_cast<std::int32_t>(t[u] + j * (dx / g)),
+                            static_cast<std::int32_t>(t[u + 1] + j * (dy / g))};
         }
         return std::nullopt;
     }
@@ -147,7 +143,7 @@ private:
     // and the highest vertex, where the triangle spans an open interval between two edge
     // crossings, and a random lattice point strictly within it, all in exact integer arithmetic.
     // A triangle too thin to hold one on the rows tried gives way to the exterior.
-    std::optional<Point> Interior(const IntTriangle& t)
+    std::optional<IntPoint> Interior(const IntTriangle& t)
     {
         const Wide area =
             (Wide{t[2]} - t[0]) * (Wide{t[5]} - t[1]) - (Wide{t[4]} - t[0]) * (Wide{t[3]} - t[1]);
@@ -179,14 +175,14 @@ private:
             }
             const Wide first = FloorDiv(lowNum, lowDen) + 1, last = CeilDiv(highNum, highDen) - 1;
             if (first <= last)
-                return Point{static_cast<std::int32_t>(random_.Between(static_cast<std::int64_t>(first),
-                                                                       static_cast<std::int64_t>(last))),
-                             static_cast<std::int32_t>(y)};
+                return IntPoint{static_cast<std::int32_t>(random_.Between(static_cast<std::int64_t>(first),
+                                                                          static_cast<std::int64_t>(last))),
+                                static_cast<std::int32_t>(y)};
         }
         return std::nullopt;
     }
 
-    Point Exterior(const IntTriangle& t)
+    IntPoint Exterior(const IntTriangle& t)
     {
         const Box b = Bounds(t);
         constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(),
@@ -194,10 +190,10 @@ private:
         const std::int64_t marginX = std::max<std::int64_t>((b.maxX - b.minX) / 2, 4);
         const std::int64_t marginY = std::max<std::int64_t>((b.maxY - b.minY) / 2, 4);
         for (int attempt = 0; attempt < 200; ++attempt) {
-            const Point p{static_cast<std::int32_t>(random_.Between(std::max(lo, b.minX - marginX),
-                                                                    std::min(hi, b.maxX + marginX))),
-                          static_cast<std::int32_t>(random_.Between(std::max(lo, b.minY - marginY),
-                                                                    std::min(hi, b.maxY + marginY)))};
+            const IntPoint p{static_cast<std::int32_t>(random_.Between(std::max(lo, b.minX - marginX),
+                                                                       std::min(hi, b.maxX + marginX))),
+                             static_cast<std::int32_t>(random_.Between(std::max(lo, b.minY - marginY),
+                                                                       std::min(hi, b.maxY + marginY)))};
             if (geometry::ClassifyExactly(t, p.x, p.y).region == geometry::Region::Outside)
                 return p;
         }
@@ -233,21 +229,25 @@ void TallyTriangle(const AgreeOptions& options, std::int64_t index, AgreeResult&
     Generator generate(options, index);
     const IntTriangle t = generate.Triangle(index);
     for (std::int64_t j = 0; j < options.points; ++j) {
-        const Point p = generate.InClass(t, static_cast<PointClass>(j % 4));
+        const IntPoint p = generate.InClass(t, static_cast<PointClass>(j % 4));
         const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, p.x, p.y);
         const auto cls = static_cast<std::size_t>(ClassOf(exact.region));
-        for (std::size_t test = 0; test < kTestIds.size(); ++test) {
-            Tally& tally = result[test][cls];
+        for (std::size_t m = 0; m < options.methods.size(); ++m) {
+            const Method& method = *options.methods[m];
+            Tally& tally = result[m][cls];
             ++tally.points;
-            switch (const geometry::Outcome answer = Ask(test, t, p.x, p.y)) {
-            case geometry::Outcome::DivisionByZero:
+            switch (const Answer answer = Ask(method, t, p)) {
+            case Answer::DivisionByZero:
                 ++tally.divisionByZero;
                 break;
-            case geometry::Outcome::InvalidOperation:
+            case Answer::InvalidOperation:
                 ++tally.invalidOperation;
                 break;
+            case Answer::LibraryError:
+                ++tally.libraryError;
+                break;
             default:
-                ++(Agrees(answer, exact) ? tally.agree : tally.disagree);
+                ++(Agrees(answer, exact, method.boundary) ? tally.agree : tally.disagree);
                 break;
             }
         }
@@ -256,15 +256,16 @@ void TallyTriangle(const AgreeOptions& options, std::int64_t index, AgreeResult&
 
 AgreeResult Sum(AgreeResult a, const AgreeResult& b)
 {
-    for (std::size_t test = 0; test < a.size(); ++test)
-        for (std::size_t cls = 0; cls < a[test].size(); ++cls) {
-            Tally& x = a[test][cls];
-            const Tally& y = b[test][cls];
+    for (std::size_t m = 0; m < a.size(); ++m)
+        for (std::size_t cls = 0; cls < a[m].size(); ++cls) {
+            Tally& x = a[m][cls];
+            const Tally& y = b[m][cls];
             x.points += y.points;
             x.agree += y.agree;
             x.disagree += y.disagree;
             x.divisionByZero += y.divisionByZero;
             x.invalidOperation += y.invalidOperation;
+            x.libraryError += y.libraryError;
         }
     return a;
 }
@@ -278,7 +279,8 @@ AgreeResult RunAgree(const AgreeOptions& options, const AgreeProgress& progress)
     const auto grain = static_cast<std::size_t>(std::max<std::int64_t>(1, 4096 / options.points));
     return WithThreads(options.threads, [&] {
         return tbb::parallel_deterministic_reduce(
-            tbb::blocked_range<std::int64_t>(0, options.triangles, grain), AgreeResult{},
+            tbb::blocked_range<std::int64_t>(0, options.triangles, grain),
+            AgreeResult(options.methods.size()),
             [&](const tbb::blocked_range<std::int64_t>& triangles, AgreeResult partial) {
                 for (std::int64_t i = triangles.begin(); i != triangles.end(); ++i)
                     TallyTriangle(options, i, partial);
@@ -290,4 +292,4 @@ AgreeResult RunAgree(const AgreeOptions& options, const AgreeProgress& progress)
     });
 }
 
-} // namespace cli
+} // namespace analysis

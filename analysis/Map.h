@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Answer.h"
+#include "Methods.h"
 
 #include <QColor>
 #include <QImage>
@@ -9,8 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
-namespace cli {
+namespace analysis {
 
 struct MapOptions {
     geometry::IntTriangle triangle{};
@@ -18,13 +19,15 @@ struct MapOptions {
     std::int32_t width = 0, height = 0;    // in points
     std::int32_t zoom = 1;                 // pixels per point, each way
     int threads = 0;                       // 0: every core
+    std::vector<const Method*> methods;    // a panel each, in this order
 };
 
-/// Where things go in the picture: a title, four panels in a 2x2 grid, a legend.
+/// Where things go in the picture: a title, a panel per method in a grid (2x2 for four, growing
+/// with their number), a legend.
 struct MapLayout {
     QSize image;
     QSize panel;
-    QPoint panelOrigin[4];
+    std::vector<QPoint> panelOrigin; // one per method
     int titleTop = 0, legendTop = 0;
 };
 
@@ -33,6 +36,7 @@ inline const QColor kInside{0x7f, 0xc9, 0x7f};
 inline const QColor kOutside{0xf4, 0xf4, 0xf4};
 inline const QColor kDivisionByZero{0xf0, 0xa0, 0x30};
 inline const QColor kInvalidOperation{0x9a, 0x70, 0xd8};
+inline const QColor kLibraryError{0x50, 0x50, 0x50};
 inline const QColor kDisagrees{0xd0, 0x20, 0x20};
 inline const QColor kBoundary{0x20, 0x30, 0x60};
 } // namespace colors
@@ -42,7 +46,7 @@ inline constexpr int kMaxPanelPixels = 4096;
 
 MapLayout LayoutFor(const MapOptions& options);
 
-/// The top-left pixel of point (x, y) of the window in the panel of test `index`.
+/// The top-left pixel of point (x, y) of the window in the panel of method `index`.
 QPoint PixelOf(const MapLayout& layout, const MapOptions& options, std::size_t index, std::int64_t x,
                std::int64_t y);
 
@@ -52,4 +56,4 @@ using MapProgress = std::function<void(std::size_t)>;
 /// Draws the picture, the same for any number of threads. Needs a QGuiApplication for its text.
 QImage RenderMap(const MapOptions& options, const MapProgress& progress = {});
 
-} // namespace cli
+} // namespace analysis

@@ -7,32 +7,13 @@
 #include <cmath>
 #include <ctime>
 
-namespace cli {
+namespace analysis {
 
 namespace {
 
 bool DoesNothing(float, float, float, float, float, float, float, float)
 {
     return false;
-}
-
-template <typename Wide>
-bool InClosedTriangle(const std::int64_t (&v)[8])
-{
-    const std::int64_t px = v[6], py = v[7];
-    // (P - U) x (W - U) for edge U->W.
-    auto side = [&](int u, int w) {
-        return Wide{px - v[u]} * Wide{v[w + 1] - v[u + 1]} - Wide{py - v[u + 1]} * Wide{v[w] - v[u]};
-    };
-    const Wide d1 = side(0, 2), d2 = side(2, 4), d3 = side(4, 0);
-    const bool negative = d1 < 0 || d2 < 0 || d3<0, positive = d1> 0 || d2 > 0 || d3 > 0;
-    if (negative && positive)
-        return false;
-    if (negative || positive) // a proper triangle: a degenerate one gives mixed signs off its line
-        return true;
-    // On the line of collinear vertices (or at coincident ones): within their extent.
-    return std::min({v[0], v[2], v[4]}) <= px && px <= std::max({v[0], v[2], v[4]}) &&
-           std::min({v[1], v[3], v[5]}) <= py && py <= std::max({v[1], v[3], v[5]});
 }
 
 double ThreadCpuNs()
@@ -66,18 +47,50 @@ double Median(std::vector<double>& values)
     return *middle;
 }
 
+// The window's loop for a check of another input type: n calls, each converting the eight
+// integers afresh, through a pointer the compiler cannot see through.
+template <typename Coordinate, typename Check>
+void TimeChecksOf(Check check, const geometry::IntTriangle& t, IntPoint p, std::int32_t n)
+{
+    std::array<std::int32_t, 8> args{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
+    for (std::int32_t i = 0; i < n; ++i) {
+        asm volatile("" : "+m"(args), "+r"(check));
+        auto c = [&](std::size_t k) { return static_cast<Coordinate>(args[k]); };
+        const bool verdict = check(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
+        asm volatile("" : : "r"(verdict));
+    }
+}
+
 struct TimedRow {
-    std::size_t row;
-    geometry::PointTest test;
-    const std::vector<measurement::PixelPoint>* points;
+    const Method* method; // nullptr: the loop
+    const std::vector<IntPoint>* points;
 };
+
+void TimeChunk(const TimedRow& row, const geometry::IntTriangle& t, IntPoint p, std::int32_t n)
+{
+    const measurement::TickCounter noTicks = [] { return 0u; }; // timed by the caller, finer
+    if (!row.method) {
+        measurement::TimeChecks(&DoesNothing, t, {p.x, p.y}, n, noTicks);
+        return;
+    }
+    switch (row.method->input) {
+    case Input::Float: // the window's own loop
+        measurement::TimeChecks(row.method->floatCheck, t, {p.x, p.y}, n, noTicks);
+        return;
+    case Input::Double:
+        TimeChecksOf<double>(row.method->doubleCheck, t, p, n);
+        return;
+    case Input::Integer:
+        TimeChecksOf<std::int32_t>(row.method->integerCheck, t, p, n);
+        return;
+    }
+}
 
 // One sample of every row: `checks` checks at each of its points, chunk by chunk, the rows
 // in turn. A row's figure is, per point, the median chunk, then the mean over its points.
 std::vector<Sample> TimeRound(const std::vector<TimedRow>& rows, const geometry::IntTriangle& triangle,
                               std::int32_t checks)
 {
-    const measurement::TickCounter noTicks = [] { return 0u; }; // timed here, finer
     std::vector<Sample> samples(rows.size());
     std::vector<std::vector<std::vector<double>>> chunks(rows.size()); // [row][point][chunk]
     for (std::size_t r = 0; r < rows.size(); ++r)
@@ -87,7 +100,7 @@ std::vector<Sample> TimeRound(const std::vector<TimedRow>& rows, const geometry:
         for (std::size_t r = 0; r < rows.size(); ++r)
             for (std::size_t i = 0; i < rows[r].points->size(); ++i) {
                 const double cpuStart = ThreadCpuNs(), wallStart = WallNs();
-                measurement::TimeChecks(rows[r].test, triangle, (*rows[r].points)[i], n, noTicks);
+                TimeChunk(rows[r], triangle, (*rows[r].points)[i], n);
                 const double cpu = ThreadCpuNs() - cpuStart;
                 samples[r].wallTotalNs += WallNs() - wallStart;
                 samples[r].cpuTotalNs += cpu;
@@ -104,37 +117,11 @@ std::vector<Sample> TimeRound(const std::vector<TimedRow>& rows, const geometry:
     return samples;
 }
 
-geometry::PointTest RowTest(std::size_t row)
-{
-    if (row < geometry::kPointTests.size())
-        return geometry::kPointTests[row];
-    return row == kLoopRow ? &DoesNothing : &ExactClosedTriangle;
-}
-
-// What a row's test says at a point: the four tests through their errors-as-values form.
-geometry::Outcome RowAnswer(std::size_t row, const geometry::IntTriangle& t, IntPoint p)
-{
-    if (row < geometry::kOutcomeTests.size())
-        return Ask(row, t, p.x, p.y);
-    auto f = [](std::int32_t v) { return static_cast<float>(v); };
-    return RowTest(row)(f(t[0]), f(t[1]), f(t[2]), f(t[3]), f(t[4]), f(t[5]), f(p.x), f(p.y))
-               ? geometry::Outcome::Inside
-               : geometry::Outcome::Outside;
-}
-
 } // namespace
 
-bool ExactClosedTriangle(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX, float PY)
+std::string_view RowName(const BenchRow& row)
 {
-    const std::int64_t v[8] = {static_cast<std::int64_t>(X1), static_cast<std::int64_t>(Y1),
-                               static_cast<std::int64_t>(X2), static_cast<std::int64_t>(Y2),
-                               static_cast<std::int64_t>(X3), static_cast<std::int64_t>(Y3),
-                               static_cast<std::int64_t>(PX), static_cast<std::int64_t>(PY)};
-    // Below 2^30 the differences fit in 31 bits and the cross products in 63.
-    constexpr std::int64_t kNarrow = std::int64_t{1} << 30;
-    const bool narrow =
-        std::all_of(std::begin(v), std::end(v), [](std::int64_t c) { return -kNarrow < c && c < kNarrow; });
-    return narrow ? InClosedTriangle<std::int64_t>(v) : InClosedTriangle<__int128>(v);
+    return row.method ? row.method->name : kLoopRowName;
 }
 
 Summary Summarize(std::vector<double> samples)
@@ -165,31 +152,47 @@ std::int64_t BenchRounds(const BenchOptions& options)
 
 BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
 {
-    const std::size_t rowCount = kBenchRowIds.size();
+    // The rows in the order they are shown: the methods, with the loop after the four tests.
     BenchResult result;
-    result.rows.resize(rowCount);
-    // For each row, the points where its test answers without error: only those are timed.
-    std::vector<std::vector<measurement::PixelPoint>> timed(rowCount);
+    bool loopPlaced = false;
+    for (const Method* m : options.methods) {
+        if (!loopPlaced && m->family != Family::Test) {
+            result.rows.emplace_back();
+            loopPlaced = true;
+        }
+        result.rows.emplace_back().method = m;
+    }
+    if (!loopPlaced)
+        result.rows.emplace_back();
+    const std::size_t rowCount = result.rows.size();
+    const auto loopRow = static_cast<std::size_t>(
+        std::find_if(result.rows.begin(), result.rows.end(), [](const BenchRow& r) { return !r.method; }) -
+        result.rows.begin());
+
+    // For each row, the points where its method answers without error: only those are timed.
+    std::vector<std::vector<IntPoint>> timed(rowCount);
     for (std::size_t row = 0; row < rowCount; ++row) {
         BenchRow& r = result.rows[row];
-        r.row = row;
         for (const IntPoint& p : options.points) {
-            const geometry::Outcome answer = RowAnswer(row, options.triangle, p);
-            if (geometry::IsError(answer)) {
+            const Answer answer = r.method ? Ask(*r.method, options.triangle, p) : Answer::Outside;
+            if (IsError(answer)) {
                 if (r.errorPoints++ == 0)
                     r.error = Describe(answer);
                 continue;
             }
-            r.insideCount += answer == geometry::Outcome::Inside;
-            timed[row].push_back({p.x, p.y});
+            r.insideCount += answer == Answer::Inside;
+            timed[row].push_back(p);
         }
         r.timedPoints = static_cast<std::int64_t>(timed[row].size());
     }
 
     std::vector<TimedRow> timedRows;
+    std::vector<std::size_t> rowOf; // the result row of each timed row
     for (std::size_t row = 0; row < rowCount; ++row)
-        if (!timed[row].empty())
-            timedRows.push_back({row, RowTest(row), &timed[row]});
+        if (!timed[row].empty()) {
+            timedRows.push_back({result.rows[row].method, &timed[row]});
+            rowOf.push_back(row);
+        }
 
     std::vector<std::vector<Sample>> samples(rowCount);
     double cpuTotal = 0, wallTotal = 0;
@@ -199,7 +202,7 @@ BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
     for (std::int32_t round = 0; round < options.repetitions; ++round) {
         const std::vector<Sample> taken = TimeRound(timedRows, options.triangle, options.checks);
         for (std::size_t r = 0; r < timedRows.size(); ++r) {
-            samples[timedRows[r].row].push_back(taken[r]);
+            samples[rowOf[r]].push_back(taken[r]);
             cpuTotal += taken[r].cpuTotalNs;
             wallTotal += taken[r].wallTotalNs;
         }
@@ -216,8 +219,8 @@ BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
         for (std::size_t i = 0; i < own.size(); ++i) {
             cpu.push_back(own[i].cpuNs);
             wall.push_back(own[i].wallNs);
-            if (samples[kLoopRow][i].cpuNs > 0)
-                ratio.push_back(own[i].cpuNs / samples[kLoopRow][i].cpuNs);
+            if (samples[loopRow][i].cpuNs > 0)
+                ratio.push_back(own[i].cpuNs / samples[loopRow][i].cpuNs);
         }
         BenchRow& r = result.rows[row];
         r.cpuNs = Summarize(cpu);
@@ -229,4 +232,4 @@ BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
     return result;
 }
 
-} // namespace cli
+} // namespace analysis

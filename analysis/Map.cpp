@@ -1,9 +1,6 @@
 #include "Map.h"
 
-#include "Command.h"
 #include "Threads.h"
-
-#include "measurement/Texts.h"
 
 #include <QFont>
 #include <QPainter>
@@ -13,10 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
-namespace cli {
+namespace analysis {
 
 namespace {
 
@@ -25,17 +24,19 @@ constexpr int kTitleHeight = 44;
 constexpr int kLabelHeight = 18;
 constexpr int kLegendHeight = 34;
 
-QColor ColourOf(geometry::Outcome answer)
+QColor ColourOf(Answer answer)
 {
     switch (answer) {
-    case geometry::Outcome::Inside:
+    case Answer::Inside:
         return colors::kInside;
-    case geometry::Outcome::Outside:
+    case Answer::Outside:
         return colors::kOutside;
-    case geometry::Outcome::DivisionByZero:
+    case Answer::DivisionByZero:
         return colors::kDivisionByZero;
-    case geometry::Outcome::InvalidOperation:
+    case Answer::InvalidOperation:
         return colors::kInvalidOperation;
+    case Answer::LibraryError:
+        return colors::kLibraryError;
     }
     return Qt::black;
 }
@@ -50,12 +51,18 @@ MapLayout LayoutFor(const MapOptions& o)
     const int cellHeight = kLabelHeight + layout.panel.height();
     layout.titleTop = kGap;
     const int gridTop = kGap + kTitleHeight;
-    for (int i = 0; i < 4; ++i)
-        layout.panelOrigin[i] = QPoint(kGap + (i % 2) * (cellWidth + kGap),
-                                       gridTop + (i / 2) * (cellHeight + kGap) + kLabelHeight);
-    layout.legendTop = gridTop + 2 * (cellHeight + kGap);
-    layout.image = QSize(kGap + 2 * (cellWidth + kGap), layout.legendTop + kLegendHeight);
-    layout.image.setWidth(std::max(layout.image.width(), 780)); // room for the legend
+    // As square a grid as the panels allow: 2x2 for four, 3x3 for nine.
+    const int panels = std::max(1, static_cast<int>(o.methods.size()));
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(panels))));
+    const int rows = (panels + columns - 1) / columns;
+    for (int i = 0; i < panels; ++i)
+        layout.panelOrigin.push_back(QPoint(kGap + (i % columns) * (cellWidth + kGap),
+                                            gridTop + (i / columns) * (cellHeight + kGap) + kLabelHeight));
+    layout.legendTop = gridTop + rows * (cellHeight + kGap);
+    layout.image = QSize(kGap + columns * (cellWidth + kGap), layout.legendTop + kLegendHeight);
+    const bool libraryErrors = std::any_of(o.methods.begin(), o.methods.end(),
+                                           [](const Method* m) { return m->input == Input::Double; });
+    layout.image.setWidth(std::max(layout.image.width(), libraryErrors ? 900 : 780)); // room for the legend
     return layout;
 }
 
@@ -127,10 +134,9 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
     // From 3 pixels a point, the points of the exact boundary get a frame in the boundary colour.
     const bool framed = o.zoom >= 3;
     const QRgb boundary = colors::kBoundary.rgb();
-    std::array<QRgb, 4> fill{}; // by outcome, looked up per point
-    for (const auto outcome : {geometry::Outcome::Outside, geometry::Outcome::Inside,
-                               geometry::Outcome::DivisionByZero, geometry::Outcome::InvalidOperation})
-        fill[static_cast<std::size_t>(outcome)] = ColourOf(outcome).rgb();
+    std::array<QRgb, kAnswerKinds> fill{}; // by answer, looked up per point
+    for (std::size_t answer = 0; answer < kAnswerKinds; ++answer)
+        fill[answer] = ColourOf(static_cast<Answer>(answer)).rgb();
     const QRgb disagrees = colors::kDisagrees.rgb();
     auto frameBlock = [&](QPoint at) {
         for (int i = 0; i < o.zoom; ++i) {
@@ -146,13 +152,14 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
             const std::int32_t x = o.originX + col;
             const geometry::ExactAnswer exact =
                 geometry::ClassifyExactly(o.triangle, x, y); // shared by the panels
-            for (std::size_t test = 0; test < kTestIds.size(); ++test) {
-                const geometry::Outcome answer = Ask(test, o.triangle, x, y);
-                const QPoint at = PixelOf(layout, o, test, x, y);
+            for (std::size_t m = 0; m < o.methods.size(); ++m) {
+                const Method& method = *o.methods[m];
+                const Answer answer = Ask(method, o.triangle, {x, y});
+                const QPoint at = PixelOf(layout, o, m, x, y);
                 fillBlock(at, o.zoom, fill[static_cast<std::size_t>(answer)]);
                 if (framed && exact.InClosedTriangle() && exact.region != geometry::Region::Inside)
                     frameBlock(at);
-                if (!geometry::IsError(answer) && !Agrees(answer, exact))
+                if (!IsError(answer) && !Agrees(answer, exact, method.boundary))
                     fillBlock(at + QPoint(inset, inset), markSize, disagrees);
             }
         }
@@ -168,7 +175,7 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
     });
 
     QPainter painter(&image);
-    for (std::size_t test = 0; test < kTestIds.size(); ++test) {
+    for (std::size_t test = 0; test < o.methods.size(); ++test) {
         if (!framed) {
             // Too small to frame the boundary's points: a see-through line through them instead.
             painter.save();
@@ -188,10 +195,13 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
         }
 
         painter.setPen(Qt::black);
-        const QString label = QStringLiteral("%1  %2").arg(
-            QString::fromUtf8(kTestIds[test].data(), static_cast<qsizetype>(kTestIds[test].size())),
-            QString::fromUtf8(measurement::texts::kTestCaptions[test].data(),
-                              static_cast<qsizetype>(measurement::texts::kTestCaptions[test].size())));
+        auto text = [](std::string_view s) {
+            return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+        };
+        const Method& method = *o.methods[test];
+        QString label = QStringLiteral("%1  %2").arg(text(method.name), text(method.caption));
+        if (method.boundary == Boundary::Open)
+            label += QStringLiteral("  (the boundary is outside)");
         painter.drawText(QRect(layout.panelOrigin[test] - QPoint(0, kLabelHeight),
                                QSize(layout.image.width(), kLabelHeight)),
                          Qt::AlignLeft | Qt::AlignVCenter, label);
@@ -214,7 +224,7 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
                          .arg(std::int64_t{o.originY} + o.height - 1)
                          .arg(o.zoom));
 
-    const std::pair<QColor, QString> legend[] = {
+    std::vector<std::pair<QColor, QString>> legend = {
         {colors::kInside, QStringLiteral("inside")},
         {colors::kOutside, QStringLiteral("outside")},
         {colors::kDivisionByZero, QStringLiteral("division by zero")},
@@ -222,6 +232,9 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
         {colors::kDisagrees, QStringLiteral("disagrees with exact")},
         {colors::kBoundary, QStringLiteral("exact boundary")},
     };
+    if (std::any_of(o.methods.begin(), o.methods.end(),
+                    [](const Method* m) { return m->input == Input::Double; }))
+        legend.insert(legend.begin() + 4, {colors::kLibraryError, QStringLiteral("library error")});
     int x = kGap;
     for (const auto& [colour, text] : legend) {
         painter.fillRect(QRect(x, layout.legendTop + 9, 14, 14), colour);
@@ -234,4 +247,4 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
     return image;
 }
 
-} // namespace cli
+} // namespace analysis

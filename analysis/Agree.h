@@ -1,19 +1,21 @@
 #pragma once
 
-#include "Answer.h"
+#include "Methods.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
-namespace cli {
+namespace analysis {
 
 struct AgreeOptions {
     std::int64_t triangles = 1000;
     std::int64_t points = 100; // per triangle
     std::int64_t range = 1000; // vertices in 0..range-1, range up to 2^31
     std::uint64_t seed = 1;
-    int threads = 0; // 0: every core
+    int threads = 0;                    // 0: every core
+    std::vector<const Method*> methods; // the rows, in this order
 };
 
 /// The exact classes points are drawn from.
@@ -26,10 +28,11 @@ struct Tally {
     std::int64_t disagree = 0;
     std::int64_t divisionByZero = 0;
     std::int64_t invalidOperation = 0;
+    std::int64_t libraryError = 0;
 };
 
-/// tallies[test][class]
-using AgreeResult = std::array<std::array<Tally, 4>, 4>;
+/// tallies[method][class], the methods in the order of AgreeOptions::methods
+using AgreeResult = std::vector<std::array<Tally, 4>>;
 
 /// Called from any thread with the number of triangles just finished.
 using AgreeProgress = std::function<void(std::int64_t)>;
@@ -41,4 +44,4 @@ using AgreeProgress = std::function<void(std::int64_t)>;
 /// of threads.
 AgreeResult RunAgree(const AgreeOptions& options, const AgreeProgress& progress = {});
 
-} // namespace cli
+} // namespace analysis

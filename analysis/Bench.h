@@ -1,0 +1,69 @@
+#pragma once
+
+// The window's timed loop for each test, measured so that the figures hold still on a shared
+// machine: the thread's CPU time per check, many short samples interleaved across the rows,
+// and each sample also as a ratio to the loop's own cost measured beside it.
+
+#include "Methods.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace analysis {
+
+/// The baseline row beside the methods: the window's loop calling a test that does nothing
+/// (the loop, eight conversions and the call).
+inline constexpr std::string_view kLoopRowName = "loop";
+
+struct BenchOptions {
+    std::int32_t checks = 4'000'000; // checks of one sample, at each point
+    std::int32_t repetitions = 20;   // samples of each row
+    geometry::IntTriangle triangle{};
+    std::vector<IntPoint> points;       // at least one
+    std::vector<const Method*> methods; // timed in table order, with the loop after the four tests
+};
+
+/// Median, extremes and a 95% confidence interval of the median, from order statistics.
+struct Summary {
+    double median = 0, min = 0, max = 0, ciLow = 0, ciHigh = 0;
+};
+
+Summary Summarize(std::vector<double> samples);
+
+struct BenchRow {
+    const Method* method = nullptr; // nullptr: the loop
+    std::string error;              // the first error the test raised, if any
+    std::int64_t errorPoints = 0;   // points where it raised one: those are not timed
+    std::int64_t insideCount = 0;   // points the test calls inside
+    std::int64_t timedPoints = 0;   // points it answered for; none means nothing was timed
+    Summary cpuNs;                  // thread CPU time per check
+    Summary wallNs;                 // wall-clock time per check
+    Summary ratioToLoop;            // each sample's CPU time over the loop row's in the same round
+    double spread = 0;              // (max - min) / median of the CPU time
+    std::int64_t windowMs = 0;      // what a window run of `checks` checks would show
+};
+
+struct BenchResult {
+    std::vector<BenchRow> rows;
+    double cpuShare = 1; // CPU time over wall-clock time while timing: below 1 the thread waited
+};
+
+/// Called after each round with the rounds done so far.
+using BenchProgress = std::function<void(std::int64_t)>;
+
+/// One warm-up round, then `repetitions` rounds that each take one sample of every row, the
+/// rows' chunks interleaved, so that drift of the machine hits them alike. Every row runs in
+/// the window's loop shape: its inputs converted afresh at each check, one indirect call.
+BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress = {});
+
+/// The number of rounds RunBench takes, warm-up included.
+std::int64_t BenchRounds(const BenchOptions& options);
+
+/// The row's name: the method's, or "loop".
+std::string_view RowName(const BenchRow& row);
+
+} // namespace analysis

@@ -1,0 +1,128 @@
+#include "Methods.h"
+
+#include "measurement/Texts.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace analysis {
+
+namespace {
+
+bool ExactContains(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
+                   std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    return geometry::ClassifyExactly({X1, Y1, X2, Y2, X3, Y3}, PX, PY).InClosedTriangle();
+}
+
+constexpr Method Test(std::size_t index, std::string_view name)
+{
+    return {.name = name,
+            .caption = measurement::texts::kTestCaptions[index],
+            .family = Family::Test,
+            .boundary = Boundary::Closed, // judged as the window's user would: the edge is in
+            .input = Input::Float,
+            .floatCheck = geometry::kPointTests[index],
+            .outcomeTest = geometry::kOutcomeTests[index]};
+}
+
+const Method kMethods[] = {
+    Test(0, "area"),
+    Test(1, "sides"),
+    Test(2, "vector"),
+    Test(3, "lines"),
+    {.name = "exact",
+     .caption = "exact integer orientation signs, the closed triangle",
+     .family = Family::Exact,
+     .boundary = Boundary::Closed,
+     .input = Input::Integer,
+     .integerCheck = &ExactContains},
+};
+
+Answer FromOutcome(geometry::Outcome outcome)
+{
+    return static_cast<Answer>(outcome); // the same values in the same order
+}
+
+} // namespace
+
+std::span<const Method> AllMethods()
+{
+    return kMethods;
+}
+
+const Method* FindMethod(std::string_view name)
+{
+    const auto found = std::find_if(std::begin(kMethods), std::end(kMethods),
+                                    [name](const Method& m) { return m.name == name; });
+    return found == std::end(kMethods) ? nullptr : &*found;
+}
+
+std::vector<const Method*> TheFourTests()
+{
+    std::vector<const Method*> tests;
+    for (const Method& m : kMethods)
+        if (m.family == Family::Test)
+            tests.push_back(&m);
+    return tests;
+}
+
+std::string_view Describe(Boundary boundary)
+{
+    return boundary == Boundary::Closed ? "closed" : "open";
+}
+
+std::string_view Describe(Answer answer)
+{
+    using geometry::ArithmeticError;
+    switch (answer) {
+    case Answer::Inside:
+        return "inside";
+    case Answer::Outside:
+        return "outside";
+    case Answer::DivisionByZero:
+        return ArithmeticError(ArithmeticError::Kind::DivisionByZero).what();
+    case Answer::InvalidOperation:
+        return ArithmeticError(ArithmeticError::Kind::InvalidOperation).what();
+    case Answer::LibraryError:
+        return "library error";
+    }
+    return "?";
+}
+
+std::string TriangleText(const geometry::IntTriangle& t)
+{
+    return "A(" + std::to_string(t[0]) + "," + std::to_string(t[1]) + ") B(" + std::to_string(t[2]) + "," +
+           std::to_string(t[3]) + ") C(" + std::to_string(t[4]) + "," + std::to_string(t[5]) + ")";
+}
+
+Answer Ask(const Method& m, const geometry::IntTriangle& t, IntPoint p, std::string* libraryMessage)
+{
+    static_assert(static_cast<int>(Answer::InvalidOperation) ==
+                  static_cast<int>(geometry::Outcome::InvalidOperation));
+    auto inside = [](bool in) { return in ? Answer::Inside : Answer::Outside; };
+    switch (m.input) {
+    case Input::Float: {
+        auto f = [](std::int32_t v) { return static_cast<float>(v); };
+        if (m.outcomeTest)
+            return FromOutcome(
+                m.outcomeTest(f(t[0]), f(t[1]), f(t[2]), f(t[3]), f(t[4]), f(t[5]), f(p.x), f(p.y)));
+        return inside(m.floatCheck(f(t[0]), f(t[1]), f(t[2]), f(t[3]), f(t[4]), f(t[5]), f(p.x), f(p.y)));
+    }
+    case Input::Double:
+        try {
+            auto d = [](std::int32_t v) { return static_cast<double>(v); };
+            return inside(
+                m.doubleCheck(d(t[0]), d(t[1]), d(t[2]), d(t[3]), d(t[4]), d(t[5]), d(p.x), d(p.y)));
+        } catch (const std::exception& e) {
+            if (libraryMessage)
+                *libraryMessage = e.what();
+            return Answer::LibraryError;
+        }
+    case Input::Integer:
+        return inside(m.integerCheck(t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y));
+    }
+    return Answer::LibraryError;
+}
+
+} // namespace analysis

@@ -1,0 +1,102 @@
+#pragma once
+
+// Every method a command can run, in one table: the four tests as the window computes them,
+// the exact answer, and the methods people use instead. A command iterates the table, so a
+// method added here appears in every command.
+
+#include "geometry/ExactClass.h"
+#include "geometry/PointInTri.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace analysis {
+
+struct IntPoint {
+    std::int32_t x = 0, y = 0;
+    friend bool operator==(const IntPoint&, const IntPoint&) = default;
+};
+
+/// What a method says about one point: inside or outside under its boundary rule, or the
+/// error it raised instead. The first four mirror geometry::Outcome.
+enum class Answer : std::uint8_t { Outside, Inside, DivisionByZero, InvalidOperation, LibraryError };
+inline constexpr std::size_t kAnswerKinds = 5;
+
+inline bool IsError(Answer answer)
+{
+    return answer != Answer::Outside && answer != Answer::Inside;
+}
+
+/// Whether the boundary (edges and vertices) counts as inside: closed, or as outside: open.
+enum class Boundary : std::uint8_t { Closed, Open };
+
+/// What a method is: one of the four tests, the exact answer, or a method people use instead.
+enum class Family : std::uint8_t { Test, Exact, Peer };
+
+/// The coordinates a method receives, as its users pass them: the four tests get the integers
+/// converted to float (as the window does), the peers get double (which holds every 32-bit
+/// integer exactly), and the exact answer gets the integers themselves.
+enum class Input : std::uint8_t { Float, Double, Integer };
+
+using FloatCheck = bool (*)(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX, float PY);
+using DoubleCheck = bool (*)(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                             double PY);
+using IntegerCheck = bool (*)(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                              std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY);
+
+struct Method {
+    std::string_view name;    // as --methods names it
+    std::string_view caption; // for people
+    Family family;
+    Boundary boundary;
+    Input input;
+    // The check itself, as bench times it: the one that matches `input`. A double check may
+    // throw when its library reports an error.
+    FloatCheck floatCheck = nullptr;
+    DoubleCheck doubleCheck = nullptr;
+    IntegerCheck integerCheck = nullptr;
+    // The four tests also come with their errors as values.
+    geometry::OutcomeTest outcomeTest = nullptr;
+    // The version of the library the method comes from; empty for trilab's own.
+    std::string (*version)() = nullptr;
+};
+
+/// Every method, in the order commands show them.
+std::span<const Method> AllMethods();
+
+/// The method of that name, or nullptr.
+const Method* FindMethod(std::string_view name);
+
+/// The four tests, in the window's order.
+std::vector<const Method*> TheFourTests();
+
+/// "closed" or "open".
+std::string_view Describe(Boundary boundary);
+
+/// "inside", "outside", the arithmetic error's own message, or "library error".
+std::string_view Describe(Answer answer);
+
+/// What the method says at one integer point, its inputs converted as its users pass them.
+/// An error, the library's included, is an answer, not a throw; the library's message is
+/// written to `libraryMessage` when one is given.
+Answer Ask(const Method& method, const geometry::IntTriangle& triangle, IntPoint point,
+           std::string* libraryMessage = nullptr);
+
+/// "A(x1,y1) B(x2,y2) C(x3,y3)"
+std::string TriangleText(const geometry::IntTriangle& triangle);
+
+/// Whether an answer is right for the exact class under the method's boundary rule; an error
+/// is never right.
+inline bool Agrees(Answer answer, const geometry::ExactAnswer& exact, Boundary boundary)
+{
+    if (IsError(answer))
+        return false;
+    const bool inside =
+        boundary == Boundary::Closed ? exact.InClosedTriangle() : exact.region == geometry::Region::Inside;
+    return (answer == Answer::Inside) == inside;
+}
+
+} // namespace analysis
