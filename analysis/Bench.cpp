@@ -227,7 +227,9 @@ BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
         r.wallNs = Summarize(wall);
         r.ratioToLoop = Summarize(ratio);
         r.spread = r.cpuNs.median > 0 ? (r.cpuNs.max - r.cpuNs.min) / r.cpuNs.median : 0;
-        r.windowMs = std::llround(r.cpuNs.median * options.checks / 1e6);
+        // The window reads a wall-clock tick counter, so it shows the time the user waited.
+        r.windowMs = std::llround(r.wallNs.median * options.checks / 1e6);
+        r.windowCpuMs = std::llround(r.cpuNs.median * options.checks / 1e6);
     }
     return result;
 }

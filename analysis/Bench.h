@@ -44,7 +44,8 @@ struct BenchRow {
     Summary wallNs;                 // wall-clock time per check
     Summary ratioToLoop;            // each sample's CPU time over the loop row's in the same round
     double spread = 0;              // (max - min) / median of the CPU time
-    std::int64_t windowMs = 0;      // what a window run of `checks` checks would show
+    std::int64_t windowMs = 0;      // what a window run of `checks` checks would show: wall-clock
+    std::int64_t windowCpuMs = 0;   // the same run in the thread's CPU time
 };
 
 struct BenchResult {

@@ -125,6 +125,7 @@ void WriteJson(const analysis::BenchOptions& options, const analysis::BenchResul
             t["wall_ns_per_check"] = Json(r.wallNs, -1);
             t["ratio_to_loop"] = Json(r.ratioToLoop, -1);
             t["window_ms"] = r.windowMs;
+            t["window_cpu_ms"] = r.windowCpuMs;
         }
         j["methods"].push_back(t);
     }
@@ -134,7 +135,7 @@ void WriteJson(const analysis::BenchOptions& options, const analysis::BenchResul
 void WriteCsv(const analysis::BenchResult& result, std::ostream& out)
 {
     out << "method,boundary,verdict,median_ns,min_ns,max_ns,spread,window_ms,error,error_points,"
-           "ci95_low_ns,ci95_high_ns,ratio_to_loop,wall_median_ns\n";
+           "ci95_low_ns,ci95_high_ns,ratio_to_loop,wall_median_ns,window_cpu_ms,cpu_share\n";
     for (const BenchRow& r : result.rows) {
         out << analysis::RowName(r) << "," << (r.method ? analysis::Describe(r.method->boundary) : "") << ",";
         if (r.timedPoints > 0)
@@ -145,10 +146,10 @@ void WriteCsv(const analysis::BenchResult& result, std::ostream& out)
         out << "," << r.error << "," << r.errorPoints << ",";
         if (r.timedPoints > 0)
             out << r.cpuNs.ciLow << "," << r.cpuNs.ciHigh << "," << r.ratioToLoop.median << ","
-                << r.wallNs.median;
+                << r.wallNs.median << "," << r.windowCpuMs;
         else
-            out << ",,,";
-        out << "\n";
+            out << ",,,,";
+        out << "," << result.cpuShare << "\n";
     }
 }
 
@@ -160,14 +161,15 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
     else
         out << options.points.size() << " random points";
     out << ", " << options.checks << " checks, " << options.repetitions << " samples\n";
-    out << "ns per check in thread CPU time; x loop: the median ratio to the loop row's sample beside it\n\n";
+    out << "ns per check in thread CPU time; x loop: the median ratio to the loop row's sample beside it;\n"
+           "window ms: what the window would show for a run of the checks (wall-clock), and in CPU time\n\n";
     std::size_t nameWidth = 8;
     for (const BenchRow& r : result.rows)
         nameWidth = std::max(nameWidth, analysis::RowName(r).size() + 2);
     out << std::left << std::setw(static_cast<int>(nameWidth)) << "method" << std::setw(20) << "verdict"
         << std::right << std::setw(10) << "median ns" << std::setw(9) << "min" << std::setw(17) << "95% CI"
         << std::setw(8) << "spread" << std::setw(8) << "x loop" << std::setw(9) << "wall ns" << std::setw(11)
-        << "window ms"
+        << "window ms" << std::setw(5) << "cpu"
         << "\n";
     for (const BenchRow& r : result.rows) {
         out << std::left << std::setw(static_cast<int>(nameWidth)) << analysis::RowName(r);
@@ -181,7 +183,7 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
             << std::setw(10) << r.cpuNs.median << std::setw(9) << r.cpuNs.min << std::setw(17) << ci.str()
             << std::setw(7) << std::setprecision(1) << r.spread * 100 << "%" << std::setw(8)
             << std::setprecision(2) << r.ratioToLoop.median << std::setw(9) << r.wallNs.median
-            << std::setw(11) << r.windowMs;
+            << std::setw(11) << r.windowMs << std::setw(5) << r.windowCpuMs;
         if (r.errorPoints > 0)
             out << "  (error at " << r.errorPoints << " points: " << r.error << ")";
         out << "\n";

@@ -263,11 +263,11 @@ TEST(BenchCommand, TimesEveryTestAndBothBaselinesAndReportsAnErrorCase)
     std::string header, line;
     std::getline(lines, header);
     EXPECT_EQ(header, "method,boundary,verdict,median_ns,min_ns,max_ns,spread,window_ms,error,error_points,"
-                      "ci95_low_ns,ci95_high_ns,ratio_to_loop,wall_median_ns");
+                      "ci95_low_ns,ci95_high_ns,ratio_to_loop,wall_median_ns,window_cpu_ms,cpu_share");
     std::vector<std::string> rows;
     while (std::getline(lines, line)) {
         rows.push_back(line.substr(0, line.find(',')));
-        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 13) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 15) << line;
     }
     std::vector<std::string> expected{"area", "sides", "vector", "lines", "loop"};
     for (const analysis::Method& m : analysis::AllMethods())
@@ -295,7 +295,7 @@ TEST(BenchCommand, JsonKeepsItsFieldsAndAddsTheConfidenceAndTheRatio)
         EXPECT_LE(ns["ci95_low"].get<double>(), ns["median"].get<double>()) << t["method"];
         EXPECT_LE(ns["median"].get<double>(), ns["ci95_high"].get<double>()) << t["method"];
         EXPECT_LE(ns["ci95_high"].get<double>(), ns["max"].get<double>()) << t["method"];
-        for (const char* field : {"spread", "window_ms"})
+        for (const char* field : {"spread", "window_ms", "window_cpu_ms"})
             EXPECT_TRUE(ns.contains(field) || t.contains(field)) << field;
         EXPECT_GT(t["wall_ns_per_check"]["median"].get<double>(), 0.0);
         if (t["method"] == "loop") {
