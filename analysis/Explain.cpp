@@ -585,7 +585,7 @@ std::string DecimalText(long double value, Precision precision)
     for (Ext scaled = value; scaled != std::trunc(scaled); scaled *= 2)
         ++places;
     const std::string exact = Chars(value, std::chars_format::fixed, places);
-    constexpr std::size_t kLongest = 24;
+    constexpr std::size_t kLongest = 32;
     if (exact.size() <= kLongest)
         return exact;
     // 21 significant digits identify an extended value, 9 a float.
