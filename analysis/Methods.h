@@ -4,6 +4,7 @@
 // the exact answer, and the methods people use instead. A command iterates the table, so a
 // method added here appears in every command.
 
+#include "IntPoint.h"
 #include "geometry/ExactClass.h"
 #include "geometry/PointInTri.h"
 
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace analysis {
-
-struct IntPoint {
-    std::int32_t x = 0, y = 0;
-    friend bool operator==(const IntPoint&, const IntPoint&) = default;
-};
 
 /// What a method says about one point: inside or outside under its boundary rule, or the
 /// error it raised instead. The first four mirror geometry::Outcome.

@@ -1,0 +1,106 @@
+#pragma once
+
+// Why each test answers as it does for one point: every value the test computes, in the
+// precision it computes it, beside the exact value of the same quantity, and the comparison
+// that decided the answer with its distance from the threshold in units in the last place.
+// The arithmetic is the tests' own (geometry/PointInTri.cpp), step by step: the same
+// operations in the same order, rounded to float at the same places.
+
+#include "geometry/ExactClass.h"
+#include "geometry/PointInTri.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace analysis {
+
+/// An exact rational value num / den, den > 0, in lowest terms.
+struct Exact {
+    __int128 num = 0;
+    __int128 den = 1;
+};
+
+/// The format a value is held or compared in.
+enum class Precision { Extended, Float };
+
+/// One value as the test computes it.
+struct Step {
+    std::string label;          // "t1 = (y2 - y1) * x", "d1": a value stored to float has its own step
+    Precision precision;        // Float where the test rounds to float and stores
+    long double value;          // exactly the value the test holds
+    std::optional<Exact> exact; // the same quantity computed exactly from the integer inputs
+    std::optional<Exact> exactOfFloats; // ... from the float inputs, where rounding them changed it
+};
+
+/// A group of steps: one helper call (TwiceArea, LineSide) or one phase of a test.
+struct Block {
+    std::string title;
+    std::vector<Step> steps;
+};
+
+/// A comparison the test evaluated, in the order it evaluated them.
+struct Comparison {
+    std::string text; // "d1 >= 0"
+    Precision precision;
+    long double value;     // the left side, as compared
+    long double threshold; // the right side
+    bool result;
+    int subject = -1; // sides: which of d1..d3 (0..2); lines: which edge; else -1
+};
+
+/// Signed count of representable values of `precision` from threshold to value.
+__int128 UlpsFrom(Precision precision, long double value, long double threshold);
+
+struct TestExplanation {
+    std::string_view id;       // "area", "sides", "vector", "lines"
+    std::string_view function; // "PointInTriArea", ...
+    std::string_view rule;     // when the test calls a point inside
+    std::vector<Block> blocks;
+    std::vector<Comparison> comparisons;
+    /// Where a division by zero or 0/0 stopped the test, else empty.
+    std::string failedDivision;
+    geometry::Outcome outcome = geometry::Outcome::Outside;
+    /// The comparison whose result decided the outcome (the one nearest its threshold where
+    /// several did together); none when a division failed.
+    std::optional<std::size_t> deciding;
+};
+
+/// One method's three orientation signs, (P - U) x (V - U) for the edges A->B, B->C, C->A. The
+/// exact answer is the first row; a method that decides by orientations adds its own row
+/// beside it, so that a reader sees where its signs part from the exact ones.
+struct OrientationRow {
+    std::string method;
+    std::array<int, 3> signs{};
+    std::optional<std::array<__int128, 3>> values; // when the method has exact values to show
+};
+
+struct Explanation {
+    geometry::IntTriangle triangle{};
+    std::int32_t px = 0, py = 0;
+    std::array<float, 8> inputs{}; // X1, Y1, X2, Y2, X3, Y3, PX, PY as the tests receive them
+    geometry::ExactAnswer exact;
+    __int128 twiceArea = 0; // (B - A) x (C - A), exactly
+    std::vector<OrientationRow> orientations;
+    std::array<TestExplanation, 4> tests; // in the window's order
+};
+
+/// Each test's arithmetic for one triangle and point, converted to float as the tests receive them.
+Explanation Explain(const geometry::IntTriangle& triangle, std::int32_t px, std::int32_t py);
+
+/// The explanation as aligned text, one value a line, ending in a newline.
+std::string FormatExplanation(const Explanation& explanation);
+
+/// Exact decimal of the value where that is short; else "~" and the digits that identify it.
+std::string DecimalText(long double value, Precision precision);
+
+/// Hexadecimal floating point, exact: "0x1.8p+3", "-0x1.338ee4p+54", "0x0p+0".
+std::string HexText(long double value);
+
+/// "42", "-7/3".
+std::string ExactText(const Exact& value);
+
+} // namespace analysis
