@@ -4,11 +4,13 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/version.h>
 
-// Two forms of the same closed test, side by side in one process (BM_CgalForm in
-// bench/PeersBench.cpp, 32-bit triangles): three orientation calls took 0.55 of the time of
-// the degeneracy check plus Triangle_2::bounded_side on points spread around the triangle,
-// and 0.7 on points next to an edge, where both fall back to exact arithmetic. CgalContains
-// uses the orientations.
+// Two forms of the same closed test, timed side by side in one process (BM_Peer/cgal and
+// BM_Peer/cgal_bounded_side in bench/PeersBench.cpp; thread CPU time, medians of 20 interleaved
+// repetitions, a busy 2-core machine). Three orientation calls: 7.7 ns at points around a small
+// triangle, 125 ns next to an edge at 32-bit coordinates, where the filter fails and exact
+// arithmetic decides. The degeneracy check plus Triangle_2::bounded_side: 59 ns and 2.6 us, as
+// its exact fallback redoes the whole predicate in rationals. Over two runs the orientations
+// were 5 to 8 times faster on the first set and 17 to 20 times on the second, so they are used.
 
 namespace peers {
 
