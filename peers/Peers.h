@@ -3,7 +3,8 @@
 // The point-in-triangle tests people reach for instead of writing their own, each used the way
 // its library's documentation shows. They take doubles, as their users pass them; a double
 // holds every 32-bit integer exactly, so trilab's integer points arrive unchanged. "Closed"
-// counts the boundary (edges and vertices) as inside, "open" counts it as outside.
+// counts the boundary (edges and vertices) as inside, "open" counts it as outside. Coordinates
+// are finite: for NaN or infinity only GEOS promises anything (it throws).
 //
 // Only this library includes CGAL, GEOS and Boost.Geometry; callers see plain functions.
 
