@@ -22,7 +22,7 @@ struct Case {
 
 /// Triangles with random 32-bit vertices (proper ones only) and, for each, the lattice point
 /// nearest a random edge's line on a random side, at a random place along that edge. The
-/// sequence depends on the seed alone: mt19937_64 and the arithmetic here are fully specified.
+/// sequence depends on the seed alone: mt19937_64 and the arithmetic here are the same everywhere.
 class NearEdgeCases {
 public:
     explicit NearEdgeCases(std::uint64_t seed) : random_(seed) {}
