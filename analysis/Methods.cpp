@@ -1,6 +1,7 @@
 #include "Methods.h"
 
 #include "measurement/Texts.h"
+#include "peers/Peers.h"
 
 #include <algorithm>
 #include <exception>
@@ -26,6 +27,19 @@ constexpr Method Test(std::size_t index, std::string_view name)
             .outcomeTest = geometry::kOutcomeTests[index]};
 }
 
+constexpr Method Peer(std::string_view name, std::string_view caption, Boundary boundary, DoubleCheck check,
+                      std::string_view library = {}, std::string (*version)() = nullptr)
+{
+    return {.name = name,
+            .caption = caption,
+            .family = Family::Peer,
+            .boundary = boundary,
+            .input = Input::Double,
+            .doubleCheck = check,
+            .library = library,
+            .version = version};
+}
+
 const Method kMethods[] = {
     Test(0, "area"),
     Test(1, "sides"),
@@ -37,6 +51,16 @@ const Method kMethods[] = {
      .boundary = Boundary::Closed,
      .input = Input::Integer,
      .integerCheck = &ExactContains},
+    Peer("cgal", "CGAL's filtered exact orientation (Epick), three calls", Boundary::Closed,
+         &peers::CgalContains, "CGAL", &peers::CgalVersion),
+    Peer("geos", "GEOS's orientation index through its C API, three calls", Boundary::Closed,
+         &peers::GeosContains, "GEOS", &peers::GeosVersion),
+    Peer("boost-covered-by", "Boost.Geometry's covered_by, default strategies", Boundary::Closed,
+         &peers::BoostCoveredBy, "Boost", &peers::BoostVersion),
+    Peer("boost-within", "Boost.Geometry's within, default strategies", Boundary::Open, &peers::BoostWithin,
+         "Boost", &peers::BoostVersion),
+    Peer("double", "three cross products in double, as written by hand", Boundary::Closed,
+         &peers::DoubleContains),
 };
 
 Answer FromOutcome(geometry::Outcome outcome)
@@ -65,6 +89,19 @@ std::vector<const Method*> TheFourTests()
         if (m.family == Family::Test)
             tests.push_back(&m);
     return tests;
+}
+
+std::vector<std::string> LibraryVersions()
+{
+    std::vector<std::string> versions;
+    for (const Method& m : kMethods) {
+        if (m.library.empty())
+            continue;
+        std::string named = std::string(m.library) + " " + m.version();
+        if (std::find(versions.begin(), versions.end(), named) == versions.end())
+            versions.push_back(std::move(named));
+    }
+    return versions;
 }
 
 std::string_view Describe(Boundary boundary)

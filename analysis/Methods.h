@@ -56,7 +56,8 @@ struct Method {
     IntegerCheck integerCheck = nullptr;
     // The four tests also come with their errors as values.
     geometry::OutcomeTest outcomeTest = nullptr;
-    // The version of the library the method comes from; empty for trilab's own.
+    // The library the method comes from and its version; none for trilab's own.
+    std::string_view library = {};
     std::string (*version)() = nullptr;
 };
 
@@ -68,6 +69,9 @@ const Method* FindMethod(std::string_view name);
 
 /// The four tests, in the window's order.
 std::vector<const Method*> TheFourTests();
+
+/// The libraries the methods come from, each once: "CGAL 5.5.1", ...
+std::vector<std::string> LibraryVersions();
 
 /// "closed" or "open".
 std::string_view Describe(Boundary boundary);

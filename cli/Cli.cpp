@@ -4,6 +4,7 @@
 #include "measurement/RunTimeLib.h"
 
 #include <CLI/CLI.hpp>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
@@ -220,7 +221,11 @@ int Run(int argc, const char* const* argv, Streams io)
         "trilab-cli"};
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Help for every command");
-    app.set_version_flag("--version", std::string("trilab-cli ") + TRILAB_VERSION);
+    std::string version = std::string("trilab-cli ") + TRILAB_VERSION + "\nbuilt with";
+    for (const std::string& library : analysis::LibraryVersions())
+        version += " " + library + ",";
+    version += std::string(" Qt ") + QT_VERSION_STR;
+    app.set_version_flag("--version", version);
 
     const std::map<std::string, CommandRun> commands{{"check", AddCheckCommand(app)},
                                                      {"bench", AddBenchCommand(app)},
