@@ -2,6 +2,7 @@
 
 #include "Answer.h"
 #include "Command.h"
+#include "analysis/Explain.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,7 +14,7 @@ namespace cli {
 
 namespace {
 
-int Check(const std::vector<std::string>& args, std::ostream& out)
+int Check(const std::vector<std::string>& args, bool explain, std::ostream& out)
 {
     const auto c = Coordinates<8>(args, "check");
     const geometry::IntTriangle t{c[0], c[1], c[2], c[3], c[4], c[5]};
@@ -32,6 +33,8 @@ int Check(const std::vector<std::string>& args, std::ostream& out)
                                           : "disagrees")
             << "\n";
     }
+    if (explain)
+        out << "\n" << analysis::FormatExplanation(analysis::Explain(t, c[6], c[7]));
     return kExitOk;
 }
 
@@ -40,6 +43,7 @@ int Check(const std::vector<std::string>& args, std::ostream& out)
 CommandRun AddCheckCommand(CLI::App& app)
 {
     auto args = std::make_shared<std::vector<std::string>>();
+    auto explain = std::make_shared<bool>(false);
     CLI::App* check =
         app.add_subcommand("check", "Each test's answer for one point, beside the exact answer");
     check
@@ -48,7 +52,10 @@ CommandRun AddCheckCommand(CLI::App& app)
         ->type_name("INT")
         ->required()
         ->expected(8);
-    return [args](Streams io) { return Check(*args, io.out); };
+    check->add_flag("--explain", *explain,
+                    "Then each test step by step: every value it computes, exactly, beside the exact value, "
+                    "and the comparison that decided its answer");
+    return [args, explain](Streams io) { return Check(*args, *explain, io.out); };
 }
 
 } // namespace cli
