@@ -71,11 +71,7 @@ class Recorder {
 public:
     Recorder(const Inputs& ints, const Inputs& floats) : ints_(ints), floats_(floats) {}
 
-    Block& Begin(std::string title)
-    {
-        blocks_.push_back({std::move(title), {}});
-        return blocks_.back();
-    }
+    void Begin(std::string title) { blocks_.push_back({std::move(title), {}}); }
 
     /// Records the value, and returns it so that the arithmetic reads as the test's.
     Ext Add(std::string label, Ext value, const ExactOf& exact = {})
