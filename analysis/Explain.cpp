@@ -1,5 +1,7 @@
 #include "Explain.h"
 
+#include "peers/Peers.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -71,11 +73,7 @@ class Recorder {
 public:
     Recorder(const Inputs& ints, const Inputs& floats) : ints_(ints), floats_(floats) {}
 
-    Block& Begin(std::string title)
-    {
-        blocks_.push_back({std::move(title), {}});
-        return blocks_.back();
-    }
+    void Begin(std::string title) { blocks_.push_back({std::move(title), {}}); }
 
     /// Records the value, and returns it so that the arithmetic reads as the test's.
     Ext Add(std::string label, Ext value, const ExactOf& exact = {})
@@ -638,6 +636,27 @@ Explanation Explain(const geometry::IntTriangle& t, std::int32_t px, std::int32_
     const std::array<Wide, 3> sides{cross(in.X1, in.Y1, in.X2, in.Y2), cross(in.X2, in.Y2, in.X3, in.Y3),
                                     cross(in.X3, in.Y3, in.X1, in.Y1)};
     x.orientations.push_back({"exact", {Sign(sides[0]), Sign(sides[1]), Sign(sides[2])}, sides});
+    // The peers that decide by orientations, given the coordinates as double, as their users pass
+    // them. GEOS may refuse (it never does for integers); then its row is left out.
+    const double d[8] = {static_cast<double>(ints[0]), static_cast<double>(ints[1]),
+                         static_cast<double>(ints[2]), static_cast<double>(ints[3]),
+                         static_cast<double>(ints[4]), static_cast<double>(ints[5]),
+                         static_cast<double>(ints[6]), static_cast<double>(ints[7])};
+    x.orientations.push_back({"cgal", peers::CgalSides(d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]), {}});
+    try {
+        x.orientations.push_back(
+            {"geos", peers::GeosSides(d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]), {}});
+    } catch (const std::runtime_error&) {
+    }
+    const std::array<double, 3> rounded = peers::DoubleSides(d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
+    std::array<Wide, 3>
+        roundedValues{}; // products of integers below 2^33: whole numbers, as a double holds them
+    std::array<int, 3> roundedSigns{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        roundedValues[i] = static_cast<Wide>(rounded[i]);
+        roundedSigns[i] = (rounded[i] > 0) - (rounded[i] < 0);
+    }
+    x.orientations.push_back({"double", roundedSigns, roundedValues});
     x.twiceArea = (in.X2 - in.X1) * (in.Y3 - in.Y1) - (in.X3 - in.X1) * (in.Y2 - in.Y1);
 
     const Recorder recorder(exactInts, exactFloats);

@@ -1,6 +1,7 @@
 // trilab-cli check: each method's answer for one point, beside the exact answer.
 
 #include "Command.h"
+#include "analysis/Explain.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,6 +17,7 @@ namespace {
 struct CheckArgs {
     std::vector<std::string> coordinates;
     std::string methods = "all";
+    bool explain = false;
 };
 
 int Check(const CheckArgs& a, std::ostream& out)
@@ -51,6 +53,8 @@ int Check(const CheckArgs& a, std::ostream& out)
             out << " (its boundary is outside)";
         out << "\n";
     }
+    if (a.explain)
+        out << "\n" << analysis::FormatExplanation(analysis::Explain(t, p.x, p.y));
     return kExitOk;
 }
 
@@ -68,6 +72,9 @@ CommandRun AddCheckCommand(CLI::App& app)
         ->required()
         ->expected(8);
     check->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
+    check->add_flag("--explain", a->explain,
+                    "Then each test step by step: every value it computes, exactly, beside the exact value, "
+                    "and the comparison that decided its answer");
     check->footer("\"agrees\" judges each method by its own boundary rule: the boundary counts as inside for "
                   "every method but boost-within, for which it is outside.");
     return [a](Streams io) { return Check(*a, io.out); };

@@ -51,6 +51,14 @@ bool CgalContainsBoundedSide(double X1, double Y1, double X2, double Y2, double 
     return triangle.bounded_side(p) != CGAL::ON_UNBOUNDED_SIDE;
 }
 
+std::array<int, 3> CgalSides(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                             double PY)
+{
+    const Point a(X1, Y1), b(X2, Y2), c(X3, Y3), p(PX, PY);
+    // orientation(U, V, P) is the sign of (V - U) x (P - U), the opposite of (P - U) x (V - U).
+    return {-Side(a, b, p), -Side(b, c, p), -Side(c, a, p)};
+}
+
 std::string CgalVersion()
 {
     return CGAL_VERSION_STR;

@@ -22,4 +22,12 @@ bool DoubleContains(double X1, double Y1, double X2, double Y2, double X3, doubl
     return !(hasNegative && hasPositive);
 }
 
+std::array<double, 3> DoubleSides(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                                  double PY)
+{
+    // (P - B) x (A - B) = -((P - A) x (B - A)); negating a double is exact, so each is the value
+    // the test compares, in the sign the explanation uses.
+    return {-Sign(PX, PY, X1, Y1, X2, Y2), -Sign(PX, PY, X2, Y2, X3, Y3), -Sign(PX, PY, X3, Y3, X1, Y1)};
+}
+
 } // namespace peers

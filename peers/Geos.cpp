@@ -74,6 +74,15 @@ bool GeosContains(double X1, double Y1, double X2, double Y2, double X3, double 
                            geos.Side(X3, Y3, X1, Y1, PX, PY), onHull);
 }
 
+std::array<int, 3> GeosSides(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                             double PY)
+{
+    GeosContext& geos = Context();
+    // The index is left-positive, as (V - U) x (P - U): the opposite of (P - U) x (V - U).
+    return {-geos.Side(X1, Y1, X2, Y2, PX, PY), -geos.Side(X2, Y2, X3, Y3, PX, PY),
+            -geos.Side(X3, Y3, X1, Y1, PX, PY)};
+}
+
 std::string GeosVersion()
 {
     // "3.11.1-CAPI-1.17.1": the library's version is the part before the C API's.

@@ -8,6 +8,7 @@
 //
 // Only this library includes CGAL, GEOS and Boost.Geometry; callers see plain functions.
 
+#include <array>
 #include <string>
 
 namespace peers {
@@ -35,6 +36,16 @@ bool BoostWithin(double X1, double Y1, double X2, double Y2, double X3, double Y
 /// The test people write by hand: three cross products in double, inside unless one is
 /// negative and another positive; closed. No special case for degenerate triangles.
 bool DoubleContains(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY);
+
+/// The point's side of the edges A->B, B->C, C->A as the method computes it, signed as
+/// (P - U) x (V - U): -1, 0 or 1 for the orientation predicates, the rounded cross products for
+/// the double test. What an explanation shows beside the exact values.
+std::array<int, 3> CgalSides(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                             double PY);
+std::array<int, 3> GeosSides(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                             double PY);
+std::array<double, 3> DoubleSides(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                                  double PY);
 
 /// The versions compiled in (CGAL, Boost) or loaded (GEOS), e.g. "5.5.1", "3.11.1", "1.74.0".
 std::string CgalVersion();

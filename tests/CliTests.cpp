@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -150,6 +151,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckCommand, testing::ValuesIn(kChecks),
                          [](const testing::TestParamInfo<CheckCase>& row) {
                              return std::string(row.param.name);
                          });
+
+TEST(CheckExplain, ShowsTheValueThatDecidedTheSideTest)
+{
+    // Inside in extended precision only: d1 and d3 cancel to exactly 0 at vertex A.
+    const CliRun run = Cli({"check", "--explain", "-191008055", "-11736639", "-226886385", "170757250",
+                            "-29039486", "-232365365", "-191008055", "-11736639"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const char* line : {"sides             inside                            agrees\n",
+                             "  X1  -191008048  -0x1.6c51a6p+27  rounded from -191008055\n",
+                             "  => d1 >= 0  true   0 is 0 ulps from 0 in float\n",
+                             "  answer   inside, decided by d1 >= 0 (true): 0 ulps from 0\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << run.out;
+}
+
+TEST(CheckExplain, PixelCaseReadsAsPinned)
+{
+    // Line for line, so that any change to what the explanation says is seen and reviewed.
+    std::ifstream expected(TRILAB_TEST_DATA "/check-explain-pixel.txt");
+    ASSERT_TRUE(expected) << "cannot read the pinned explanation";
+    const CliRun run = Cli({"check", "--explain", "10", "10", "200", "50", "60", "180", "80", "80"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream actual(run.out);
+    std::string want, got;
+    for (int line = 1; std::getline(expected, want); ++line) {
+        ASSERT_TRUE(std::getline(actual, got)) << "output ends before line " << line << ": " << want;
+        ASSERT_EQ(got, want) << "line " << line;
+    }
+    EXPECT_FALSE(std::getline(actual, got)) << "output goes on: " << got;
+}
 
 TEST(AgreeCommand, ReproducibleAndEveryPointCountedOnce)
 {
