@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,6 +59,18 @@ std::int64_t Count(const std::string& text, std::string_view option, std::int64_
 
 /// A decimal integer in 0..2^64-1; anything else, negative numbers included, names the option.
 std::uint64_t Seed(const std::string& text, std::string_view option);
+
+/// a x b, or nothing where it leaves the 64-bit range: bounds on products of the user's numbers
+/// are checked with it, so that no product overflows before its check.
+std::optional<std::int64_t> CheckedProduct(std::int64_t a, std::int64_t b);
+
+/// a x b in decimal, exact whatever its size, for messages.
+std::string ProductText(std::int64_t a, std::int64_t b);
+
+/// The user's text for a message: as it is when plain, else in single quotes with line breaks,
+/// other control characters and bytes that are not UTF-8 escaped, so that a message stays one
+/// line and shows what was given.
+std::string Quoted(std::string_view text);
 
 /// "A(x1,y1) B(x2,y2) C(x3,y3)"
 std::string TriangleText(const geometry::IntTriangle& triangle);

@@ -63,9 +63,10 @@ MapOptions Window(const MapArgs& a)
         throw UsageError("--zoom: must be positive");
     const std::int64_t zoom =
         a.zoom ? *a.zoom : std::clamp<std::int64_t>(480 / std::max(width, height), 1, 16);
-    if (width * zoom > kMaxPanelPixels || height * zoom > kMaxPanelPixels)
-        throw UsageError("the picture would be " + std::to_string(width * zoom) + "x" +
-                         std::to_string(height * zoom) + " pixels a panel (at most " +
+    const auto pixelsX = CheckedProduct(width, zoom), pixelsY = CheckedProduct(height, zoom);
+    if (!pixelsX || !pixelsY || *pixelsX > kMaxPanelPixels || *pixelsY > kMaxPanelPixels)
+        throw UsageError("the picture would be " + ProductText(width, zoom) + "x" + ProductText(height, zoom) +
+                         " pixels a panel (at most " +
                          std::to_string(kMaxPanelPixels) +
                          "); choose a smaller window with --origin and --size, or a smaller --zoom");
 
