@@ -43,7 +43,9 @@ bool LooksLikeInteger(std::string_view text)
 // byte, an overlong form, a surrogate).
 std::size_t Utf8Length(std::string_view text)
 {
-    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
     const unsigned lead = byte(0);
     std::size_t length = 0;
     unsigned low = 0x80, high = 0xbf; // the second byte's range
@@ -297,7 +299,10 @@ std::string CommandList()
 {
     std::string list;
     for (std::size_t i = 0; i < std::size(kCommands); ++i)
-        list += (i == 0 ? "" : i + 1 == std::size(kCommands) ? " and " : ", ") + std::string(kCommands[i].name);
+        list += (i == 0                          ? ""
+                 : i + 1 == std::size(kCommands) ? " and "
+                                                 : ", ") +
+                std::string(kCommands[i].name);
     return list;
 }
 
@@ -385,7 +390,9 @@ public:
 
 // An empty value is a mistake, not a default: "--seed \"\"" must not seed from the clock.
 const CLI::Validator kNotEmpty(
-    [](const std::string& value) { return value.empty() ? std::string("the value is empty") : std::string(); },
+    [](const std::string& value) {
+        return value.empty() ? std::string("the value is empty") : std::string();
+    },
     "", "not empty");
 
 int Run(int argc, const char* const* argv, Streams io)
