@@ -706,23 +706,31 @@ TEST_F(OutputFileTest, KeepsTheOwnerGroupAndModeOfTheFileItReplaces)
     EXPECT_EQ(Read(file).substr(0, 8), Png());
 }
 
-TEST_F(OutputFileTest, ALinkSwappedDuringTheWorkIsNotFollowed)
+TEST_F(OutputFileTest, LinksAndFoldersSwappedDuringTheWorkAreNotFollowed)
 {
-    // The link is followed once, when the target is checked; the write goes to that file.
-    const std::string first = File("first.png"), second = File("second.png"), link = File("link.png");
-    std::ofstream(first) << "first";
-    std::ofstream(second) << "second";
-    std::filesystem::create_symlink("first.png", link);
+    // The path is resolved once, when the target is checked; the write goes to the entry found
+    // then, in the folder opened then, whatever the names lead to by the time of the write.
+    const std::string folder = dir.path().toStdString();
+    std::filesystem::create_directories(folder + "/a");
+    std::filesystem::create_directories(folder + "/elsewhere");
+    std::ofstream(folder + "/a/first.png") << "first";
+    std::ofstream(folder + "/a/second.png") << "second";
+    std::filesystem::create_symlink("first.png", folder + "/a/link.png");
     std::ostringstream out, err;
-    cli::OutputFile output(link, Io(out, err));
-    std::filesystem::remove(link);
-    std::filesystem::create_symlink("second.png", link);
+    cli::OutputFile output(folder + "/a/link.png", Io(out, err));
+
+    std::filesystem::remove(folder + "/a/link.png");
+    std::filesystem::create_symlink("second.png", folder + "/a/link.png");
+    std::filesystem::rename(folder + "/a", folder + "/a-moved");
+    std::filesystem::create_directory_symlink("elsewhere", folder + "/a");
     output.Write(Png(), out);
-    EXPECT_EQ(Read(first), Png());
-    EXPECT_EQ(Read(second), "second");
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(Entries(dir.path().toStdString()),
+
+    EXPECT_EQ(Read(folder + "/a-moved/first.png"), Png());
+    EXPECT_EQ(Read(folder + "/a-moved/second.png"), "second");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/a-moved/link.png"));
+    EXPECT_EQ(Entries(folder + "/a-moved"),
               (std::vector<std::string>{"first.png", "link.png", "second.png"}));
+    EXPECT_TRUE(std::filesystem::is_empty(folder + "/elsewhere"));
 }
 
 TEST_F(OutputFileTest, AnEntryThatStopsBeingARegularFileIsNeverReplaced)
