@@ -362,11 +362,7 @@ void RejectUnknownOptions(const CLI::App& command, const std::vector<std::string
 // Help that starts with the whole command line, its positionals without CLI11's "(6x)".
 class HelpFormatter : public CLI::Formatter {
 public:
-    HelpFormatter()
-    {
-        label("SUBCOMMAND", "COMMAND");
-        label("Subcommands", "Commands");
-    }
+    HelpFormatter() { label("SUBCOMMAND", "COMMAND"); }
 
     std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override
     {
@@ -408,10 +404,12 @@ int Run(int argc, const char* const* argv, Streams io)
     std::map<std::string, CommandRun> commands;
     for (const CommandRow& row : kCommands)
         commands.emplace(row.name, row.add(app));
-    for (CLI::App* command : app.get_subcommands({}))
+    for (CLI::App* command : app.get_subcommands({})) {
+        command->group("Commands");
         for (CLI::Option* option : command->get_options({}))
             if (option->nonpositional() && option->get_items_expected_max() > 0)
                 option->check(kNotEmpty);
+    }
 
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
     const auto first =
