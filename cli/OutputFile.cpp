@@ -103,6 +103,11 @@ OutputFile::OutputFile(const std::string& path, const Streams& io) : path_(path)
     // swapped meanwhile, or it is a link of /proc that names no path.
     if (foundEntry != exists || (exists && (found.st_dev != st.st_dev || found.st_ino != st.st_ino)))
         throw UsageError("cannot write " + Quoted(path) + ": its symbolic links changed, or lead to no file");
+    // In a sticky folder (/tmp) only the file's or the folder's owner may rename over a file.
+    struct stat folder {};
+    if (exists && ::fstat(fd_, &folder) == 0 && (folder.st_mode & S_ISVTX) && ::geteuid() != 0 &&
+        found.st_uid != ::geteuid() && folder.st_uid != ::geteuid())
+        Refuse(EPERM);
     const long maxName = ::fpathconf(fd_, _PC_NAME_MAX);
     if (maxName > 0 && name_.size() > static_cast<std::size_t>(maxName))
         Refuse(ENAMETOOLONG);

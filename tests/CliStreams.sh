@@ -112,6 +112,19 @@ else
   echo "skipped: the full-disk and read-only cases need to mount a tmpfs (run as root)"
 fi
 
+# In a sticky folder (/tmp) another user's file cannot be renamed over: refused before the work.
+as_nobody="setpriv --reuid=65534 --regid=65534 --clear-groups"
+chmod 711 "$work"
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && $as_nobody test -x "$cli"; then
+  mkdir -m 1777 "$work/sticky"
+  echo old >"$work/sticky/theirs.png"
+  chown 1234:1234 "$work/sticky/theirs.png"
+  expect map_over_another_users_file_in_a_sticky_folder 2 'theirs.png: Operation not permitted$' -- "$as_nobody $small_map -o '$work/sticky/theirs.png'"
+  check other_users_file_is_untouched test "$(cat "$work/sticky/theirs.png")" = old
+else
+  echo "skipped: the sticky-folder case runs as root, with setpriv, and a trilab-cli that nobody may run"
+fi
+
 # Qt's complaint about a missing runtime directory never reaches the user.
 expect map_without_runtime_dir 0 '^$' -- "env -u XDG_RUNTIME_DIR $small_map -o '$work/plain.png'"
 
