@@ -85,10 +85,10 @@ OutputFile::OutputFile(const std::string& path, const Streams& io) : path_(path)
     if (exists && S_ISDIR(st.st_mode))
         throw UsageError("cannot write " + Quoted(path) + ": it is a directory");
     if (exists && !S_ISREG(st.st_mode)) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0)
+        fd_.Reset(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+        if (fd_.Get() < 0)
             Refuse(errno);
-        if (::isatty(fd_) == 1)
+        if (::isatty(fd_.Get()) == 1)
             throw UsageError("cannot write " + Quoted(path) + ": it is a terminal");
         kind_ = Kind::Special;
         return;
@@ -96,7 +96,7 @@ OutputFile::OutputFile(const std::string& path, const Streams& io) : path_(path)
 
     Resolve();
     struct stat found {};
-    const bool foundEntry = ::fstatat(fd_, name_.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool foundEntry = ::fstatat(fd_.Get(), name_.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
     if (foundEntry && S_ISDIR(found.st_mode))
         throw UsageError("cannot write " + Quoted(path) + ": it is a directory");
     // The links followed one by one must lead where the kernel's walk led: otherwise one was
@@ -105,10 +105,10 @@ OutputFile::OutputFile(const std::string& path, const Streams& io) : path_(path)
         throw UsageError("cannot write " + Quoted(path) + ": its symbolic links changed, or lead to no file");
     // In a sticky folder (/tmp) only the file's or the folder's owner may rename over a file.
     struct stat folder {};
-    if (exists && ::fstat(fd_, &folder) == 0 && (folder.st_mode & S_ISVTX) && ::geteuid() != 0 &&
+    if (exists && ::fstat(fd_.Get(), &folder) == 0 && (folder.st_mode & S_ISVTX) && ::geteuid() != 0 &&
         found.st_uid != ::geteuid() && folder.st_uid != ::geteuid())
         Refuse(EPERM);
-    const long maxName = ::fpathconf(fd_, _PC_NAME_MAX);
+    const long maxName = ::fpathconf(fd_.Get(), _PC_NAME_MAX);
     if (maxName > 0 && name_.size() > static_cast<std::size_t>(maxName))
         Refuse(ENAMETOOLONG);
 
@@ -120,13 +120,19 @@ OutputFile::OutputFile(const std::string& path, const Streams& io) : path_(path)
     if (probeFd < 0)
         Refuse(errno);
     ::close(probeFd);
-    ::unlinkat(fd_, probe.c_str(), 0);
+    ::unlinkat(fd_.Get(), probe.c_str(), 0);
 }
 
-OutputFile::~OutputFile()
+void OutputFile::Descriptor::Reset(int fd)
 {
     if (fd_ >= 0)
         ::close(fd_);
+    fd_ = fd;
+}
+
+int OutputFile::Descriptor::Close()
+{
+    return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
 }
 
 void OutputFile::Refuse(int error) const
@@ -146,27 +152,26 @@ void OutputFile::Fail(int error) const
 void OutputFile::Resolve()
 {
     auto [folder, name] = Split(path_);
-    fd_ = OpenFolder(AT_FDCWD, folder);
-    if (fd_ < 0)
+    fd_.Reset(OpenFolder(AT_FDCWD, folder));
+    if (fd_.Get() < 0)
         Refuse(errno);
     for (int links = 0;; ++links) {
         struct stat st {};
-        if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+        if (::fstatat(fd_.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
             break;
         if (links == kMaxLinks)
             Refuse(ELOOP);
         std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
-        const ssize_t length = ::readlinkat(fd_, name.c_str(), target.data(), target.size());
+        const ssize_t length = ::readlinkat(fd_.Get(), name.c_str(), target.data(), target.size());
         if (length < 0)
             Refuse(errno);
         if (static_cast<std::size_t>(length) == target.size())
             Refuse(EAGAIN); // the link grew while it was read: it is being changed
         target.resize(static_cast<std::size_t>(length));
         std::tie(folder, name) = Split(target);
-        const int next = OpenFolder(fd_, folder);
-        if (next < 0)
+        fd_.Reset(OpenFolder(fd_.Get(), folder));
+        if (fd_.Get() < 0)
             Refuse(errno);
-        ::close(std::exchange(fd_, next));
     }
     name_ = name;
 }
@@ -177,8 +182,8 @@ int OutputFile::CreateTemporary(std::string& name, bool replacing) const
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = ".trilab-cli-" + std::to_string(random()) + ".tmp";
-        const int fd =
-            ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+        const int fd = ::openat(fd_.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                replacing ? 0600 : 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -196,12 +201,10 @@ void OutputFile::Write(std::string_view bytes, std::ostream& out)
             Fail(error);
         return;
     case Kind::Special:
-        if (const int error = WriteAll(fd_, bytes)) {
-            ::close(std::exchange(fd_, -1));
+        if (const int error = WriteAll(fd_.Get(), bytes))
             Fail(error);
-        }
-        if (::close(std::exchange(fd_, -1)) != 0)
-            Fail(errno);
+        if (const int error = fd_.Close())
+            Fail(error);
         return;
     case Kind::Regular:
         if (const int error = Commit(bytes))
@@ -216,7 +219,7 @@ int OutputFile::Commit(std::string_view bytes) const
 {
     const DeferInterrupts whileTheTemporaryFileExists;
     struct stat old {};
-    const bool replacing = ::fstatat(fd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool replacing = ::fstatat(fd_.Get(), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!replacing && errno != ENOENT)
         return errno;
     if (replacing && !S_ISREG(old.st_mode))
@@ -240,15 +243,15 @@ int OutputFile::Commit(std::string_view bytes) const
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && ::renameat(fd_, temporary.c_str(), fd_, name_.c_str()) != 0)
+    if (error == 0 && ::renameat(fd_.Get(), temporary.c_str(), fd_.Get(), name_.c_str()) != 0)
         error = errno;
     if (error != 0) {
-        ::unlinkat(fd_, temporary.c_str(), 0);
+        ::unlinkat(fd_.Get(), temporary.c_str(), 0);
         return error;
     }
     // The rename itself reaches the disk with the folder; where the folder cannot be read, the
     // file system writes it back in its own time.
-    const int folder = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::openat(fd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);

@@ -25,7 +25,6 @@ public:
     /// Opens the target; a usage error naming `path` and the system's reason where it cannot
     /// be written.
     OutputFile(const std::string& path, const Streams& io);
-    ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -45,9 +44,25 @@ private:
     int CreateTemporary(std::string& name, bool replacing) const;
     int Commit(std::string_view bytes) const;
 
+    // A descriptor closed with its owner, also when the constructor throws.
+    class Descriptor {
+    public:
+        Descriptor() = default;
+        ~Descriptor() { Reset(); }
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        int Get() const { return fd_; }
+        void Reset(int fd = -1);
+        /// Closes it; the errno of a failed close, or 0.
+        int Close();
+
+    private:
+        int fd_ = -1;
+    };
+
     std::string path_; // as given, for messages
     Kind kind_ = Kind::Regular;
-    int fd_ = -1;      // the special file, or the folder that holds the regular file
+    Descriptor fd_;    // the special file, or the folder that holds the regular file
     std::string name_; // the regular file's entry in that folder
 };
 
