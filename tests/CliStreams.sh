@@ -101,7 +101,8 @@ expect map_with_wayland_and_no_display 0 '^$' -- "env -u DISPLAY -u WAYLAND_DISP
 # A full disk and a read-only mount give the system's reason (needs root to mount).
 mkdir "$work/full" "$work/read-only"
 if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
-  dd if=/dev/zero of="$work/full/filler" bs=4k 2>/dev/null
+  # 16 KiB left: the check passes and the 21 KiB picture fills the disk while it is written.
+  dd if=/dev/zero of="$work/full/filler" bs=4k count=12 2>/dev/null
   expect map_to_full_disk 1 '^trilab-cli: cannot write .*/full/m.png: No space left on device$' -- "$small_map -o '$work/full/m.png'"
   check full_disk_keeps_no_temporary_file test "$(ls -A "$work/full")" = filler
   umount "$work/full"
