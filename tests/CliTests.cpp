@@ -647,6 +647,37 @@ TEST(Help, EveryCommandsHelpStartsWithHowToCallIt)
     EXPECT_EQ(Cli({"--help"}).out.rfind("Usage: trilab-cli [OPTIONS] COMMAND\n", 0), 0u);
 }
 
+struct QuotedCase {
+    const char* name;
+    std::string text, shown;
+};
+
+// Messages stay one line and show what was given: plain texts as they are, others quoted.
+const QuotedCase kQuoted[] = {
+    {"plain", "/tmp/m.png", "/tmp/m.png"},
+    {"utf8_is_plain", "caf\xc3\xa9.png", "caf\xc3\xa9.png"},
+    {"empty", "", "''"},
+    {"space", "my map.png", "'my map.png'"},
+    {"line_break", "a\nb", "'a\\nb'"},
+    {"not_utf8", "old\xe9.png", "'old\\xE9.png'"},
+    {"overlong_slash", "a\xc0\xaf" "b", "'a\\xC0\\xAFb'"},
+    {"surrogate", "\xed\xa0\x80", "'\\xED\\xA0\\x80'"},
+    {"truncated_sequence", "\xe2\x82", "'\\xE2\\x82'"},
+    {"quote_and_backslash", "it's\\", "'it\\'s\\\\'"},
+};
+
+class QuotedText : public testing::TestWithParam<QuotedCase> {};
+
+TEST_P(QuotedText, ShowsTheTextOnOneLine)
+{
+    EXPECT_EQ(cli::Quoted(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuotedText, testing::ValuesIn(kQuoted),
+                         [](const testing::TestParamInfo<QuotedCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
 // The files a command writes, checked where a fixture shows the fault: each test runs the
 // program or the shared OutputFile against a real folder.
 class OutputFileTest : public MapCommand {
