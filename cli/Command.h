@@ -72,6 +72,9 @@ std::string ProductText(std::int64_t a, std::int64_t b);
 /// line and shows what was given.
 std::string Quoted(std::string_view text);
 
+/// A message on one line whatever the texts in it: control characters are escaped.
+std::string OneLine(std::string_view message);
+
 /// "A(x1,y1) B(x2,y2) C(x3,y3)"
 std::string TriangleText(const geometry::IntTriangle& triangle);
 
