@@ -13,19 +13,65 @@
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <unistd.h>
 
 namespace cli {
 
+namespace {
+
+// An optional sign, then decimal digits, or a hex prefix and hex digits: a number, whether or
+// not it fits in 32 bits.
+bool LooksLikeInteger(std::string_view text)
+{
+    text.remove_prefix(std::min(text.size(), text.find_first_not_of(' ')));
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        text.remove_prefix(1);
+    std::string_view digits = "0123456789";
+    for (const std::string_view prefix : {"0x", "0X", "$", "x", "X"})
+        if (text.starts_with(prefix)) {
+            text.remove_prefix(prefix.size());
+            digits = "0123456789abcdefABCDEF";
+            break;
+        }
+    return !text.empty() && text.find_first_not_of(digits) == std::string_view::npos;
+}
+
+} // namespace
+
 std::int32_t Coordinate(const std::string& text, std::string_view what)
 {
     try {
         return measurement::StrToInt(text);
     } catch (const measurement::EConvertError& e) {
-        throw UsageError(std::string(what) + ": " + e.what());
+        std::string message = std::string(what) + ": " + e.what();
+        if (LooksLikeInteger(text))
+            message += "; a coordinate is from -2147483648 to 2147483647";
+        throw UsageError(message);
     }
+}
+
+std::optional<std::int64_t> CheckedProduct(std::int64_t a, std::int64_t b)
+{
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+        return std::nullopt;
+    return product;
+}
+
+std::string ProductText(std::int64_t a, std::int64_t b)
+{
+    const __int128 product = static_cast<__int128>(a) * b; // two 64-bit factors always fit
+    unsigned __int128 magnitude =
+        product < 0 ? -static_cast<unsigned __int128>(product) : static_cast<unsigned __int128>(product);
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return product < 0 ? "-" + digits : digits;
 }
 
 namespace {
@@ -192,33 +238,118 @@ DeferInterrupts::~DeferInterrupts()
 
 namespace {
 
-constexpr const char* kCommandList = "check, bench, map and agree";
+// The commands, in the order that help and messages list them.
+struct CommandRow {
+    const char* name;
+    CommandRun (*add)(CLI::App&);
+};
+constexpr CommandRow kCommands[] = {{"check", AddCheckCommand},
+                                    {"bench", AddBenchCommand},
+                                    {"map", AddMapCommand},
+                                    {"agree", AddAgreeCommand}};
+
+std::string CommandList()
+{
+    std::string list;
+    for (std::size_t i = 0; i < std::size(kCommands); ++i)
+        list += (i == 0                          ? ""
+                 : i + 1 == std::size(kCommands) ? " and "
+                                                 : ", ") +
+                std::string(kCommands[i].name);
+    return list;
+}
+
+// Edits between two words, a swap of neighbours counting as one.
+std::size_t Distance(std::string_view a, std::string_view b)
+{
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        for (std::size_t j = 0; j <= b.size(); ++j) {
+            if (i == 0 || j == 0) {
+                d[i][j] = i + j;
+                continue;
+            }
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// Always in quotes, escaped where needed.
+std::string InQuotes(std::string_view text)
+{
+    const std::string quoted = Quoted(text);
+    return quoted.starts_with('\'') ? quoted : "'" + quoted + "'";
+}
+
+std::string UnknownCommand(const std::string& name)
+{
+    for (const CommandRow& row : kCommands) {
+        const std::string_view known = row.name;
+        if (Distance(name, known) <= std::min<std::size_t>(2, known.size() / 2))
+            return "unknown command " + InQuotes(name) + "; did you mean '" + row.name + "'?";
+    }
+    return "unknown command " + InQuotes(name) + "; the commands are " + CommandList();
+}
 
 // CLI11 reads an unknown option of a command as one more positional value and then complains
-// about their number; name the option instead. Negative numbers are values, not options.
+// about their number; name the option instead. Negative decimal numbers are values, in range
+// or not (the conversion names the range); a negative hex number would be read as an option.
 void RejectUnknownOptions(const CLI::App& command, const std::vector<std::string>& args)
 {
     for (const std::string& arg : args) {
         if (arg == "--")
             return;
-        if (arg.size() < 2 || arg[0] != '-')
+        if (arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9'))
             continue;
-        try {
-            measurement::StrToInt(arg);
-            continue;
-        } catch (const measurement::EConvertError&) {
-        }
+        if (LooksLikeInteger(arg))
+            throw UsageError(command.get_name() + ": " + InQuotes(arg) +
+                             " would be read as an option: put -- before the coordinates");
         const std::string name = arg.substr(0, arg.find('='));
         if (name != "-h" && name != "--help" && command.get_option_no_throw(name) == nullptr)
-            throw UsageError(command.get_name() + ": unknown option '" + name + "'");
+            throw UsageError(command.get_name() + ": unknown option " + InQuotes(name));
     }
 }
+
+// Help that starts with the whole command line, its positionals without CLI11's "(6x)".
+class HelpFormatter : public CLI::Formatter {
+public:
+    HelpFormatter() { label("SUBCOMMAND", "COMMAND"); }
+
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override
+    {
+        if (mode == CLI::AppFormatMode::Sub)
+            return make_expanded(app);
+        return make_usage(app, name) + "\n" + make_description(app) + make_positionals(app) +
+               make_groups(app, mode) + make_subcommands(app, mode) + "\n" + make_footer(app);
+    }
+
+    std::string make_usage(const CLI::App* app, std::string) const override
+    {
+        return CLI::Formatter::make_usage(
+            app, app->get_parent() == nullptr ? "trilab-cli" : "trilab-cli " + app->get_name());
+    }
+
+    std::string make_option_usage(const CLI::Option* option) const override
+    {
+        return make_option_name(option, true);
+    }
+};
+
+// An empty value is a mistake, not a default: "--seed \"\"" must not seed from the clock.
+const CLI::Validator kNotEmpty(
+    [](const std::string& value) {
+        return value.empty() ? std::string("the value is empty") : std::string();
+    },
+    "", "not empty");
 
 int Run(int argc, const char* const* argv, Streams io)
 {
     CLI::App app{
         "trilab-cli: the four point-in-triangle tests side by side, with exact answers, timings and pictures",
         "trilab-cli"};
+    app.formatter(std::make_shared<HelpFormatter>());
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Help for every command");
     std::string version = std::string("trilab-cli ") + TRILAB_VERSION + "\nbuilt with";
@@ -227,17 +358,23 @@ int Run(int argc, const char* const* argv, Streams io)
     version += std::string(" Qt ") + QT_VERSION_STR;
     app.set_version_flag("--version", version);
 
-    const std::map<std::string, CommandRun> commands{{"check", AddCheckCommand(app)},
-                                                     {"bench", AddBenchCommand(app)},
-                                                     {"map", AddMapCommand(app)},
-                                                     {"agree", AddAgreeCommand(app)}};
+    std::map<std::string, CommandRun> commands;
+    for (const CommandRow& row : kCommands)
+        commands.emplace(row.name, row.add(app));
+    for (CLI::App* command : app.get_subcommands({})) {
+        command->group("Commands");
+        for (CLI::Option* option : command->get_options({}))
+            if (option->nonpositional() && option->get_items_expected_max() > 0)
+                option->check(kNotEmpty);
+    }
+
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
     const auto first =
-        std::find_if(args.begin(), args.end(), [](const std::string& a) { return a[0] != '-'; });
+        std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
     const bool known = first != args.end() && commands.contains(*first);
     try {
         if (first != args.end() && !known)
-            throw UsageError("unknown command '" + *first + "'; the commands are " + kCommandList);
+            throw UsageError(UnknownCommand(*first));
         if (known)
             RejectUnknownOptions(*app.get_subcommand(*first), {first + 1, args.end()});
         std::vector<const char*> parsed(argv, argv + argc);
@@ -256,13 +393,13 @@ int Run(int argc, const char* const* argv, Streams io)
         return kExitOk;
     } catch (const CLI::RequiredError& e) {
         if (app.get_subcommands().empty())
-            io.err << "trilab-cli: a command is required: " << kCommandList << "\n";
+            io.err << "trilab-cli: a command is required: " << CommandList() << "\n";
         else
-            io.err << "trilab-cli: " << e.what() << "\n";
+            io.err << "trilab-cli: " << OneLine(e.what()) << "\n";
     } catch (const CLI::ParseError& e) {
-        io.err << "trilab-cli: " << e.what() << "\n";
+        io.err << "trilab-cli: " << OneLine(e.what()) << "\n";
     } catch (const UsageError& e) {
-        io.err << "trilab-cli: " << e.what() << "\n";
+        io.err << "trilab-cli: " << OneLine(e.what()) << "\n";
     }
     io.err << "Run 'trilab-cli " << (known ? *first + " " : "") << "--help' for usage.\n";
     return kExitUsage;
@@ -277,7 +414,7 @@ int RunCli(int argc, const char* const* argv, Streams io)
     } catch (const std::bad_alloc&) {
         io.err << "trilab-cli: out of memory\n";
     } catch (const std::exception& e) {
-        io.err << "trilab-cli: " << e.what() << "\n";
+        io.err << "trilab-cli: " << OneLine(e.what()) << "\n";
     } catch (...) {
         io.err << "trilab-cli: unknown error\n";
     }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -66,5 +67,20 @@ std::vector<const analysis::Method*> MethodList(const std::string& list);
 
 /// The help of a --methods option whose default is `defaults` ("all", or "the four tests").
 std::string MethodsHelp(std::string_view defaults);
+
+/// a x b, or nothing where it leaves the 64-bit range: bounds on products of the user's numbers
+/// are checked with it, so that no product overflows before its check.
+std::optional<std::int64_t> CheckedProduct(std::int64_t a, std::int64_t b);
+
+/// a x b in decimal, exact whatever its size, for messages.
+std::string ProductText(std::int64_t a, std::int64_t b);
+
+/// The user's text for a message: as it is when plain, else in single quotes with line breaks,
+/// other control characters and bytes that are not UTF-8 escaped, so that a message stays one
+/// line and shows what was given.
+std::string Quoted(std::string_view text);
+
+/// A message on one line whatever the texts in it: control characters are escaped.
+std::string OneLine(std::string_view message);
 
 } // namespace cli

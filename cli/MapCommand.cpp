@@ -1,24 +1,20 @@
 // trilab-cli map: where each method says inside, outside or fails, as a PNG.
 
 #include "Command.h"
+#include "Offscreen.h"
+#include "OutputFile.h"
 #include "Progress.h"
 #include "analysis/Map.h"
 
 #include <CLI/CLI.hpp>
 
 #include <QBuffer>
-#include <QGuiApplication>
-#include <QSaveFile>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 
 namespace cli {
 
@@ -65,9 +61,10 @@ analysis::MapOptions Window(const MapArgs& a)
         throw UsageError("--zoom: must be positive");
     const std::int64_t zoom =
         a.zoom ? *a.zoom : std::clamp<std::int64_t>(480 / std::max(width, height), 1, 16);
-    if (width * zoom > analysis::kMaxPanelPixels || height * zoom > analysis::kMaxPanelPixels)
-        throw UsageError("the picture would be " + std::to_string(width * zoom) + "x" +
-                         std::to_string(height * zoom) + " pixels a panel (at most " +
+    const auto pixelsX = CheckedProduct(width, zoom), pixelsY = CheckedProduct(height, zoom);
+    if (!pixelsX || !pixelsY || *pixelsX > analysis::kMaxPanelPixels || *pixelsY > analysis::kMaxPanelPixels)
+        throw UsageError("the picture would be " + ProductText(width, zoom) + "x" +
+                         ProductText(height, zoom) + " pixels a panel (at most " +
                          std::to_string(analysis::kMaxPanelPixels) +
                          "); choose a smaller window with --origin and --size, or a smaller --zoom");
 
@@ -102,115 +99,11 @@ analysis::MapOptions Window(const MapArgs& a)
     return o;
 }
 
-std::string ErrnoText(int error)
-{
-    return std::strerror(error);
-}
-
-/// Where the PNG goes, opened before any work so that a bad target costs nothing. A regular
-/// file (new, or reached through symbolic links) is replaced atomically; a FIFO, a device or
-/// any other special file is written into as it is, never replaced; "-" is standard output.
-class OutputTarget {
-public:
-    OutputTarget(const std::string& path, const Streams& io) : path_(path)
-    {
-        if (path.empty())
-            throw UsageError("-o: the output path is empty");
-        if (path == "-") {
-            if (io.outIsTerminal)
-                throw UsageError("-o -: standard output is a terminal; redirect it, or give a file");
-            toStdout_ = true;
-            return;
-        }
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            if (S_ISDIR(st.st_mode))
-                throw UsageError("cannot write " + path + ": it is a directory");
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd_ < 0)
-                throw UsageError("cannot write " + path + ": " + ErrnoText(errno));
-            return;
-        }
-        // QSaveFile renames over its target: resolve links so that the file they point to is
-        // replaced and the links stay.
-        char resolved[PATH_MAX];
-        savePath_ = ::realpath(path.c_str(), resolved) ? QString::fromLocal8Bit(resolved)
-                                                       : QString::fromLocal8Bit(path.c_str());
-        // Opened once to find a bad target before any work; the probe's temporary file goes
-        // with it, so that none exists while the picture is computed.
-        QSaveFile probe(savePath_);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw UsageError("cannot write " + path + ": " + probe.errorString().toStdString());
-    }
-
-    ~OutputTarget()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    OutputTarget(const OutputTarget&) = delete;
-    OutputTarget& operator=(const OutputTarget&) = delete;
-
-    /// The whole PNG; throws std::runtime_error with the system's reason on failure.
-    void Write(const QByteArray& bytes, std::ostream& out)
-    {
-        if (toStdout_) {
-            out.write(bytes.constData(), bytes.size()); // checked with the rest of standard output
-            return;
-        }
-        if (!savePath_.isEmpty()) {
-            const DeferInterrupts whileTheTemporaryFileExists;
-            QSaveFile file(savePath_);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-                throw std::runtime_error("cannot write " + path_ + ": " + file.errorString().toStdString());
-            return;
-        }
-        for (qsizetype done = 0; done < bytes.size();) {
-            const ssize_t n =
-                ::write(fd_, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw std::runtime_error("cannot write " + path_ + ": " + ErrnoText(errno));
-            done += n;
-        }
-        if (::close(std::exchange(fd_, -1)) != 0)
-            throw std::runtime_error("cannot write " + path_ + ": " + ErrnoText(errno));
-    }
-
-    bool ToStdout() const { return toStdout_; }
-
-private:
-    std::string path_;
-    bool toStdout_ = false;
-    int fd_ = -1;
-    QString savePath_; // a regular file, replaced atomically
-};
-
-// Qt's offscreen platform asks for a runtime directory that trilab-cli never uses, and warns
-// where none is set (root shells, CI). Every other message still reaches standard error.
-void QuietRuntimeDirWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtWarningMsg && message.startsWith(QStringLiteral("QStandardPaths: ")))
-        return;
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-}
-
 int Map(const MapArgs& a, Streams io)
 {
     const analysis::MapOptions o = Window(a);
-    OutputTarget target(*a.output, io);
-
-    std::unique_ptr<QGuiApplication> app;
-    static int argc = 1;
-    static char name[] = "trilab-cli";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qInstallMessageHandler(QuietRuntimeDirWarnings);
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen"); // text needs fonts, not a display
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
+    OutputFile target(*a.output, io);
+    const OffscreenGui gui;
     QImage image;
     {
         Progress progress(io.err, io.errIsTerminal, "map", o.height);
@@ -223,11 +116,11 @@ int Map(const MapArgs& a, Streams io)
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG", kPngQuality))
         throw std::runtime_error("cannot encode the picture as PNG");
-    target.Write(png, io.out);
+    target.Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())), io.out);
 
     // With the picture on standard output there is no room for the summary.
-    if (!target.ToStdout())
-        io.out << *a.output << ": " << image.width() << "x" << image.height() << " pixels, points ("
+    if (!target.SharesStdout())
+        io.out << Quoted(*a.output) << ": " << image.width() << "x" << image.height() << " pixels, points ("
                << o.originX << "," << o.originY << ") to (" << std::int64_t{o.originX} + o.width - 1 << ","
                << std::int64_t{o.originY} + o.height - 1 << "), zoom " << o.zoom << "\n";
     return kExitOk;

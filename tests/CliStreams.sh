@@ -5,7 +5,7 @@
 set -u
 cli=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/full" "$work/read-only" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0 passes=0
 
 # expect NAME STATUS STDERR-REGEX -- COMMAND...: runs the command in a shell, so that it may
@@ -67,6 +67,64 @@ check link_target_is_a_png grep -q PNG <(head -c 8 "$work/target.png")
 # "-" is standard output, with nothing else on it.
 expect map_to_stdout 0 '^$' -- "$small_map -o - >'$work/stdout.png'"
 check stdout_is_only_the_png bash -c "head -c 8 '$work/stdout.png' | grep -q PNG && ! grep -q 'pixels, points' '$work/stdout.png'"
+
+# A path that is standard output is standard output: the shell's ">>" appends the picture to
+# the log, which keeps its first line, and the summary never joins the picture.
+echo "first line" >"$work/log.txt"
+expect map_to_dev_stdout_appended 0 '^$' -- "$small_map -o /dev/stdout >>'$work/log.txt'"
+check log_keeps_its_first_line test "$(head -n 1 "$work/log.txt")" = "first line"
+check log_gains_the_png grep -q PNG <(tail -c +12 "$work/log.txt" | head -c 8)
+check log_has_no_summary bash -c "! grep -q 'pixels, points' '$work/log.txt'"
+check dev_stdout_is_the_same_as_dash test "$($small_map -o /dev/stdout | wc -c)" -eq "$($small_map -o - | wc -c)"
+expect map_to_dev_stderr 0 '^$' -- "$small_map -o /dev/stderr 2>'$work/stderr.png' | grep -q 'pixels, points'"
+check stderr_file_holds_the_png grep -q PNG <(head -c 8 "$work/stderr.png")
+
+# The name is the bytes given, whether or not they are UTF-8.
+expect map_to_non_utf8_name 0 '^$' -- "$small_map -o \$'$work/old\\xe9.png'"
+check non_utf8_name_holds_the_png grep -q PNG <(head -c 8 "$work/old"$'\xe9'.png)
+
+# A link loop is refused, and stays a link loop.
+ln -s loop-b "$work/loop-a"
+ln -s loop-a "$work/loop-b"
+expect map_into_link_loop 2 '^trilab-cli: cannot write .*/loop-a: Too many levels of symbolic links$' -- "$small_map -o '$work/loop-a'"
+check loop_is_still_a_link test -L "$work/loop-a"
+
+# A name longer than the file system allows is refused before the picture is drawn.
+long_name=$(printf 'n%.0s' {1..300}).png
+expect map_name_too_long 2 'File name too long$' -- "$cli map 10 10 4000 30 600 4000 --origin 0 0 --size 4000 4000 --zoom 1 -o '$work/$long_name'"
+
+# The toolkit never looks for a display, whatever the environment names.
+expect map_with_xcb_and_no_display 0 '^$' -- "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb $small_map -o '$work/xcb.png'"
+check xcb_run_wrote_a_png grep -q PNG <(head -c 8 "$work/xcb.png")
+expect map_with_wayland_and_no_display 0 '^$' -- "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland $small_map -o - >/dev/null"
+
+# A full disk and a read-only mount give the system's reason (needs root to mount).
+mkdir "$work/full" "$work/read-only"
+if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
+  # 16 KiB left: the check passes and the 21 KiB picture fills the disk while it is written.
+  dd if=/dev/zero of="$work/full/filler" bs=4k count=12 2>/dev/null
+  expect map_to_full_disk 1 '^trilab-cli: cannot write .*/full/m.png: No space left on device$' -- "$small_map -o '$work/full/m.png'"
+  check full_disk_keeps_no_temporary_file test "$(ls -A "$work/full")" = filler
+  umount "$work/full"
+  mount -t tmpfs -o ro tmpfs "$work/read-only"
+  expect map_to_read_only_mount 2 "^trilab-cli: cannot write $work/read-only/m.png: Read-only file system\$" -- "$small_map -o '$work/read-only/m.png'"
+  umount "$work/read-only"
+else
+  echo "skipped: the full-disk and read-only cases need to mount a tmpfs (run as root)"
+fi
+
+# In a sticky folder (/tmp) another user's file cannot be renamed over: refused before the work.
+as_nobody="setpriv --reuid=65534 --regid=65534 --clear-groups"
+chmod 711 "$work"
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && $as_nobody test -x "$cli"; then
+  mkdir -m 1777 "$work/sticky"
+  echo old >"$work/sticky/theirs.png"
+  chown 1234:1234 "$work/sticky/theirs.png"
+  expect map_over_another_users_file_in_a_sticky_folder 2 'theirs.png: Operation not permitted$' -- "$as_nobody $small_map -o '$work/sticky/theirs.png'"
+  check other_users_file_is_untouched test "$(cat "$work/sticky/theirs.png")" = old
+else
+  echo "skipped: the sticky-folder case runs as root, with setpriv, and a trilab-cli that nobody may run"
+fi
 
 # Qt's complaint about a missing runtime directory never reaches the user.
 expect map_without_runtime_dir 0 '^$' -- "env -u XDG_RUNTIME_DIR $small_map -o '$work/plain.png'"

@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "Command.h"
+#include "OutputFile.h"
 #include "analysis/Bench.h"
 #include "analysis/Map.h"
 #include "geometry/ExactClass.h"
@@ -23,6 +24,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -499,7 +503,31 @@ const BadInput kBadInputs[] = {
     {"map_unwritable",
      {"map", "1", "2", "30", "4", "5", "60", "-o", "/nonexistent-dir/x.png"},
      "cannot write /nonexistent-dir/x.png"},
-    {"map_empty_output", {"map", "1", "2", "30", "4", "5", "60", "-o", ""}, "-o: the output path is empty"},
+    {"map_empty_output", {"map", "1", "2", "30", "4", "5", "60", "-o", ""}, "--output: the value is empty"},
+    {"map_empty_threads",
+     {"map", "1", "2", "30", "4", "5", "60", "--threads", "", "-o", "@"},
+     "--threads: the value is empty"},
+    {"map_empty_zoom",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", "", "-o", "@"},
+     "--zoom: the value is empty"},
+    // width x zoom leaves the 64-bit range: the check must not overflow on its way.
+    {"map_full_plane_at_the_largest_zoom",
+     {"map", "-2147483648", "-2147483648", "2147483647", "-2147483648", "-2147483648", "2147483647", "--zoom",
+      "2147483647", "-o", "@"},
+     "the picture would be 11068046436494789838x11068046436494789838 pixels a panel (at most 4096)"},
+    {"map_full_plane_at_zoom_1800000000",
+     {"map", "-2147483648", "-2147483648", "2147483647", "-2147483648", "-2147483648", "2147483647", "--zoom",
+      "1800000000", "-o", "@"},
+     "the picture would be 9277129357200000000x9277129357200000000 pixels a panel"},
+    {"map_name_too_long",
+     {"map", "1", "2", "30", "4", "5", "60", "-o", "/tmp/" + std::string(300, 'a') + ".png"},
+     ".png: File name too long"},
+    {"map_line_break_in_the_output_path",
+     {"map", "1", "2", "30", "4", "5", "60", "-o", "/nonexistent\ndir/x.png"},
+     "cannot write '/nonexistent\\ndir/x.png': No such file or directory"},
+    {"map_output_in_a_regular_file",
+     {"map", "1", "2", "30", "4", "5", "60", "-o", "/etc/hostname/x.png"},
+     "cannot write /etc/hostname/x.png: Not a directory"},
     {"map_output_is_a_directory",
      {"map", "1", "2", "30", "4", "5", "60", "-o", "/tmp"},
      "cannot write /tmp: it is a directory"},
@@ -513,15 +541,30 @@ const BadInput kBadInputs[] = {
     {"check_overflow",
      {"check", "1", "2", "3", "4", "5", "6", "7", "2147483648"},
      "'2147483648' is not a valid integer value"},
+    {"check_negative_beyond_the_range",
+     {"check", "1", "2", "3", "4", "5", "6", "7", "-2147483649"},
+     "check: '-2147483649' is not a valid integer value; a coordinate is from -2147483648 to 2147483647"},
+    {"check_hex_beyond_the_range",
+     {"check", "1", "2", "3", "4", "5", "6", "7", "$100000000"},
+     "'$100000000' is not a valid integer value; a coordinate is from -2147483648 to 2147483647"},
+    {"check_negative_hex_without_dashes",
+     {"check", "1", "2", "3", "4", "5", "6", "7", "-$10"},
+     "check: '-$10' would be read as an option: put -- before the coordinates"},
+    {"check_line_break_in_a_coordinate",
+     {"check", "1", "2", "3", "4", "5", "6", "7", "8\n9"},
+     "check: '8\\n9' is not a valid integer value"},
     {"check_unknown_option",
      {"check", "--format", "json", "1", "2", "3", "4", "5", "6", "7", "8"},
      "check: unknown option '--format'"},
     {"bench_zero_checks",
      {"bench", "--checks", "0"},
      "--checks must be a positive integer (at most 100000000)"},
-    {"bench_empty_checks",
-     {"bench", "--checks", ""},
-     "--checks must be a positive integer (at most 100000000)"},
+    {"bench_empty_checks", {"bench", "--checks", ""}, "--checks: the value is empty"},
+    {"bench_empty_seed", {"bench", "--seed", ""}, "--seed: the value is empty"},
+    {"bench_empty_random_points", {"bench", "--random-points", ""}, "--random-points: the value is empty"},
+    {"bench_empty_triangle_coordinate",
+     {"bench", "--triangle", "1", "2", "", "4", "5", "6"},
+     "--triangle: the value is empty"},
     {"bench_too_many_repetitions",
      {"bench", "--repetitions", "1001"},
      "--repetitions must be a positive integer (at most 1000)"},
@@ -538,6 +581,9 @@ const BadInput kBadInputs[] = {
     {"agree_zero_range",
      {"agree", "--range", "0"},
      "--range must be a positive integer (at most 2147483648)"},
+    {"agree_empty_threads", {"agree", "--threads", ""}, "--threads: the value is empty"},
+    // CLI11's own check of the names comes first.
+    {"agree_empty_format", {"agree", "--format", ""}, "--format:  not in {table,csv,json}"},
     {"agree_negative_seed",
      {"agree", "--seed", "-1"},
      "--seed must be an integer from 0 to 18446744073709551615"},
@@ -558,6 +604,8 @@ const BadInput kBadInputs[] = {
      {"map", "1", "2", "30", "4", "5", "60", "--methods", "all", "--size", "4096", "4096", "-o", "@"},
      "panels of 4096x4096 pixels, more than four of the largest; choose fewer --methods"},
     {"unknown_command", {"frob"}, "unknown command 'frob'; the commands are check, bench, map and agree"},
+    {"unknown_command_misspelt", {"chek"}, "unknown command 'chek'; did you mean 'check'?"},
+    {"unknown_command_swapped_letters", {"mpa", "1"}, "unknown command 'mpa'; did you mean 'map'?"},
     {"no_command", {}, "a command is required: check, bench, map and agree"},
 };
 
@@ -577,7 +625,7 @@ TEST_P(BadInputs, ExitTwoWithOneLineAndTheUsageHintAndNoFile)
     EXPECT_EQ(firstLine.rfind("trilab-cli: ", 0), 0u) << run.err;
     EXPECT_NE(firstLine.find(GetParam().message), std::string::npos) << run.err;
     const std::string command =
-        args.empty() || GetParam().name == std::string("unknown_command") ? "" : args[0] + " ";
+        args.empty() || std::string(GetParam().name).starts_with("unknown_command") ? "" : args[0] + " ";
     EXPECT_EQ(run.err.substr(firstLine.size() + 1), "Run 'trilab-cli " + command + "--help' for usage.\n");
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "no temporary file left behind";
@@ -614,13 +662,167 @@ TEST(MapCommandToStdout, RefusesATerminal)
     EXPECT_EQ(run.out, "");
 }
 
-TEST(Help, EveryCommandHasIt)
+TEST(Help, EveryCommandsHelpStartsWithHowToCallIt)
 {
     for (const char* command : {"check", "bench", "map", "agree"}) {
         const CliRun run = Cli({command, "--help"});
         EXPECT_EQ(run.status, 0) << command;
-        EXPECT_NE(run.out.find(command), std::string::npos) << run.out;
+        const std::string usage = run.out.substr(0, run.out.find('\n'));
+        EXPECT_EQ(usage.rfind(std::string("Usage: trilab-cli ") + command + " [OPTIONS]", 0), 0u) << usage;
+        EXPECT_EQ(usage.find("x)"), std::string::npos) << usage; // CLI11's "(6x)"
     }
+    EXPECT_EQ(Cli({"--help"}).out.rfind("Usage: trilab-cli [OPTIONS] COMMAND\n", 0), 0u);
+}
+
+struct QuotedCase {
+    const char* name;
+    std::string text, shown;
+};
+
+// Messages stay one line and show what was given: plain texts as they are, others quoted.
+const QuotedCase kQuoted[] = {
+    {"plain", "/tmp/m.png", "/tmp/m.png"},
+    {"utf8_is_plain", "caf\xc3\xa9.png", "caf\xc3\xa9.png"},
+    {"empty", "", "''"},
+    {"space", "my map.png", "'my map.png'"},
+    {"line_break", "a\nb", "'a\\nb'"},
+    {"not_utf8", "old\xe9.png", "'old\\xE9.png'"},
+    {"overlong_slash",
+     "a\xc0\xaf"
+     "b",
+     "'a\\xC0\\xAFb'"},
+    {"surrogate", "\xed\xa0\x80", "'\\xED\\xA0\\x80'"},
+    {"truncated_sequence", "\xe2\x82", "'\\xE2\\x82'"},
+    {"quote_and_backslash", "it's\\", "'it\\'s\\\\'"},
+};
+
+class QuotedText : public testing::TestWithParam<QuotedCase> {};
+
+TEST_P(QuotedText, ShowsTheTextOnOneLine)
+{
+    EXPECT_EQ(cli::Quoted(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuotedText, testing::ValuesIn(kQuoted),
+                         [](const testing::TestParamInfo<QuotedCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// The files a command writes, checked where a fixture shows the fault: each test runs the
+// program or the shared OutputFile against a real folder.
+class OutputFileTest : public MapCommand {
+protected:
+    static std::string Png() { return "\x89PNG\r\n\x1a\n"; }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    static std::vector<std::string> Entries(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static cli::Streams Io(std::ostream& out, std::ostream& err) { return {out, err, false, false}; }
+    CliRun Map(const std::string& output) const
+    {
+        return Cli({"map", "10", "10", "200", "50", "60", "180", "--size", "30", "20", "--origin", "0", "0",
+                    "-o", output});
+    }
+};
+
+TEST_F(OutputFileTest, WritesTheNameItWasGivenByteForByte)
+{
+    // Not UTF-8: a conversion to text would write "old\xef\xbf\xbd.png", the same for both.
+    const std::string folder = dir.path().toStdString();
+    ASSERT_EQ(Map(folder + "/old\xe9.png").status, 0);
+    ASSERT_EQ(Map(folder + "/old\xe8.png").status, 0);
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"old\xe8.png", "old\xe9.png"}));
+    EXPECT_EQ(Read(folder + "/old\xe9.png").substr(0, 8), Png());
+
+    ASSERT_TRUE(std::filesystem::create_directory(folder + "/d\xe9"));
+    const CliRun inFolder = Map(folder + "/d\xe9/m.png");
+    ASSERT_EQ(inFolder.status, 0) << inFolder.err;
+    EXPECT_EQ(Read(folder + "/d\xe9/m.png").substr(0, 8), Png());
+}
+
+TEST_F(OutputFileTest, KeepsTheOwnerGroupAndModeOfTheFileItReplaces)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the file another owner";
+    const std::string file = File("owned.png");
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chown(file.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 02640), 0); // setgid, which a change of owner would clear
+    const CliRun run = Map(file);
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    EXPECT_EQ(st.st_mode & 07777, 02640u);
+    EXPECT_EQ(Read(file).substr(0, 8), Png());
+}
+
+TEST_F(OutputFileTest, LinksAndFoldersSwappedDuringTheWorkAreNotFollowed)
+{
+    // The path is resolved once, when the target is checked; the write goes to the entry found
+    // then, in the folder opened then, whatever the names lead to by the time of the write.
+    const std::string folder = dir.path().toStdString();
+    std::filesystem::create_directories(folder + "/a");
+    std::filesystem::create_directories(folder + "/elsewhere");
+    std::ofstream(folder + "/a/first.png") << "first";
+    std::ofstream(folder + "/a/second.png") << "second";
+    std::filesystem::create_symlink("first.png", folder + "/a/link.png");
+    std::ostringstream out, err;
+    cli::OutputFile output(folder + "/a/link.png", Io(out, err));
+
+    std::filesystem::remove(folder + "/a/link.png");
+    std::filesystem::create_symlink("second.png", folder + "/a/link.png");
+    std::filesystem::rename(folder + "/a", folder + "/a-moved");
+    std::filesystem::create_directory_symlink("elsewhere", folder + "/a");
+    output.Write(Png(), out);
+
+    EXPECT_EQ(Read(folder + "/a-moved/first.png"), Png());
+    EXPECT_EQ(Read(folder + "/a-moved/second.png"), "second");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/a-moved/link.png"));
+    EXPECT_EQ(Entries(folder + "/a-moved"),
+              (std::vector<std::string>{"first.png", "link.png", "second.png"}));
+    EXPECT_TRUE(std::filesystem::is_empty(folder + "/elsewhere"));
+}
+
+TEST_F(OutputFileTest, AnEntryThatStopsBeingARegularFileIsNeverReplaced)
+{
+    const std::string file = File("m.png");
+    std::ofstream(file) << "old";
+    std::ostringstream out, err;
+    cli::OutputFile output(file, Io(out, err));
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    try {
+        output.Write(Png(), out);
+        ADD_FAILURE() << "a FIFO was replaced";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write " + file + ": it is no longer a regular file");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
+    EXPECT_EQ(Entries(dir.path().toStdString()), std::vector<std::string>{"m.png"}) << "no temporary file";
+}
+
+TEST_F(OutputFileTest, ALinkLoopIsRefusedBeforeAnyWork)
+{
+    std::filesystem::create_symlink("b.png", File("a.png"));
+    std::filesystem::create_symlink("a.png", File("b.png"));
+    const CliRun run = Map(File("a.png"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+              "trilab-cli: cannot write " + File("a.png") + ": Too many levels of symbolic links");
+    EXPECT_TRUE(std::filesystem::is_symlink(File("a.png")));
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+// The toolkit for commands that draw: trilab-cli needs fonts, never a display.
+
+#include <QGuiApplication>
+
+#include <memory>
+
+namespace cli {
+
+/// While it exists there is a QGuiApplication, made on the offscreen platform whatever the
+/// environment names (a display platform without a display would abort the run). An existing
+/// application, such as a test's, is used as it is.
+class OffscreenGui {
+public:
+    OffscreenGui();
+    ~OffscreenGui();
+    OffscreenGui(const OffscreenGui&) = delete;
+    OffscreenGui& operator=(const OffscreenGui&) = delete;
+
+private:
+    std::unique_ptr<QGuiApplication> app_;
+};
+
+} // namespace cli
