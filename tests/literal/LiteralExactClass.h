@@ -9,6 +9,7 @@
 namespace literal {
 
 /// The same contract as geometry::ClassifyExactly.
-geometry::ExactAnswer ClassifyExactly(const geometry::IntTriangle& triangle, std::int32_t px, std::int32_t py);
+geometry::ExactAnswer ClassifyExactly(const geometry::IntTriangle& triangle, std::int32_t px,
+                                      std::int32_t py);
 
 } // namespace literal
