@@ -18,12 +18,32 @@ bool WithinSegment(Wide ux, Wide uy, Wide vx, Wide vy, Wide px, Wide py)
            py <= std::max(uy, vy);
 }
 
-// Collinear or coincident vertices: no interior, and an edge whose ends coincide is a vertex.
+// The edges' cross products, signed so that the inside is positive: their sum, twice the
+// area, is then positive too (zero for a degenerate triangle).
 template <typename Wide>
-ExactAnswer ClassifyDegenerate(const IntTriangle& t, std::int32_t px, std::int32_t py, const Wide (&side)[3])
+struct Sides {
+    Wide ab, bc, ca, area;
+};
+
+template <typename Wide>
+Sides<Wide> OrientedSides(Wide ax, Wide ay, Wide bx, Wide by, Wide cx, Wide cy, Wide x, Wide y)
+{
+    const Wide ab = Cross(ax, ay, bx, by, x, y), bc = Cross(bx, by, cx, cy, x, y),
+               ca = Cross(cx, cy, ax, ay, x, y);
+    const Wide area = exact::SumOfSides(ab, bc, ca);
+    // No product is the most negative value (they stay below 2^63, or 2^67, in magnitude).
+    const Wide flip = area < 0 ? Wide{-1} : Wide{0};
+    return {(ab ^ flip) - flip, (bc ^ flip) - flip, (ca ^ flip) - flip, area};
+}
+
+// Collinear or coincident vertices: no interior, and an edge whose ends coincide is a vertex.
+// Out of line: rare, and the common path keeps its registers.
+template <typename Wide>
+[[gnu::noinline, gnu::cold]] ExactAnswer ClassifyDegenerate(const IntTriangle& t, std::int32_t px,
+                                                            std::int32_t py, Sides<Wide> sides)
 {
     const Wide vx[3] = {t[0], t[2], t[4]}, vy[3] = {t[1], t[3], t[5]};
-    const Wide x = px, y = py;
+    const Wide x = px, y = py, side[3] = {sides.ab, sides.bc, sides.ca};
     constexpr Region kVertex[3] = {Region::VertexA, Region::VertexB, Region::VertexC};
     constexpr Region kEdge[3] = {Region::EdgeAB, Region::EdgeBC, Region::EdgeCA};
 
@@ -47,42 +67,61 @@ ExactAnswer ClassifyDegenerate(const IntTriangle& t, std::int32_t px, std::int32
     return answer;
 }
 
-// The three edges' signs first; the vertices are compared only for a degenerate triangle.
+// On the line of collinear vertices or at coincident ones (all three products zero): within
+// their extent. Elsewhere a degenerate triangle's products have both signs.
+template <typename Wide>
+[[gnu::noinline, gnu::cold]] bool InDegenerate(Wide ax, Wide ay, Wide bx, Wide by, Wide cx, Wide cy, Wide x,
+                                               Wide y, bool allZero)
+{
+    return allZero && std::min({ax, bx, cx}) <= x && x <= std::max({ax, bx, cx}) &&
+           std::min({ay, by, cy}) <= y && y <= std::max({ay, by, cy});
+}
+
+// A proper triangle's point is outside where a product is negative, inside where all are
+// positive, and otherwise on the edges whose products are zero.
 template <typename Wide>
 ExactAnswer Classify(const IntTriangle& t, std::int32_t px, std::int32_t py)
 {
-    const Wide ax = t[0], ay = t[1], bx = t[2], by = t[3], cx = t[4], cy = t[5], x = px, y = py;
-    const Wide side[3] = {Cross(ax, ay, bx, by, x, y), Cross(bx, by, cx, cy, x, y),
-                          Cross(cx, cy, ax, ay, x, y)};
-    if (exact::SumOfSides(side[0], side[1], side[2]) == 0)
-        return ClassifyDegenerate(t, px, py, side);
-    return {Shape::Proper, exact::ProperRegion(exact::PositiveBits(side[0], side[1], side[2]),
-                                               exact::NegativeBits(side[0], side[1], side[2]))};
+    const Sides<Wide> s = OrientedSides<Wide>(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
+    if (s.area == 0)
+        return ClassifyDegenerate(t, px, py, s);
+    if ((s.ab | s.bc | s.ca) < 0)
+        return {Shape::Proper, Region::Outside};
+    if (((s.ab - 1) | (s.bc - 1) | (s.ca - 1)) >= 0)
+        return {Shape::Proper, Region::Inside};
+    return {Shape::Proper,
+            exact::kProperRegion[unsigned{s.ab == 0} | unsigned{s.bc == 0} << 1 | unsigned{s.ca == 0} << 2]};
 }
 
 template <typename Wide>
 bool InClosed(Wide ax, Wide ay, Wide bx, Wide by, Wide cx, Wide cy, Wide x, Wide y)
 {
-    const Wide side0 = Cross(ax, ay, bx, by, x, y), side1 = Cross(bx, by, cx, cy, x, y),
-               side2 = Cross(cx, cy, ax, ay, x, y);
-    const bool positive = side0 > 0 || side1 > 0 || side2 > 0, negative = side0 < 0 || side1 < 0 || side2 < 0;
-    if (positive != negative) // one sign and zeros: a proper triangle (the three add up to its area)
-        return true;
-    if (positive) // both signs: outside, whatever the shape
-        return false;
-    // All zero: on the line of collinear vertices, or at coincident ones; within their extent.
-    return std::min({ax, bx, cx}) <= x && x <= std::max({ax, bx, cx}) && std::min({ay, by, cy}) <= y &&
-           y <= std::max({ay, by, cy});
+    const Sides<Wide> s = OrientedSides(ax, ay, bx, by, cx, cy, x, y);
+    if (s.area == 0)
+        return InDegenerate(ax, ay, bx, by, cx, cy, x, y, (s.ab | s.bc | s.ca) == 0);
+    return (s.ab | s.bc | s.ca) >= 0;
+}
+
+// Beyond 2^30, 32-bit coordinates need 33-bit differences and 66-bit cross products. Out of
+// line, so that the 64-bit path needs fewer registers.
+[[gnu::noinline]] ExactAnswer ClassifyWide(const IntTriangle& t, std::int32_t px, std::int32_t py)
+{
+    return Classify<__int128>(t, px, py);
+}
+
+[[gnu::noinline]] bool InClosedWide(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                    std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    return InClosed<__int128>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 } // namespace
 
 ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t py)
 {
-    // Beyond 2^30, 32-bit coordinates need 33-bit differences and 66-bit cross products.
     if (exact::Narrow(t[0], t[1], t[2], t[3], t[4], t[5], px, py))
         return Classify<std::int64_t>(t, px, py);
-    return Classify<__int128>(t, px, py);
+    return ClassifyWide(t, px, py);
 }
 
 bool InClosedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
@@ -90,7 +129,7 @@ bool InClosedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::in
 {
     if (exact::Narrow(X1, Y1, X2, Y2, X3, Y3, PX, PY))
         return InClosed<std::int64_t>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-    return InClosed<__int128>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InClosedWide(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 std::string_view Describe(Region region)
