@@ -62,8 +62,7 @@ bool FitsIn64(const IntTriangle& t)
 
 bool Degenerate(const IntTriangle& t)
 {
-    const __int128 ax = t[0], ay = t[1];
-    return exact::Cross(ax, ay, __int128{t[2]}, __int128{t[3]}, __int128{t[4]}, __int128{t[5]}) == 0;
+    return exact::Cross<__int128>(t[0], t[1], t[2], t[3], t[4], t[5]) == 0;
 }
 
 // The products px*ey and py*ex are exact in 64 bits for any 32-bit point (|ey| < 2^32), and

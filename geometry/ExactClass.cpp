@@ -8,8 +8,6 @@ namespace geometry {
 
 namespace {
 
-using exact::Cross;
-
 // On the closed segment U-V, given that P is on its line.
 template <typename Wide>
 bool WithinSegment(Wide ux, Wide uy, Wide vx, Wide vy, Wide px, Wide py)
@@ -25,11 +23,15 @@ struct Sides {
     Wide ab, bc, ca, area;
 };
 
+// With the vertices taken relative to P, edge U-V's product (P - U) x (V - U) is
+// U'y V'x - U'x V'y: six differences and six products for the three edges.
 template <typename Wide>
-Sides<Wide> OrientedSides(Wide ax, Wide ay, Wide bx, Wide by, Wide cx, Wide cy, Wide x, Wide y)
+Sides<Wide> OrientedSides(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
+                          std::int64_t cy, std::int64_t x, std::int64_t y)
 {
-    const Wide ab = Cross(ax, ay, bx, by, x, y), bc = Cross(bx, by, cx, cy, x, y),
-               ca = Cross(cx, cy, ax, ay, x, y);
+    ax -= x, bx -= x, cx -= x, ay -= y, by -= y, cy -= y;
+    const Wide ab = Wide{ay} * bx - Wide{ax} * by, bc = Wide{by} * cx - Wide{bx} * cy,
+               ca = Wide{cy} * ax - Wide{cx} * ay;
     const Wide area = exact::SumOfSides(ab, bc, ca);
     // No product is the most negative value (they stay below 2^63, or 2^67, in magnitude).
     const Wide flip = area < 0 ? Wide{-1} : Wide{0};
@@ -42,8 +44,8 @@ template <typename Wide>
 [[gnu::noinline, gnu::cold]] ExactAnswer ClassifyDegenerate(const IntTriangle& t, std::int32_t px,
                                                             std::int32_t py, Sides<Wide> sides)
 {
-    const Wide vx[3] = {t[0], t[2], t[4]}, vy[3] = {t[1], t[3], t[5]};
-    const Wide x = px, y = py, side[3] = {sides.ab, sides.bc, sides.ca};
+    const std::int64_t vx[3] = {t[0], t[2], t[4]}, vy[3] = {t[1], t[3], t[5]}, x = px, y = py;
+    const Wide side[3] = {sides.ab, sides.bc, sides.ca};
     constexpr Region kVertex[3] = {Region::VertexA, Region::VertexB, Region::VertexC};
     constexpr Region kEdge[3] = {Region::EdgeAB, Region::EdgeBC, Region::EdgeCA};
 
@@ -69,9 +71,9 @@ template <typename Wide>
 
 // On the line of collinear vertices or at coincident ones (all three products zero): within
 // their extent. Elsewhere a degenerate triangle's products have both signs.
-template <typename Wide>
-[[gnu::noinline, gnu::cold]] bool InDegenerate(Wide ax, Wide ay, Wide bx, Wide by, Wide cx, Wide cy, Wide x,
-                                               Wide y, bool allZero)
+[[gnu::noinline, gnu::cold]] bool InDegenerate(std::int32_t ax, std::int32_t ay, std::int32_t bx,
+                                               std::int32_t by, std::int32_t cx, std::int32_t cy,
+                                               std::int32_t x, std::int32_t y, bool allZero)
 {
     return allZero && std::min({ax, bx, cx}) <= x && x <= std::max({ax, bx, cx}) &&
            std::min({ay, by, cy}) <= y && y <= std::max({ay, by, cy});
@@ -94,19 +96,31 @@ ExactAnswer Classify(const IntTriangle& t, std::int32_t px, std::int32_t py)
 }
 
 template <typename Wide>
-bool InClosed(Wide ax, Wide ay, Wide bx, Wide by, Wide cx, Wide cy, Wide x, Wide y)
+bool InClosed(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, std::int32_t cx,
+              std::int32_t cy, std::int32_t x, std::int32_t y)
 {
-    const Sides<Wide> s = OrientedSides(ax, ay, bx, by, cx, cy, x, y);
+    const Sides<Wide> s = OrientedSides<Wide>(ax, ay, bx, by, cx, cy, x, y);
     if (s.area == 0)
         return InDegenerate(ax, ay, bx, by, cx, cy, x, y, (s.ab | s.bc | s.ca) == 0);
     return (s.ab | s.bc | s.ca) >= 0;
 }
 
-// Beyond 2^30, 32-bit coordinates need 33-bit differences and 66-bit cross products. Out of
-// line, so that the 64-bit path needs fewer registers.
+// Both widths out of line, so that the public functions only choose: a register-hungry path
+// inlined there would make every call save registers, whichever path it takes.
+[[gnu::noinline]] ExactAnswer ClassifyNarrow(const IntTriangle& t, std::int32_t px, std::int32_t py)
+{
+    return Classify<std::int64_t>(t, px, py);
+}
+
 [[gnu::noinline]] ExactAnswer ClassifyWide(const IntTriangle& t, std::int32_t px, std::int32_t py)
 {
     return Classify<__int128>(t, px, py);
+}
+
+[[gnu::noinline]] bool InClosedNarrow(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                      std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    return InClosed<std::int64_t>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 [[gnu::noinline]] bool InClosedWide(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
@@ -117,10 +131,11 @@ bool InClosed(Wide ax, Wide ay, Wide bx, Wide by, Wide cx, Wide cy, Wide x, Wide
 
 } // namespace
 
+// Below 2^30 the differences need 31 bits and the products 63; beyond, 33 and 66.
 ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t py)
 {
     if (exact::Narrow(t[0], t[1], t[2], t[3], t[4], t[5], px, py))
-        return Classify<std::int64_t>(t, px, py);
+        return ClassifyNarrow(t, px, py);
     return ClassifyWide(t, px, py);
 }
 
@@ -128,7 +143,7 @@ bool InClosedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::in
                       std::int32_t Y3, std::int32_t PX, std::int32_t PY)
 {
     if (exact::Narrow(X1, Y1, X2, Y2, X3, Y3, PX, PY))
-        return InClosed<std::int64_t>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+        return InClosedNarrow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
     return InClosedWide(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 

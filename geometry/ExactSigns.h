@@ -23,11 +23,14 @@ bool Narrow(Coordinates... v)
     return ((Biased(v) | ...) >> 31) == 0;
 }
 
-/// (P - U) x (V - U): positive on one side of the line through U and V, zero on it.
+/// (P - U) x (V - U): positive on one side of the line through U and V, zero on it. The
+/// differences of 32-bit coordinates fit in 64 bits; the products are taken in Wide, which
+/// for __int128 is one 64 x 64 -> 128-bit multiply each.
 template <typename Wide>
-Wide Cross(Wide ux, Wide uy, Wide vx, Wide vy, Wide px, Wide py)
+Wide Cross(std::int64_t ux, std::int64_t uy, std::int64_t vx, std::int64_t vy, std::int64_t px,
+           std::int64_t py)
 {
-    return (px - ux) * (vy - uy) - (py - uy) * (vx - ux);
+    return Wide{px - ux} * Wide{vy - uy} - Wide{py - uy} * Wide{vx - ux};
 }
 
 /// The sum of the three edges' cross products at any point: twice the signed area, zero for a
