@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -267,13 +268,30 @@ private:
 TEST(ExactClassify, AgreesWithThePlainFormOnSeededCases)
 {
     RandomCases cases(20261215);
+    std::map<std::string, int> reached; // by answer, so that a generator gone blind shows
     for (int i = 0; i < kRandomCases; ++i) {
         const IntTriangle t = cases.Triangle(i);
         const auto [px, py] = cases.Point(t, i);
         ExpectOnePointForms(t, px, py);
         if (testing::Test::HasFatalFailure())
             return;
+        ++reached[Text(literal::ClassifyExactly(t, px, py))];
     }
+    using geometry::Region;
+    using geometry::Shape;
+    // Not collinear on C-A: of three points on a line, A-B and B-C cover the segment C-A.
+    const ExactAnswer kMustReach[] = {
+        {Shape::Proper, Region::Inside},      {Shape::Proper, Region::Outside},
+        {Shape::Proper, Region::EdgeAB},      {Shape::Proper, Region::EdgeBC},
+        {Shape::Proper, Region::EdgeCA},      {Shape::Proper, Region::VertexA},
+        {Shape::Proper, Region::VertexB},     {Shape::Proper, Region::VertexC},
+        {Shape::Collinear, Region::EdgeAB},   {Shape::Collinear, Region::EdgeBC},
+        {Shape::Collinear, Region::VertexA},  {Shape::Collinear, Region::VertexB},
+        {Shape::Collinear, Region::VertexC},  {Shape::Collinear, Region::Outside},
+        {Shape::Coincident, Region::VertexA}, {Shape::Coincident, Region::Outside},
+    };
+    for (const ExactAnswer& answer : kMustReach)
+        EXPECT_GE(reached[Text(answer)], kRandomCases / 1000) << Text(answer);
 }
 
 TEST(ExactBatch, AgreesWithThePlainFormOnSeededCases)
