@@ -60,9 +60,10 @@ bool FitsIn64(const IntTriangle& t)
     return true;
 }
 
+// Collinear or coincident vertices: the shape of any point's answer says so.
 bool Degenerate(const IntTriangle& t)
 {
-    return exact::Cross<__int128>(t[0], t[1], t[2], t[3], t[4], t[5]) == 0;
+    return ClassifyExactly(t, t[0], t[1]).shape != Shape::Proper;
 }
 
 // The products px*ey and py*ex are exact in 64 bits for any 32-bit point (|ey| < 2^32), and

@@ -8,9 +8,36 @@ namespace geometry {
 
 namespace {
 
+// Coordinates in [-2^30, 2^30) have differences below 2^31 and edge cross products below 2^63
+// in magnitude: 64-bit arithmetic is exact for them. Biased by 2^30 they are below 2^31, so one
+// test of the OR of all of them decides.
+std::uint32_t Biased(std::int32_t v)
+{
+    return static_cast<std::uint32_t>(v) + (std::uint32_t{1} << 30);
+}
+
+template <typename... Coordinates>
+bool Narrow(Coordinates... v)
+{
+    return ((Biased(v) | ...) >> 31) == 0;
+}
+
+// The sum of the three edges' cross products at any point: twice the signed area, zero for a
+// degenerate triangle. It fits in 64 bits where the products do, their partial sums may not.
+std::int64_t SumOfSides(std::int64_t a, std::int64_t b, std::int64_t c)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b) +
+                                     static_cast<std::uint64_t>(c));
+}
+
+__int128 SumOfSides(__int128 a, __int128 b, __int128 c)
+{
+    return a + b + c;
+}
+
 // On the closed segment U-V, given that P is on its line.
-template <typename Wide>
-bool WithinSegment(Wide ux, Wide uy, Wide vx, Wide vy, Wide px, Wide py)
+bool WithinSegment(std::int64_t ux, std::int64_t uy, std::int64_t vx, std::int64_t vy, std::int64_t px,
+                   std::int64_t py)
 {
     return std::min(ux, vx) <= px && px <= std::max(ux, vx) && std::min(uy, vy) <= py &&
            py <= std::max(uy, vy);
@@ -32,7 +59,7 @@ Sides<Wide> OrientedSides(std::int64_t ax, std::int64_t ay, std::int64_t bx, std
     ax -= x, bx -= x, cx -= x, ay -= y, by -= y, cy -= y;
     const Wide ab = Wide{ay} * bx - Wide{ax} * by, bc = Wide{by} * cx - Wide{bx} * cy,
                ca = Wide{cy} * ax - Wide{cx} * ay;
-    const Wide area = exact::SumOfSides(ab, bc, ca);
+    const Wide area = SumOfSides(ab, bc, ca);
     // No product is the most negative value (they stay below 2^63, or 2^67, in magnitude).
     const Wide flip = area < 0 ? Wide{-1} : Wide{0};
     return {(ab ^ flip) - flip, (bc ^ flip) - flip, (ca ^ flip) - flip, area};
@@ -134,7 +161,7 @@ bool InClosed(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by
 // Below 2^30 the differences need 31 bits and the products 63; beyond, 33 and 66.
 ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t py)
 {
-    if (exact::Narrow(t[0], t[1], t[2], t[3], t[4], t[5], px, py))
+    if (Narrow(t[0], t[1], t[2], t[3], t[4], t[5], px, py))
         return ClassifyNarrow(t, px, py);
     return ClassifyWide(t, px, py);
 }
@@ -142,7 +169,7 @@ ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t 
 bool InClosedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
                       std::int32_t Y3, std::int32_t PX, std::int32_t PY)
 {
-    if (exact::Narrow(X1, Y1, X2, Y2, X3, Y3, PX, PY))
+    if (Narrow(X1, Y1, X2, Y2, X3, Y3, PX, PY))
         return InClosedNarrow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
     return InClosedWide(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
