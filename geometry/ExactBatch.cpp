@@ -1,9 +1,10 @@
 // Many points of one triangle. Each edge's cross product is linear in the point:
 //   (P - U) x (V - U) = px*ey - py*ex - (ux*ey - uy*ex),   with (ex, ey) = V - U,
 // so a proper triangle is three rows of constants, and a point is two products per edge
-// compared with a constant. For any 32-bit point those products fit in 64 bits when the
-// edge vectors fit in 32 and each fit in 128 otherwise. Degenerate triangles go point by
-// point through ClassifyExactly.
+// compared with a constant. For any 32-bit point the products fit in 64 bits; so do their
+// difference and the constant when the edge vectors fit in 32 bits (and the constant in 64),
+// and otherwise both are taken in 128. Degenerate triangles go point by point through
+// ClassifyExactly.
 
 #include "ExactClass.h"
 
@@ -48,12 +49,13 @@ Edges<Wide> EdgesOf(const IntTriangle& t)
 }
 
 // The 64-bit form holds when every edge vector fits in 32 bits (then |px*ey - py*ex| < 2^63
-// for any 32-bit point) and every offset fits in 64.
+// for any 32-bit point, -2^31 components included) and every offset fits in 64.
 bool FitsIn64(const IntTriangle& t)
 {
     const Edges<__int128> e = EdgesOf<__int128>(t);
     for (const Edge<__int128>& edge : e.edge) {
-        const bool vector32 = edge.ex == std::int32_t(edge.ex) && edge.ey == std::int32_t(edge.ey);
+        const bool vector32 =
+            edge.ex == static_cast<std::int32_t>(edge.ex) && edge.ey == static_cast<std::int32_t>(edge.ey);
         if (!vector32 || edge.offset != static_cast<std::int64_t>(edge.offset))
             return false;
     }

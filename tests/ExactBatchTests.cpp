@@ -134,7 +134,9 @@ const NamedCase kCases[] = {
     // Either side of 2^31: the widest edges that still fit in 32 bits, and the whole plane.
     {"edge_vector_2p31_minus_1", {-k30, 0, k30 - 1, 0, 0, k30 - 1}, 0, 0},
     {"edge_vector_2p31", {-k30, 0, k30, 0, 0, k30}, 0, 0},
-    {"edge_vector_2p31_far_point", {-k30, -k30, k30 - 1, -k30, -k30, k30 - 1}, INT32_MAX, INT32_MIN},
+    {"edge_vector_minus_2p31_far_corner", {k30, 0, -k30, 0, 0, k30 - 1}, INT32_MIN, INT32_MIN},
+    {"edge_vector_minus_2p31_other_corner", {k30, 0, -k30, 0, 0, k30 - 1}, INT32_MAX, INT32_MIN},
+    {"edge_vector_2p31_minus_1_far_point", {-k30, -k30, k30 - 1, -k30, -k30, k30 - 1}, INT32_MAX, INT32_MIN},
     {"huge_inside", kHuge, -1, -1},
     {"huge_hypotenuse", kHuge, 0, -1},
     {"huge_just_outside", kHuge, 0, 0},
@@ -153,6 +155,11 @@ const NamedCase kCases[] = {
      INT32_MAX,
      INT32_MIN},
 };
+
+void PrintTo(const NamedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExactNamedCase : public testing::TestWithParam<NamedCase> {};
 
