@@ -20,8 +20,6 @@ struct ExactAnswer {
 
     /// In the closed triangle: inside, on an edge or at a vertex.
     bool InClosedTriangle() const { return region != Region::Outside; }
-
-    friend bool operator==(const ExactAnswer&, const ExactAnswer&) = default;
 };
 
 /// X1, Y1, X2, Y2, X3, Y3.
