@@ -132,28 +132,90 @@ bool InClosed(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by
     return (s.ab | s.bc | s.ca) >= 0;
 }
 
-// Both widths out of line, so that the public functions only choose: a register-hungry path
-// inlined there would make every call save registers, whichever path it takes.
+// Beyond 2^30, doubles first. The vertices relative to P are 33-bit integers, exact in a
+// double, and rounding is monotone: the rounded difference of two rounded products has the
+// exact difference's sign or is zero. Only where one is zero (on an edge, or next to one where
+// the products round alike) are 128-bit products taken.
+struct FilteredSigns {
+    unsigned positive = 0, negative = 0; // bit i: edge i's product
+    bool certain = true;
+};
+
+double Difference(std::int32_t a, std::int32_t b)
+{
+    return static_cast<double>(std::int64_t{a} - b);
+}
+
+// The sign of uy*vx - ux*vy, unless the doubles give zero.
+void AddSign(FilteredSigns& s, unsigned edge, double ux, double uy, double vx, double vy)
+{
+    const double side = uy * vx - ux * vy;
+    s.certain = s.certain && side != 0;
+    s.positive |= unsigned{side > 0} << edge;
+    s.negative |= unsigned{side < 0} << edge;
+}
+
+FilteredSigns SignsInDoubles(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by,
+                             std::int32_t cx, std::int32_t cy, std::int32_t x, std::int32_t y)
+{
+    const double rax = Difference(ax, x), ray = Difference(ay, y), rbx = Difference(bx, x),
+                 rby = Difference(by, y), rcx = Difference(cx, x), rcy = Difference(cy, y);
+    FilteredSigns s;
+    AddSign(s, 0, rax, ray, rbx, rby);
+    AddSign(s, 1, rbx, rby, rcx, rcy);
+    AddSign(s, 2, rcx, rcy, rax, ray);
+    return s;
+}
+
+// The 128-bit products, out of line: the doubles' path then saves no registers.
+[[gnu::noinline]] ExactAnswer ClassifyIn128(const IntTriangle& t, std::int32_t px, std::int32_t py)
+{
+    return Classify<__int128>(t, px, py);
+}
+
+[[gnu::noinline]] bool InClosedIn128(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                     std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    return InClosed<__int128>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+// Where the three signs are certain and alike the point is inside (a proper triangle's); where
+// they differ it is outside, and the triangle's shape is its area's sign, filtered likewise.
+[[gnu::noinline]] ExactAnswer ClassifyWide(const IntTriangle& t, std::int32_t px, std::int32_t py)
+{
+    const FilteredSigns s = SignsInDoubles(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
+    if (s.certain && !(s.positive && s.negative))
+        return {Shape::Proper, Region::Inside};
+    if (s.certain) {
+        FilteredSigns area;
+        AddSign(area, 0, Difference(t[2], t[0]), Difference(t[3], t[1]), Difference(t[4], t[0]),
+                Difference(t[5], t[1]));
+        if (area.certain)
+            return {Shape::Proper, Region::Outside};
+    }
+    return ClassifyIn128(t, px, py);
+}
+
+[[gnu::noinline]] bool InClosedWide(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                    std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    const FilteredSigns s = SignsInDoubles(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    if (s.certain) // both signs: outside, whatever the shape; one sign: a proper triangle's inside
+        return !(s.positive && s.negative);
+    return InClosedIn128(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+// The 64-bit path out of line too, so that the public functions only choose: a
+// register-hungry path inlined there would make every call save registers, whichever it takes.
 [[gnu::noinline]] ExactAnswer ClassifyNarrow(const IntTriangle& t, std::int32_t px, std::int32_t py)
 {
     return Classify<std::int64_t>(t, px, py);
-}
-
-[[gnu::noinline]] ExactAnswer ClassifyWide(const IntTriangle& t, std::int32_t px, std::int32_t py)
-{
-    return Classify<__int128>(t, px, py);
 }
 
 [[gnu::noinline]] bool InClosedNarrow(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
                                       std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
 {
     return InClosed<std::int64_t>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-}
-
-[[gnu::noinline]] bool InClosedWide(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
-                                    std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
-{
-    return InClosed<__int128>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 } // namespace

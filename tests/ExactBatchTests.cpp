@@ -14,6 +14,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -243,10 +244,12 @@ public:
         return t;
     }
 
-    // Anywhere near the triangle, at a vertex, or on an edge's line near the edge and beside it.
+    // Anywhere near the triangle, at a vertex, on an edge's line near the edge, beside it, or
+    // off it by the least nonzero cross product: with 32-bit coordinates, that is where
+    // rounded arithmetic would get the side wrong.
     std::pair<std::int32_t, std::int32_t> Point(const IntTriangle& t, int kind)
     {
-        const int where = std::uniform_int_distribution<int>(0, 3)(random_);
+        const int where = std::uniform_int_distribution<int>(0, 4)(random_);
         const std::size_t edge = std::uniform_int_distribution<std::size_t>(0, 2)(random_);
         const std::int64_t ux = t[2 * edge], uy = t[2 * edge + 1];
         if (where == 0)
@@ -261,9 +264,32 @@ public:
             ey /= g;
         }
         const std::int64_t k = std::uniform_int_distribution<std::int64_t>(-2, g + 2)(random_);
-        const std::int64_t jitter = where == 2 ? 0 : 1;
-        auto off = [&] { return std::uniform_int_distribution<std::int64_t>(-jitter, jitter)(random_); };
-        return {Clamp32(ux + k * ex + off()), Clamp32(uy + k * ey + off())};
+        std::int64_t dx = 0, dy = 0;
+        if (where == 3) {
+            dx = std::uniform_int_distribution<std::int64_t>(-1, 1)(random_);
+            dy = std::uniform_int_distribution<std::int64_t>(-1, 1)(random_);
+        } else if (where == 4 && g > 0) {
+            // dx ey - dy ex = 1 (Bezout): the product is then g, or -g the other way round.
+            const auto [a, b] = Bezout(ey, ex);
+            dx = a;
+            dy = -b;
+            if (std::uniform_int_distribution<int>(0, 1)(random_) == 1)
+                dx = -dx, dy = -dy;
+        }
+        return {Clamp32(ux + k * ex + dx), Clamp32(uy + k * ey + dy)};
+    }
+
+    // a, b with a p + b q = 1, for p and q with no common factor (|p|, |q| < 2^33).
+    static std::pair<std::int64_t, std::int64_t> Bezout(std::int64_t p, std::int64_t q)
+    {
+        std::int64_t r0 = p, r1 = q, a0 = 1, a1 = 0, b0 = 0, b1 = 1;
+        while (r1 != 0) {
+            const std::int64_t quotient = r0 / r1;
+            r0 = std::exchange(r1, r0 - quotient * r1);
+            a0 = std::exchange(a1, a0 - quotient * a1);
+            b0 = std::exchange(b1, b0 - quotient * b1);
+        }
+        return r0 < 0 ? std::pair{-a0, -b0} : std::pair{a0, b0};
     }
 
     std::mt19937_64& Random() { return random_; }
