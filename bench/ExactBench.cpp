@@ -13,6 +13,8 @@
 //   plain      the first form of ClassifyExactly (tests/literal), called through a pointer;
 //   classify   ClassifyExactly, through a pointer;
 //   closed     InClosedTriangle, the closed-triangle check alone, through a pointer;
+//   loop       the same loop calling a check that does nothing: the part of each figure
+//              above that is the call and the loop;
 //   cgal       CGAL's three orientation tests (Epick), where CGAL is installed;
 //   batch, batch_scalar   ClassifyBatch over all points, on the fastest and the scalar path;
 //   row, row_scalar       ClassifyRow over each row (not for scattered points).
@@ -111,6 +113,12 @@ void PerPoint(benchmark::State& state, std::size_t points)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+[[gnu::noinline]] bool DoesNothing(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                   std::int32_t, std::int32_t, std::int32_t)
+{
+    return false;
+}
+
 using Classifier = ExactAnswer (*)(const IntTriangle&, std::int32_t, std::int32_t);
 
 void BM_Classify(benchmark::State& state, const Scene* s, Classifier classify)
@@ -173,6 +181,7 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark((name + "classify").c_str(), BM_Classify, &s,
                                      &geometry::ClassifyExactly);
         benchmark::RegisterBenchmark((name + "closed").c_str(), BM_Closed, &s, &geometry::InClosedTriangle);
+        benchmark::RegisterBenchmark((name + "loop").c_str(), BM_Closed, &s, &DoesNothing);
 #ifdef TRILAB_BENCH_CGAL
         benchmark::RegisterBenchmark((name + "cgal").c_str(), BM_Closed, &s, &cgal_bench::InClosedTriangle);
 #endif

@@ -134,8 +134,9 @@ bool InClosed(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by
 
 // Beyond 2^30, doubles first. The vertices relative to P are 33-bit integers, exact in a
 // double, and rounding is monotone: the rounded difference of two rounded products has the
-// exact difference's sign or is zero. Only where one is zero (on an edge, or next to one where
-// the products round alike) are 128-bit products taken.
+// exact difference's sign or is zero (not so for a fused multiply-add, which the geometry
+// target forbids). Only where one is zero (on an edge, or next to one where the products
+// round alike) are 128-bit products taken.
 struct FilteredSigns {
     unsigned positive = 0, negative = 0; // bit i: edge i's product
     bool certain = true;
@@ -180,7 +181,7 @@ FilteredSigns SignsInDoubles(std::int32_t ax, std::int32_t ay, std::int32_t bx, 
 }
 
 // Where the three signs are certain and alike the point is inside (a proper triangle's); where
-// they differ it is outside, and the triangle's shape is its area's sign, filtered likewise.
+// they differ it is outside, and the triangle is proper where its area in doubles is not zero.
 [[gnu::noinline]] ExactAnswer ClassifyWide(const IntTriangle& t, std::int32_t px, std::int32_t py)
 {
     const FilteredSigns s = SignsInDoubles(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
