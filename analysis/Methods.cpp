@@ -10,12 +10,6 @@ namespace analysis {
 
 namespace {
 
-bool ExactContains(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
-                   std::int32_t Y3, std::int32_t PX, std::int32_t PY)
-{
-    return geometry::ClassifyExactly({X1, Y1, X2, Y2, X3, Y3}, PX, PY).InClosedTriangle();
-}
-
 constexpr Method Test(std::size_t index, std::string_view name)
 {
     return {.name = name,
@@ -50,7 +44,7 @@ const Method kMethods[] = {
      .family = Family::Exact,
      .boundary = Boundary::Closed,
      .input = Input::Integer,
-     .integerCheck = &ExactContains},
+     .integerCheck = &geometry::InClosedTriangle},
     Peer("cgal", "CGAL's filtered exact orientation (Epick), three calls", Boundary::Closed,
          &peers::CgalContains, "CGAL", &peers::CgalVersion),
     Peer("geos", "GEOS's orientation index through its C API, three calls", Boundary::Closed,

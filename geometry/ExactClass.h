@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace geometry {
@@ -27,6 +28,32 @@ using IntTriangle = std::array<std::int32_t, 6>;
 /// The exact answer for any 32-bit coordinates. A degenerate triangle (collinear or coincident
 /// vertices) has no interior: its points are at a vertex, on an edge, or outside.
 ExactAnswer ClassifyExactly(const IntTriangle& triangle, std::int32_t px, std::int32_t py);
+
+/// ClassifyExactly(...).InClosedTriangle() without the rest of the answer, for timed loops: a
+/// degenerate triangle holds the closed segment between its extreme vertices, or its one point.
+bool InClosedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
+                      std::int32_t Y3, std::int32_t PX, std::int32_t PY);
+
+using ExactPointTest = bool (*)(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY);
+
+/// How the batch forms compute: Fastest takes AVX2 where the processor has it, Scalar never
+/// does. Both give the same answers; Scalar is there so that tests compare the two.
+enum class BatchPath { Fastest, Scalar };
+
+/// Whether BatchPath::Fastest uses AVX2 on this processor.
+bool BatchHasSimd();
+
+/// out[i] = ClassifyExactly(triangle, xs[i], ys[i]). Throws std::invalid_argument unless the
+/// three spans have the same length.
+void ClassifyBatch(const IntTriangle& triangle, std::span<const std::int32_t> xs,
+                   std::span<const std::int32_t> ys, std::span<ExactAnswer> out,
+                   BatchPath path = BatchPath::Fastest);
+
+/// out[i] = ClassifyExactly(triangle, x0 + i, y): a row of points. Throws std::out_of_range
+/// when the last x would pass the largest 32-bit value.
+void ClassifyRow(const IntTriangle& triangle, std::int32_t x0, std::int32_t y, std::span<ExactAnswer> out,
+                 BatchPath path = BatchPath::Fastest);
 
 /// "inside", "on edge A-B", "at vertex C", "outside", ...
 std::string_view Describe(Region region);
