@@ -179,8 +179,9 @@ std::vector<std::string> EnvironmentDifferences(const Environment& before, const
     std::vector<std::string> differences;
     const auto differ = [&](std::string_view what, const std::string& a, const std::string& b) {
         if (a != b)
-            differences.push_back(std::string(what) + " differs: '" + a + "' in the old run, '" + b +
-                                  "' in the new");
+            differences.push_back("the runs differ in " + std::string(what) + ": '" +
+                                  (a.empty() ? "unknown" : a) + "' in the old, '" +
+                                  (b.empty() ? "unknown" : b) + "' in the new");
     };
     differ("the CPU model", before.cpuModel, after.cpuModel);
     differ("the compiler", before.compiler, after.compiler);

@@ -3,6 +3,8 @@
 #include "Command.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iomanip>
@@ -17,6 +19,10 @@ namespace {
 // A saved run is a few megabytes at most (100 000 points); more is not one, and reading on
 // would only fill memory (/dev/zero).
 constexpr std::size_t kMaxSavedRunBytes = 64u << 20;
+
+// bench's own bound on --repetitions. The comparison forms every pair of samples, so a file
+// with millions would take gigabytes.
+constexpr std::size_t kMaxSamplesPerRow = 1000;
 
 std::string Hex(std::uint16_t word)
 {
@@ -123,7 +129,8 @@ analysis::Environment EnvironmentFromJson(const nlohmann::json& json)
     analysis::Environment e;
     const nlohmann::json& cpu = ObjectOr(json, "cpu");
     e.cpuModel = StringOr(cpu, "model");
-    e.logicalCores = static_cast<unsigned>(NumberOr(cpu, "logical_cores", 0));
+    const double cores = NumberOr(cpu, "logical_cores", 0);
+    e.logicalCores = cores >= 0 && cores < 1e6 ? static_cast<unsigned>(cores) : 0;
     e.governor = StringOr(cpu, "governor");
     e.kernel = StringOr(json, "kernel");
     const nlohmann::json& compiler = ObjectOr(json, "compiler");
@@ -141,7 +148,8 @@ analysis::Environment EnvironmentFromJson(const nlohmann::json& json)
     e.steadyClockResolutionNs = NumberOr(clock, "steady_clock_resolution_ns", 0);
     e.cpuShare = NumberOr(json, "cpu_share", 0);
     const std::string word = StringOr(ObjectOr(json, "x87"), "control_word");
-    e.x87.word = static_cast<std::uint16_t>(word.empty() ? 0 : std::strtoul(word.c_str(), nullptr, 16));
+    if (!word.empty())
+        e.x87.word = static_cast<std::uint16_t>(std::strtoul(word.c_str(), nullptr, 16));
     return e;
 }
 
@@ -176,10 +184,13 @@ SavedRun RunFromJson(const nlohmann::json& json, const std::string& source, std:
             throw UsageError(where + ": a row's method or samples_ns is malformed");
         analysis::NamedSamples named{name, {}};
         for (const nlohmann::json& s : *samples) {
-            if (!s.is_number() || s.get<double>() <= 0)
+            if (!s.is_number() || !std::isfinite(s.get<double>()) || s.get<double>() <= 0)
                 throw UsageError(where + ": " + name + "'s samples_ns holds something not a positive number");
             named.samples.push_back(s.get<double>());
         }
+        if (named.samples.size() > kMaxSamplesPerRow)
+            throw UsageError(where + ": " + name + " has more than " + std::to_string(kMaxSamplesPerRow) +
+                             " samples, bench's most");
         run.rows.push_back(std::move(named));
     }
     if (run.rows.empty())
@@ -205,6 +216,10 @@ SavedRun ReadSavedRun(const std::string& path, std::string_view option)
     } catch (const nlohmann::json::parse_error& e) {
         throw UsageError(std::string(option) + ": " + path + " is not JSON (at byte " +
                          std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::exception& e) { // e.g. a number beyond double's range
+        const std::string what = e.what();
+        throw UsageError(std::string(option) + ": " + path +
+                         " is JSON trilab-cli cannot read: " + what.substr(what.find("] ") + 2));
     }
     return RunFromJson(json, path, option);
 }

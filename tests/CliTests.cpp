@@ -559,16 +559,18 @@ TEST_F(CompareCommand, WarnsWhenTheEnvironmentsDiffer)
     const std::string after = Save("new.json", {{"area", Samples(10)}}, "Other CPU", "-O3");
     const CliRun table = Cli({"bench", "--compare", before, after});
     ASSERT_EQ(table.status, 0) << table.err;
-    EXPECT_NE(table.err.find("trilab-cli: warning: the CPU model differs: 'Test CPU' in the old run, 'Other "
-                             "CPU' in the new"),
+    EXPECT_NE(table.err.find("trilab-cli: warning: the runs differ in the CPU model: 'Test CPU' in the old, "
+                             "'Other CPU' in the new"),
               std::string::npos)
         << table.err;
-    EXPECT_NE(table.err.find("trilab-cli: warning: the compiler flags differ"), std::string::npos)
+    EXPECT_NE(table.err.find("trilab-cli: warning: the runs differ in the compiler flags: '-O2' in the old, "
+                             "'-O3' in the new"),
+              std::string::npos)
         << table.err;
     const CliRun json = Cli({"bench", "--compare", before, after, "--format", "json"});
     const nlohmann::json warnings = nlohmann::json::parse(json.out)["warnings"];
     ASSERT_EQ(warnings.size(), 2u) << warnings;
-    EXPECT_EQ(warnings[0].get<std::string>().rfind("the CPU model differs", 0), 0u) << warnings;
+    EXPECT_EQ(warnings[0].get<std::string>().rfind("the runs differ in the CPU model", 0), 0u) << warnings;
 }
 
 // The control word in force while bench times, set in the test's own thread as a library or a
@@ -839,6 +841,9 @@ const BadInput kBadInputs[] = {
     {"bench_compare_without_samples",
      {"bench", "--compare", "data/no-samples.json"},
      "no-samples.json holds no samples_ns: save a run with 'trilab-cli bench --format json'"},
+    {"bench_compare_infinite_sample",
+     {"bench", "--compare", "data/infinite-sample.json"},
+     "infinite-sample.json is JSON trilab-cli cannot read: number overflow parsing '1e999'"},
     {"bench_compare_second_file_bad",
      {"bench", "--compare", "data/no-samples.json", "/nonexistent-dir/new.json"},
      "no-samples.json holds no samples_ns"},
