@@ -545,7 +545,9 @@ TEST_F(CompareCommand, TheSameSamplesShowNoDifference)
     const std::string run = Save("run.json", {{"area", Samples(10)}, {"sides", Samples(7)}});
     const CliRun json = Cli({"bench", "--compare", run, run, "--format", "json"});
     ASSERT_EQ(json.status, 0) << json.err;
-    for (const nlohmann::json& m : nlohmann::json::parse(json.out)["methods"]) {
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    ASSERT_EQ(j["methods"].size(), 2u);
+    for (const nlohmann::json& m : j["methods"]) {
         EXPECT_EQ(m["verdict"], "no difference at 95 %") << m["method"];
         EXPECT_DOUBLE_EQ(m["ratio"].get<double>(), 1.0);
         EXPECT_LT(m["ci95_low"].get<double>(), 1.0);
