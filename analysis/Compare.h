@@ -27,7 +27,9 @@ struct ShiftEstimate {
 /// confidence). The interval's ends are the k-th smallest and the k-th largest pairwise
 /// difference, k the lower confidence/2 quantile of the Mann-Whitney statistic (at least 1);
 /// the statistic's distribution is exact when both samples are under 50 and hold no ties, and
-/// otherwise normal with the ties' correction and a continuity correction. Both non-empty.
+/// otherwise normal with the ties' correction and a continuity correction. In that normal case
+/// R inverts the statistic numerically; this keeps to the order statistics (as Hollander and
+/// Wolfe do), which can put an end one difference away from R's. Both samples non-empty.
 ShiftEstimate HodgesLehmann(const std::vector<double>& x, const std::vector<double>& y,
                             double confidence = 0.95);
 
