@@ -1,5 +1,6 @@
 #include "Bench.h"
 
+#include "Environment.h"
 #include "measurement/Lab.h"
 
 #include <algorithm>
@@ -199,6 +200,8 @@ BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
     TimeRound(timedRows, options.triangle, std::max(options.checks / 10, 1)); // warm-up
     if (progress)
         progress(1);
+    // What the tests' x87 arithmetic runs under here, in this thread, is what their times mean.
+    result.x87ControlWord = ReadX87ControlWord();
     for (std::int32_t round = 0; round < options.repetitions; ++round) {
         const std::vector<Sample> taken = TimeRound(timedRows, options.triangle, options.checks);
         for (std::size_t r = 0; r < timedRows.size(); ++r) {
@@ -223,6 +226,7 @@ BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
                 ratio.push_back(own[i].cpuNs / samples[loopRow][i].cpuNs);
         }
         BenchRow& r = result.rows[row];
+        r.cpuSamples = cpu;
         r.cpuNs = Summarize(cpu);
         r.wallNs = Summarize(wall);
         r.ratioToLoop = Summarize(ratio);

@@ -40,6 +40,7 @@ struct BenchRow {
     std::int64_t errorPoints = 0;   // points where it raised one: those are not timed
     std::int64_t insideCount = 0;   // points the test calls inside
     std::int64_t timedPoints = 0;   // points it answered for; none means nothing was timed
+    std::vector<double> cpuSamples; // thread CPU time per check, one a round, in round order
     Summary cpuNs;                  // thread CPU time per check
     Summary wallNs;                 // wall-clock time per check
     Summary ratioToLoop;            // each sample's CPU time over the loop row's in the same round
@@ -50,7 +51,8 @@ struct BenchRow {
 
 struct BenchResult {
     std::vector<BenchRow> rows;
-    double cpuShare = 1; // CPU time over wall-clock time while timing: below 1 the thread waited
+    double cpuShare = 1;              // CPU time over wall-clock time while timing: below 1 the thread waited
+    std::uint16_t x87ControlWord = 0; // in force in the timing thread while the rows were timed
 };
 
 /// Called after each round with the rounds done so far.

@@ -2,6 +2,7 @@
 
 #include "Command.h"
 #include "Progress.h"
+#include "Timings.h"
 #include "analysis/Bench.h"
 #include "measurement/RunTimeLib.h"
 
@@ -36,6 +37,7 @@ struct BenchArgs {
     std::vector<std::string> triangle, point;
     std::string format = "table";
     std::string methods = "all";
+    std::vector<std::string> compare; // OLD.json, and NEW.json to compare saved runs only
 };
 
 using analysis::BenchRow;
@@ -99,7 +101,8 @@ nlohmann::json Json(const analysis::Summary& s, double spread)
     return j;
 }
 
-void WriteJson(const analysis::BenchOptions& options, const analysis::BenchResult& result, std::ostream& out)
+nlohmann::json BenchJson(const analysis::BenchOptions& options, const analysis::BenchResult& result,
+                         const analysis::Environment& environment, const std::vector<std::string>& warnings)
 {
     nlohmann::json j;
     j["triangle"] = options.triangle;
@@ -110,6 +113,8 @@ void WriteJson(const analysis::BenchOptions& options, const analysis::BenchResul
     j["repetitions"] = options.repetitions;
     j["clock"] = "thread_cpu_time";
     j["cpu_share"] = result.cpuShare;
+    j["environment"] = EnvironmentJson(environment);
+    j["warnings"] = warnings;
     j["methods"] = nlohmann::json::array();
     for (const BenchRow& r : result.rows) {
         nlohmann::json t{{"method", analysis::RowName(r)}, {"caption", Caption(r)}};
@@ -122,6 +127,7 @@ void WriteJson(const analysis::BenchOptions& options, const analysis::BenchResul
             t["inside"] = r.insideCount;
             t["points"] = r.timedPoints;
             t["ns_per_check"] = Json(r.cpuNs, r.spread);
+            t["samples_ns"] = r.cpuSamples;
             t["wall_ns_per_check"] = Json(r.wallNs, -1);
             t["ratio_to_loop"] = Json(r.ratioToLoop, -1);
             t["window_ms"] = r.windowMs;
@@ -129,7 +135,7 @@ void WriteJson(const analysis::BenchOptions& options, const analysis::BenchResul
         }
         j["methods"].push_back(t);
     }
-    out << j.dump(2) << "\n";
+    return j;
 }
 
 void WriteCsv(const analysis::BenchResult& result, std::ostream& out)
@@ -153,7 +159,8 @@ void WriteCsv(const analysis::BenchResult& result, std::ostream& out)
     }
 }
 
-void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResult& result, std::ostream& out)
+void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResult& result,
+                const analysis::Environment& environment, std::ostream& out)
 {
     out << "triangle " << analysis::TriangleText(options.triangle) << ", ";
     if (options.points.size() == 1)
@@ -161,6 +168,7 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
     else
         out << options.points.size() << " random points";
     out << ", " << options.checks << " checks, " << options.repetitions << " samples\n";
+    out << EnvironmentLine(environment) << "\n";
     out << "ns per check in thread CPU time; x loop: the median ratio to the loop row's sample beside it;\n"
            "window ms: what the window would show for a run of the checks (wall-clock), and in CPU time\n\n";
     std::size_t nameWidth = 8;
@@ -190,23 +198,60 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
     }
 }
 
+void Warn(const std::vector<std::string>& warnings, std::ostream& err)
+{
+    for (const std::string& w : warnings)
+        err << "trilab-cli: warning: " << w << "\n";
+}
+
 int Bench(const BenchArgs& a, Streams io)
 {
+    // Saved runs are read before any work, so that a bad file is a usage error at once.
+    const bool compare = !a.compare.empty();
+    const SavedRun oldRun = compare ? ReadSavedRun(a.compare[0], "--compare") : SavedRun{};
+    if (a.compare.size() == 2) {
+        const SavedRun newRun = ReadSavedRun(a.compare[1], "--compare");
+        const std::vector<analysis::Comparison> comparisons = analysis::CompareRuns(oldRun.rows, newRun.rows);
+        const std::vector<std::string> warnings = ComparisonWarnings(oldRun, newRun, comparisons);
+        Warn(warnings, io.err);
+        WriteComparison(oldRun, newRun, comparisons, warnings, a.format, io.out);
+        return kExitOk;
+    }
+
     const analysis::BenchOptions options = Options(a);
     analysis::BenchResult result;
     {
         Progress progress(io.err, io.errIsTerminal, "bench", analysis::BenchRounds(options));
         result = analysis::RunBench(options, [&progress](std::int64_t) { progress.Add(1); });
     }
-    if (result.cpuShare < 0.9)
-        io.err << "trilab-cli: note: the timing thread had " << std::llround(result.cpuShare * 100)
-               << "% of a CPU; CPU times stay comparable, wall-clock times are inflated\n";
+    const analysis::Environment environment =
+        analysis::CurrentEnvironment(result.cpuShare, result.x87ControlWord);
+    std::vector<std::string> warnings = analysis::EnvironmentWarnings(environment);
+    Warn(warnings, io.err);
+    if (result.cpuShare < 0.9) {
+        std::ostringstream note;
+        note << "the timing thread had " << std::llround(result.cpuShare * 100)
+             << "% of a CPU; CPU times stay comparable, wall-clock times are inflated";
+        io.err << "trilab-cli: note: " << note.str() << "\n";
+        warnings.push_back(note.str());
+    }
+    const nlohmann::json json = BenchJson(options, result, environment, warnings);
+    if (compare) {
+        SavedRun newRun = RunFromJson(json, "this run", "bench");
+        newRun.warnings.clear(); // told above, and added to the output below
+        const std::vector<analysis::Comparison> comparisons = analysis::CompareRuns(oldRun.rows, newRun.rows);
+        std::vector<std::string> comparing = ComparisonWarnings(oldRun, newRun, comparisons);
+        Warn(comparing, io.err);
+        comparing.insert(comparing.begin(), warnings.begin(), warnings.end());
+        WriteComparison(oldRun, newRun, comparisons, comparing, a.format, io.out);
+        return kExitOk;
+    }
     if (a.format == "json")
-        WriteJson(options, result, io.out);
+        io.out << json.dump(2) << "\n";
     else if (a.format == "csv")
         WriteCsv(result, io.out);
     else
-        WriteTable(options, result, io.out);
+        WriteTable(options, result, environment, io.out);
     return kExitOk;
 }
 
@@ -241,6 +286,13 @@ CommandRun AddBenchCommand(CLI::App& app)
         ->type_name("P")
         ->excludes(pointOption);
     bench->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
+    bench
+        ->add_option("--compare", a->compare,
+                     "Compare with a run saved by --format json: each method's time now over then, with "
+                     "its 95% interval and a verdict; with a second file, compare the two saved runs "
+                     "without timing anything")
+        ->type_name("OLD.json [NEW.json]")
+        ->expected(1, 2);
     bench->add_option("--format", a->format, "table, csv or json")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));

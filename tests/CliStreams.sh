@@ -44,6 +44,14 @@ expect map_png_to_stdout_full 1 'No space left on device' -- "$small_map -o - >/
 # into the pipe before the reader left.
 expect agree_into_closed_pipe 0 '^$' -- "$cli agree --triangles 2000 --points 50 | true; [[ \${PIPESTATUS[0]} =~ ^(0|141)$ ]]"
 
+# A saved run is read through a pipe as well as from a file, and a comparison that cannot be
+# written fails.
+cat >"$work/run.json" <<'EOF'
+{"methods": [{"method": "area", "samples_ns": [14.2, 14.1, 14.3, 14.2, 14.6, 14.1, 14.2, 14.4]}]}
+EOF
+expect compare_through_a_pipe 0 '^$' -- "$cli bench --compare <(cat '$work/run.json') '$work/run.json' | grep -q '^area .*no difference at 95 %\$'"
+expect compare_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli bench --compare '$work/run.json' '$work/run.json' >/dev/full"
+
 # A device node is written into, never replaced (as root, a rename could replace it).
 expect map_to_dev_null 0 '^$' -- "$small_map -o /dev/null"
 check dev_null_is_still_a_device test -c /dev/null

@@ -2,6 +2,8 @@
 #include "Command.h"
 #include "OutputFile.h"
 #include "analysis/Bench.h"
+#include "analysis/Compare.h"
+#include "analysis/Environment.h"
 #include "analysis/Map.h"
 #include "geometry/ExactClass.h"
 
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -321,6 +324,22 @@ TEST(BenchCommand, JsonKeepsItsFieldsAndAddsTheConfidenceAndTheRatio)
     EXPECT_EQ(j["points"].size(), 3u);
     EXPECT_EQ(j["clock"], "thread_cpu_time");
     EXPECT_GT(j["cpu_share"].get<double>(), 0.0);
+    const nlohmann::json& e = j["environment"];
+    EXPECT_FALSE(e["cpu"]["model"].get<std::string>().empty());
+    EXPECT_GT(e["cpu"]["logical_cores"].get<int>(), 0);
+    EXPECT_EQ(e["kernel"].get<std::string>().rfind("Linux ", 0), 0u) << e["kernel"];
+    EXPECT_EQ(e["compiler"]["id"].get<std::string>().rfind("GCC ", 0), 0u) << e["compiler"];
+    EXPECT_FALSE(e["compiler"]["build_type"].get<std::string>().empty());
+    // The flags the four tests' answers rest on, as their target is built.
+    EXPECT_NE(e["compiler"]["geometry_flags"].get<std::string>().find("-ffp-contract=off"),
+              std::string::npos);
+    EXPECT_EQ(e["libraries"][0].get<std::string>().rfind("Qt 6.", 0), 0u) << e["libraries"];
+    EXPECT_EQ(e["clock"]["name"], "thread_cpu_time");
+    EXPECT_GT(e["clock"]["resolution_ns"].get<double>(), 0.0);
+    EXPECT_GT(e["clock"]["steady_clock_resolution_ns"].get<double>(), 0.0);
+    EXPECT_EQ(e["cpu_share"], j["cpu_share"]);
+    EXPECT_EQ(e["x87"]["precision"], "64-bit");
+    EXPECT_TRUE(j["warnings"].is_array());
     for (const auto& t : j["methods"]) {
         if (t.contains("error") && !t.contains("ns_per_check"))
             continue;
@@ -333,6 +352,11 @@ TEST(BenchCommand, JsonKeepsItsFieldsAndAddsTheConfidenceAndTheRatio)
         for (const char* field : {"spread", "window_ms", "window_cpu_ms"})
             EXPECT_TRUE(ns.contains(field) || t.contains(field)) << field;
         EXPECT_GT(t["wall_ns_per_check"]["median"].get<double>(), 0.0);
+        // Every sample, so that a later run can be compared with this one.
+        std::vector<double> samples = t["samples_ns"];
+        ASSERT_EQ(samples.size(), 5u) << t["method"];
+        std::sort(samples.begin(), samples.end());
+        EXPECT_DOUBLE_EQ(samples[2], ns["median"].get<double>()) << t["method"];
         if (t["method"] == "loop") {
             EXPECT_EQ(t["ratio_to_loop"]["median"].get<double>(), 1.0); // each sample over itself
         }
@@ -367,6 +391,305 @@ INSTANTIATE_TEST_SUITE_P(Cases, BenchSummary, testing::ValuesIn(kSummaries),
                          [](const testing::TestParamInfo<SummaryCase>& row) {
                              return std::string(row.param.name);
                          });
+
+struct ShiftCase {
+    const char* name;
+    std::vector<double> x, y;
+    double shift, low, high, confidence, pValue;
+    bool exact;
+};
+
+// Worked out by hand (and by enumerating every rank order) in R's wilcox.test(x, y,
+// conf.int = TRUE) convention: the interval is the k-th smallest and k-th largest of the m n
+// differences x_i - y_j, k the lower 2.5 % quantile of the Mann-Whitney statistic W (at least
+// 1), and it holds 1 - 2 P(W <= k - 1). Exact when both samples are under 50 and nothing ties;
+// otherwise k and the p-value come from the normal approximation with the ties' correction and
+// a continuity correction, where R would invert the statistic numerically instead.
+const ShiftCase kShifts[] = {
+    // The 25 differences sorted: -4.5 -3 -2.5 ... 7 7 8 9; the 13th is 2.5. P(W <= 2) = 4/252
+    // and P(W <= 3) = 7/252, so k = 3: the 3rd and 23rd. W = 19 of 25 pairs: p = 2 P(W <= 6).
+    {"exact_five_each", {1.5, 3, 4.5, 7, 9}, {0, 1, 2, 4, 6}, 2.5, -2.5, 7, 1 - 8.0 / 252, 56.0 / 252, true},
+    {"exact_four_against_seven",
+     {10, 12, 15, 11},
+     {1, 3, 8, 9.5, 13, 14, 2},
+     4.75,
+     -2,
+     11,
+     1 - 28.0 / 660,
+     0.16363636363636358,
+     true},
+    // Three against three cannot reach 95 %: P(W = 0) = 1/20, so the interval is the whole range
+    // and holds only 90 %, though every x exceeds every y.
+    {"too_few_three_each", {4, 5, 6}, {1, 2, 3}, 3, 1, 5, 0.9, 0.1, true},
+    {"ties_normal",
+     {1, 2, 2, 3, 5, 5, 6},
+     {0, 1, 1, 2, 4, 4},
+     1,
+     -1,
+     4,
+     0.964313562604526,
+     0.16876651651290842,
+     false},
+    {"sixty_each_normal",
+     [] {
+         std::vector<double> v;
+         for (int i = 0; i < 60; ++i)
+             v.push_back(3 + 0.5 * i);
+         return v;
+     }(),
+     [] {
+         std::vector<double> v;
+         for (int i = 0; i < 60; ++i)
+             v.push_back(0.25 + 0.5 * i);
+         return v;
+     }(),
+     2.75, -0.75, 6.25, 0.9500470427264741, 0.0988004799200349, false},
+};
+
+class HodgesLehmann : public testing::TestWithParam<ShiftCase> {};
+
+TEST_P(HodgesLehmann, EstimateIntervalAndTest)
+{
+    const ShiftCase& c = GetParam();
+    const analysis::ShiftEstimate e = analysis::HodgesLehmann(c.x, c.y);
+    EXPECT_DOUBLE_EQ(e.shift, c.shift);
+    EXPECT_DOUBLE_EQ(e.low, c.low);
+    EXPECT_DOUBLE_EQ(e.high, c.high);
+    EXPECT_NEAR(e.confidence, c.confidence, 1e-12);
+    EXPECT_NEAR(e.pValue, c.pValue, 1e-12);
+    EXPECT_EQ(e.exact, c.exact);
+    // The shift of y against x is the mirror image.
+    const analysis::ShiftEstimate mirror = analysis::HodgesLehmann(c.y, c.x);
+    EXPECT_DOUBLE_EQ(mirror.shift, -c.shift);
+    EXPECT_DOUBLE_EQ(mirror.low, -c.high);
+    EXPECT_DOUBLE_EQ(mirror.high, -c.low);
+    EXPECT_NEAR(mirror.pValue, c.pValue, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HodgesLehmann, testing::ValuesIn(kShifts),
+                         [](const testing::TestParamInfo<ShiftCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST(CompareRuns, MatchesRowsByNameInTheNewOrderAndSaysWhatTheIntervalSays)
+{
+    std::vector<double> base;
+    for (int i = 0; i < 20; ++i)
+        base.push_back(10 + 0.01 * i);
+    const auto scaled = [&](double factor) {
+        std::vector<double> v;
+        for (const double b : base)
+            v.push_back(b * factor);
+        return v;
+    };
+    const std::vector<analysis::NamedSamples> before{
+        {"area", base}, {"sides", base}, {"vector", base}, {"only_old", base}};
+    const std::vector<analysis::NamedSamples> after{
+        {"vector", base}, {"sides", scaled(0.5)}, {"area", scaled(1.25)}, {"only_new", base}};
+    const std::vector<analysis::Comparison> c = analysis::CompareRuns(before, after);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0].name, "vector");
+    EXPECT_DOUBLE_EQ(c[0].ratio, 1);
+    EXPECT_LT(c[0].low, 1);
+    EXPECT_GT(c[0].high, 1);
+    EXPECT_EQ(analysis::Describe(c[0].verdict), "no difference at 95 %");
+    EXPECT_EQ(c[1].name, "sides");
+    EXPECT_NEAR(c[1].ratio, 0.5, 1e-12); // each pair's ratio mirrors another's about the factor
+    EXPECT_LT(c[1].high, 1);
+    EXPECT_EQ(analysis::Describe(c[1].verdict), "faster");
+    EXPECT_EQ(c[2].name, "area");
+    EXPECT_NEAR(c[2].ratio, 1.25, 1e-12);
+    EXPECT_GT(c[2].low, 1);
+    EXPECT_EQ(analysis::Describe(c[2].verdict), "slower");
+    EXPECT_NEAR(c[2].oldMedian, 10.095, 1e-9);
+    EXPECT_NEAR(c[2].newMedian, 10.095 * 1.25, 1e-9);
+
+    // Three samples a side never reach 95 %: no verdict, however clear the difference looks.
+    const std::vector<analysis::Comparison> few =
+        analysis::CompareRuns({{"area", {1, 1.1, 1.2}}}, {{"area", {2, 2.1, 2.2}}});
+    ASSERT_EQ(few.size(), 1u);
+    EXPECT_GT(few[0].low, 1);
+    EXPECT_EQ(few[0].verdict, analysis::Verdict::NoDifference);
+}
+
+// Saved runs written as bench writes them, with chosen samples: nothing is timed.
+class CompareCommand : public testing::Test {
+protected:
+    std::string Save(const char* name, const std::map<std::string, std::vector<double>>& samples,
+                     const std::string& cpuModel = "Test CPU", const std::string& flags = "-O2")
+    {
+        nlohmann::json j;
+        j["triangle"] = {10, 10, 200, 50, 60, 180};
+        j["points"] = {{80, 80}};
+        j["checks"] = 1000;
+        j["environment"] = {{"cpu", {{"model", cpuModel}, {"logical_cores", 2}}},
+                            {"compiler", {{"id", "GCC 12.2.0"}, {"build_type", "Release"}, {"flags", flags}}},
+                            {"x87", {{"control_word", "0x037f"}}}};
+        j["methods"] = nlohmann::json::array();
+        for (const auto& [method, values] : samples)
+            j["methods"].push_back({{"method", method}, {"samples_ns", values}});
+        const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
+        std::ofstream(path) << j.dump(2);
+        return path;
+    }
+    static std::vector<double> Samples(double first)
+    {
+        std::vector<double> v;
+        for (int i = 0; i < 20; ++i)
+            v.push_back(first + 0.02 * ((i * 7) % 20)); // not in order, as rounds come; median first + 0.19
+        return v;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(CompareCommand, AKnownSlowdownIsSlowerWithAnIntervalAboveOne)
+{
+    const std::string before = Save("old.json", {{"area", Samples(10)}, {"loop", Samples(2)}});
+    const std::string after = Save("new.json", {{"area", Samples(12)}, {"loop", Samples(2)}});
+    const CliRun json = Cli({"bench", "--compare", before, after, "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    ASSERT_EQ(j["methods"].size(), 2u);
+    const nlohmann::json& area = j["methods"][0];
+    EXPECT_EQ(area["method"], "area");
+    EXPECT_EQ(area["verdict"], "slower");
+    EXPECT_GT(area["ci95_low"].get<double>(), 1.0);
+    EXPECT_NEAR(area["ratio"].get<double>(), 12.19 / 10.19, 0.002);
+    EXPECT_EQ(j["methods"][1]["verdict"], "no difference at 95 %");
+    EXPECT_TRUE(j["warnings"].empty()) << j["warnings"];
+
+    const CliRun table = Cli({"bench", "--compare", before, after});
+    ASSERT_EQ(table.status, 0) << table.err;
+    const std::size_t at = table.out.find("\narea ");
+    ASSERT_NE(at, std::string::npos) << table.out;
+    const std::string areaRow = SingleSpaced(table.out.substr(at));
+    EXPECT_EQ(areaRow.rfind("\narea 10.19 12.19 1.19", 0), 0u) << table.out;
+    EXPECT_NE(areaRow.find(" slower\n"), std::string::npos) << table.out;
+
+    const CliRun csv = Cli({"bench", "--compare", before, after, "--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
+              "method,old_median_ns,new_median_ns,ratio,ci95_low,ci95_high,confidence,p_value,verdict");
+    EXPECT_NE(csv.out.find(",slower\n"), std::string::npos) << csv.out;
+}
+
+TEST_F(CompareCommand, TheSameSamplesShowNoDifference)
+{
+    const std::string run = Save("run.json", {{"area", Samples(10)}, {"sides", Samples(7)}});
+    const CliRun json = Cli({"bench", "--compare", run, run, "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    ASSERT_EQ(j["methods"].size(), 2u);
+    for (const nlohmann::json& m : j["methods"]) {
+        EXPECT_EQ(m["verdict"], "no difference at 95 %") << m["method"];
+        EXPECT_DOUBLE_EQ(m["ratio"].get<double>(), 1.0);
+        EXPECT_LT(m["ci95_low"].get<double>(), 1.0);
+        EXPECT_GT(m["ci95_high"].get<double>(), 1.0);
+    }
+}
+
+TEST_F(CompareCommand, WarnsWhenTheEnvironmentsDiffer)
+{
+    const std::string before = Save("old.json", {{"area", Samples(10)}}, "Test CPU", "-O2");
+    const std::string after = Save("new.json", {{"area", Samples(10)}}, "Other CPU", "-O3");
+    const CliRun table = Cli({"bench", "--compare", before, after});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.err.find("trilab-cli: warning: the runs differ in the CPU model: 'Test CPU' in the old, "
+                             "'Other CPU' in the new"),
+              std::string::npos)
+        << table.err;
+    EXPECT_NE(table.err.find("trilab-cli: warning: the runs differ in the compiler flags: '-O2' in the old, "
+                             "'-O3' in the new"),
+              std::string::npos)
+        << table.err;
+    const CliRun json = Cli({"bench", "--compare", before, after, "--format", "json"});
+    const nlohmann::json warnings = nlohmann::json::parse(json.out)["warnings"];
+    ASSERT_EQ(warnings.size(), 2u) << warnings;
+    EXPECT_EQ(warnings[0].get<std::string>().rfind("the runs differ in the CPU model", 0), 0u) << warnings;
+}
+
+// The control word in force while bench times, set in the test's own thread as a library or a
+// plug-in could leave it, is what the environment reports and warns about.
+struct X87Case {
+    const char* name;
+    std::uint16_t word;
+    const char* precision;
+    const char* rounding;
+    const char* warning; // the start of the warning line, or "" for none
+};
+
+const X87Case kX87[] = {
+    {"usual", 0x037f, "64-bit", "to nearest", ""},
+    {"double_precision", 0x027f, "53-bit", "to nearest", "the x87 precision control was 53-bit, not 64-bit"},
+    {"single_precision", 0x007f, "24-bit", "to nearest", "the x87 precision control was 24-bit, not 64-bit"},
+    {"toward_zero", 0x0f7f, "64-bit", "toward zero",
+     "the x87 rounding control was toward zero, not to nearest"},
+};
+
+class BenchX87 : public testing::TestWithParam<X87Case> {};
+
+TEST_P(BenchX87, ReportsTheControlWordInForceAndWarnsWhenItIsNotTheUsualOne)
+{
+    const X87Case& c = GetParam();
+    const std::vector<std::string> args{
+        "bench",      "--checks", "1000", "--repetitions", "2",  "--methods", "area",
+        "--triangle", "10",       "10",   "200",           "50", "60",        "180",
+        "--point",    "80",       "80"};
+    std::vector<std::string> jsonArgs = args;
+    jsonArgs.insert(jsonArgs.end(), {"--format", "json"});
+    const std::uint16_t saved = analysis::ReadX87ControlWord();
+    analysis::WriteX87ControlWord(c.word);
+    const CliRun table = Cli(args);
+    const CliRun json = Cli(jsonArgs);
+    analysis::WriteX87ControlWord(saved);
+
+    ASSERT_EQ(table.status, 0) << table.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    const nlohmann::json& x87 = j["environment"]["x87"];
+    char word[8];
+    std::snprintf(word, sizeof word, "0x%04x", c.word);
+    EXPECT_EQ(x87["control_word"], word);
+    EXPECT_EQ(x87["precision"], c.precision);
+    EXPECT_EQ(x87["rounding"], c.rounding);
+    EXPECT_NE(table.out.find(std::string("; x87 ") + c.precision + ", " + c.rounding + "\n"),
+              std::string::npos)
+        << table.out;
+    const std::string warning = c.warning;
+    const auto warned =
+        std::find_if(j["warnings"].begin(), j["warnings"].end(),
+                     [&](const nlohmann::json& w) { return w.get<std::string>().rfind("the x87", 0) == 0; });
+    if (warning.empty()) {
+        EXPECT_EQ(warned, j["warnings"].end()) << j["warnings"];
+        EXPECT_EQ(table.err.find("x87"), std::string::npos) << table.err;
+    } else {
+        ASSERT_NE(warned, j["warnings"].end()) << j["warnings"];
+        EXPECT_EQ(warned->get<std::string>().rfind(warning, 0), 0u) << *warned;
+        EXPECT_NE(table.err.find("trilab-cli: warning: " + warning), std::string::npos) << table.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BenchX87, testing::ValuesIn(kX87),
+                         [](const testing::TestParamInfo<X87Case>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST(RunBench, ReadsTheX87ControlWordOfItsOwnThread)
+{
+    analysis::BenchOptions options;
+    options.checks = 100;
+    options.repetitions = 1;
+    options.triangle = {10, 10, 200, 50, 60, 180};
+    options.points = {{80, 80}};
+    options.methods = {analysis::FindMethod("area")};
+    const std::uint16_t saved = analysis::ReadX87ControlWord();
+    analysis::WriteX87ControlWord(0x027f);
+    const analysis::BenchResult result = analysis::RunBench(options);
+    analysis::WriteX87ControlWord(saved);
+    EXPECT_EQ(result.x87ControlWord, 0x027f);
+    EXPECT_EQ(analysis::ReadX87ControlWord(), saved);
+}
 
 class MapCommand : public testing::Test {
 protected:
@@ -578,6 +901,30 @@ const BadInput kBadInputs[] = {
      {"bench", "--point", "1", "2", "--random-points", "3"},
      "--point excludes --random-points"},
     {"bench_bad_format", {"bench", "--format", "xml"}, "--format: xml not in {table,csv,json}"},
+    {"bench_compare_missing_file",
+     {"bench", "--compare", "/nonexistent-dir/old.json"},
+     "--compare: cannot read /nonexistent-dir/old.json: No such file or directory"},
+    {"bench_compare_directory",
+     {"bench", "--compare", "/tmp"},
+     "--compare: cannot read /tmp: Is a directory"},
+    {"bench_compare_not_json",
+     {"bench", "--compare", "data/not-json.txt"},
+     "not-json.txt is not JSON (at byte 1)"},
+    {"bench_compare_not_a_run",
+     {"bench", "--compare", "data/not-a-run.json"},
+     "not-a-run.json is not a run of 'trilab-cli bench --format json'"},
+    {"bench_compare_without_samples",
+     {"bench", "--compare", "data/no-samples.json"},
+     "no-samples.json holds no samples_ns: save a run with 'trilab-cli bench --format json'"},
+    {"bench_compare_infinite_sample",
+     {"bench", "--compare", "data/infinite-sample.json"},
+     "infinite-sample.json is JSON trilab-cli cannot read: number overflow parsing '1e999'"},
+    {"bench_compare_second_file_bad",
+     {"bench", "--compare", "data/no-samples.json", "/nonexistent-dir/new.json"},
+     "no-samples.json holds no samples_ns"},
+    {"bench_compare_three_files",
+     {"bench", "--compare", "a.json", "b.json", "c.json"},
+     "--compare: At Most 2 required but received 3"},
     {"agree_zero_range",
      {"agree", "--range", "0"},
      "--range must be a positive integer (at most 2147483648)"},
@@ -618,6 +965,8 @@ TEST_P(BadInputs, ExitTwoWithOneLineAndTheUsageHintAndNoFile)
     for (std::string& a : args)
         if (a == "@")
             a = file;
+        else if (a.rfind("data/", 0) == 0)
+            a = TRILAB_TEST_DATA + a.substr(4);
     const CliRun run = Cli(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.out.empty()) << run.out;

@@ -1,0 +1,189 @@
+#include "Compare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+namespace analysis {
+
+namespace {
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double NormalCdf(double z)
+{
+    return 0.5 * std::erfc(-z / std::sqrt(2.0));
+}
+
+// The z with NormalCdf(z) = p, for 0 < p < 1, by bisection: exact enough and plainly right.
+double NormalQuantile(double p)
+{
+    double low = -40, high = 40;
+    for (int i = 0; i < 200; ++i) {
+        const double middle = (low + high) / 2;
+        (NormalCdf(middle) < p ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
+// P(W <= w) for w = 0..mn, W the Mann-Whitney statistic of samples of m and n without ties:
+// the share of the C(m+n, m) rank orders where the x values have exactly w y values below them.
+// counts[j][u]: orders of the ranks seen so far with j of them x values and u pairs x > y; the
+// rank k taken as the j-th x value lies above k - j y values. Sums only, so no cancellation.
+std::vector<double> MannWhitneyCdf(std::size_t m, std::size_t n)
+{
+    const std::size_t pairs = m * n, row = pairs + 1;
+    std::vector<double> counts((m + 1) * row, 0.0); // counts[j * row + u]
+    if (counts.empty())
+        return {}; // only when the sizes overflow; and it tells GCC the data is there
+    counts[0] = 1;
+    for (std::size_t k = 1; k <= m + n; ++k)
+        for (std::size_t j = std::min(k, m); j >= 1; --j) {
+            const std::size_t below = k - j; // y values below this rank
+            if (below > n)
+                continue;
+            double* const taken = counts.data() + j * row;
+            const double* const before = counts.data() + (j - 1) * row;
+            for (std::size_t u = pairs + 1; u-- > below;)
+                taken[u] += before[u - below];
+        }
+    const double* const all = counts.data() + m * row;
+    double total = 0;
+    for (std::size_t u = 0; u <= pairs; ++u)
+        total += all[u];
+    std::vector<double> cdf(row);
+    double sum = 0;
+    for (std::size_t u = 0; u <= pairs; ++u)
+        cdf[u] = (sum += all[u]) / total;
+    return cdf;
+}
+
+} // namespace
+
+ShiftEstimate HodgesLehmann(const std::vector<double>& x, const std::vector<double>& y, double confidence)
+{
+    const std::size_t m = x.size(), n = y.size(), pairs = m * n;
+    std::vector<double> differences;
+    differences.reserve(pairs);
+    double statistic = 0; // pairs with x > y, ties counting half
+    for (const double a : x)
+        for (const double b : y) {
+            differences.push_back(a - b);
+            statistic += a > b ? 1 : a == b ? 0.5 : 0;
+        }
+    std::sort(differences.begin(), differences.end());
+
+    // Tie groups of the pooled sample, for the exactness and the variance's correction.
+    std::map<double, std::size_t> groups;
+    for (const double a : x)
+        ++groups[a];
+    for (const double b : y)
+        ++groups[b];
+    double tieTerm = 0;
+    for (const auto& [value, size] : groups) {
+        const auto t = static_cast<double>(size);
+        tieTerm += t * t * t - t;
+    }
+
+    ShiftEstimate e;
+    e.shift = Median(differences);
+    e.exact = m < 50 && n < 50 && groups.size() == m + n;
+    const double alpha = 1 - confidence;
+    const double mean = static_cast<double>(pairs) / 2;
+    const auto total = static_cast<double>(m + n);
+
+    // k: the interval's ends are the k-th smallest and the k-th largest difference.
+    std::size_t k = 1;
+    if (e.exact) {
+        const std::vector<double> cdf = MannWhitneyCdf(m, n);
+        std::size_t q = 0; // R's qwilcox: the smallest q with P(W <= q) >= alpha/2
+        while (q < pairs && cdf[q] < alpha / 2 * (1 - 64 * 1e-16))
+            ++q;
+        k = std::max<std::size_t>(q, 1);
+        e.confidence = 1 - 2 * cdf[k - 1]; // the chance that the shift lies beyond either end
+        const double lower = statistic > mean ? 1 - cdf[static_cast<std::size_t>(statistic) - 1]
+                                              : cdf[static_cast<std::size_t>(statistic)];
+        e.pValue = std::min(1.0, 2 * lower);
+    } else {
+        const double sigma =
+            std::sqrt(static_cast<double>(pairs) / 12 * (total + 1 - tieTerm / (total * (total - 1))));
+        if (sigma > 0) {
+            // P(W <= q) ~ Phi((q + 1/2 - mn/2) / sigma): the smallest q where that reaches alpha/2.
+            const double q = std::ceil(mean - 0.5 + sigma * NormalQuantile(alpha / 2));
+            k = q < 1 ? 1 : std::min(static_cast<std::size_t>(q), pairs);
+            e.confidence = 1 - 2 * NormalCdf((static_cast<double>(k) - 1 + 0.5 - mean) / sigma);
+            const double offset = statistic - mean;
+            const double z = (offset - (offset > 0 ? 0.5 : offset < 0 ? -0.5 : 0)) / sigma;
+            e.pValue = std::min(1.0, 2 * NormalCdf(-std::abs(z)));
+        } else {
+            e.confidence = 1; // every value the same: no shift, and nothing uncertain about it
+            e.pValue = 1;
+        }
+    }
+    e.low = differences[k - 1];
+    e.high = differences[pairs - k];
+    return e;
+}
+
+std::string Describe(Verdict verdict, double confidence)
+{
+    switch (verdict) {
+    case Verdict::Faster:
+        return "faster";
+    case Verdict::Slower:
+        return "slower";
+    case Verdict::NoDifference:
+        break;
+    }
+    std::ostringstream text;
+    text << "no difference at " << confidence * 100 << " %";
+    return text.str();
+}
+
+std::vector<Comparison> CompareRuns(const std::vector<NamedSamples>& oldRun,
+                                    const std::vector<NamedSamples>& newRun, double confidence)
+{
+    const auto usable = [](const NamedSamples& row) {
+        return !row.samples.empty() &&
+               std::all_of(row.samples.begin(), row.samples.end(), [](double s) { return s > 0; });
+    };
+    const auto logs = [](const std::vector<double>& samples) {
+        std::vector<double> l;
+        for (const double s : samples)
+            l.push_back(std::log(s));
+        return l;
+    };
+    std::vector<Comparison> comparisons;
+    for (const NamedSamples& now : newRun) {
+        const auto before = std::find_if(oldRun.begin(), oldRun.end(),
+                                         [&](const NamedSamples& row) { return row.name == now.name; });
+        if (before == oldRun.end() || !usable(now) || !usable(*before))
+            continue;
+        const ShiftEstimate e = HodgesLehmann(logs(now.samples), logs(before->samples), confidence);
+        Comparison c;
+        c.name = now.name;
+        c.oldMedian = Median(before->samples);
+        c.newMedian = Median(now.samples);
+        c.oldCount = before->samples.size();
+        c.newCount = now.samples.size();
+        c.ratio = std::exp(e.shift);
+        c.low = std::exp(e.low);
+        c.high = std::exp(e.high);
+        c.confidence = e.confidence;
+        c.pValue = e.pValue;
+        c.exact = e.exact;
+        // Too few samples cannot reach the confidence asked for: then no verdict either way.
+        if (e.confidence >= confidence - 1e-9)
+            c.verdict = e.high < 0 ? Verdict::Faster : e.low > 0 ? Verdict::Slower : Verdict::NoDifference;
+        comparisons.push_back(std::move(c));
+    }
+    return comparisons;
+}
+
+} // namespace analysis

@@ -1,0 +1,67 @@
+#pragma once
+
+// Whether one run is faster than another, from their samples: the Hodges-Lehmann estimate of
+// the ratio of their times, its confidence interval and the Mann-Whitney (Wilcoxon rank-sum)
+// test, as R's wilcox.test(x, y, conf.int = TRUE) computes them. The samples need no normal
+// distribution, and a few slow samples (another process on the core) barely move the estimate.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace analysis {
+
+/// Hodges-Lehmann shift of x against y, with its interval and test.
+struct ShiftEstimate {
+    double shift = 0; // the median of the pairwise differences x_i - y_j
+    double low = 0;   // the interval's ends, themselves pairwise differences
+    double high = 0;
+    double confidence = 0; // what the interval reaches: at least the one asked for, but where
+                           // too few samples cannot reach that, less
+    double pValue = 1;     // two-sided, for no shift
+    bool exact = false;    // the exact distribution of the statistic, or the normal one
+};
+
+/// The location shift of x against y: R's wilcox.test(x, y, conf.int = TRUE, conf.level =
+/// confidence). The interval's ends are the k-th smallest and the k-th largest pairwise
+/// difference, k the lower confidence/2 quantile of the Mann-Whitney statistic (at least 1);
+/// the statistic's distribution is exact when both samples are under 50 and hold no ties, and
+/// otherwise normal with the ties' correction and a continuity correction. In that normal case
+/// R inverts the statistic numerically; this keeps to the order statistics (as Hollander and
+/// Wolfe do), which can put an end one difference away from R's. Both samples non-empty.
+ShiftEstimate HodgesLehmann(const std::vector<double>& x, const std::vector<double>& y,
+                            double confidence = 0.95);
+
+/// The verdict of a comparison, from its interval.
+enum class Verdict { Faster, Slower, NoDifference };
+
+/// "faster", "slower" or "no difference at 95 %" (the confidence asked for).
+std::string Describe(Verdict verdict, double confidence = 0.95);
+
+/// A run's samples of one row, e.g. a method's times per check.
+struct NamedSamples {
+    std::string name;
+    std::vector<double> samples; // positive
+};
+
+struct Comparison {
+    std::string name;
+    double oldMedian = 0, newMedian = 0;
+    std::size_t oldCount = 0, newCount = 0;
+    // new over old: exp of the Hodges-Lehmann shift of the samples' logarithms, that is the
+    // median of the pairwise ratios new_i / old_j, with its interval.
+    double ratio = 1, low = 1, high = 1;
+    double confidence = 0;
+    double pValue = 1;
+    bool exact = false;
+    Verdict verdict = Verdict::NoDifference; // faster or slower only when the interval, at the
+                                             // confidence asked for, excludes 1
+};
+
+/// Each row present in both runs, in the new run's order: how its time changed. Rows with no
+/// samples on either side, or a sample that is not positive, are left out.
+std::vector<Comparison> CompareRuns(const std::vector<NamedSamples>& oldRun,
+                                    const std::vector<NamedSamples>& newRun, double confidence = 0.95);
+
+} // namespace analysis

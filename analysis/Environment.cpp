@@ -1,0 +1,191 @@
+#include "Environment.h"
+
+#include "Methods.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <sys/utsname.h>
+#include <thread>
+
+// The build's own description comes from CMake; a build without it says so rather than guess.
+#ifndef TRILAB_BUILD_TYPE
+#define TRILAB_BUILD_TYPE "unknown"
+#endif
+#ifndef TRILAB_CXX_FLAGS
+#define TRILAB_CXX_FLAGS "unknown"
+#endif
+#ifndef TRILAB_GEOMETRY_FLAGS
+#define TRILAB_GEOMETRY_FLAGS "unknown"
+#endif
+
+namespace analysis {
+
+std::uint16_t ReadX87ControlWord()
+{
+    std::uint16_t word = 0;
+    asm volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+
+void WriteX87ControlWord(std::uint16_t word)
+{
+    asm volatile("fldcw %0" : : "m"(word));
+}
+
+std::string_view X87Control::Precision() const
+{
+    switch ((word >> 8) & 3) {
+    case 0:
+        return "24-bit";
+    case 2:
+        return "53-bit";
+    case 3:
+        return "64-bit";
+    default:
+        return "reserved";
+    }
+}
+
+std::string_view X87Control::Rounding() const
+{
+    switch ((word >> 10) & 3) {
+    case 0:
+        return "to nearest";
+    case 1:
+        return "down";
+    case 2:
+        return "up";
+    default:
+        return "toward zero";
+    }
+}
+
+bool X87Control::IsUsual() const
+{
+    return ((word >> 8) & 3) == 3 && ((word >> 10) & 3) == 0;
+}
+
+namespace {
+
+std::string Trimmed(std::string text)
+{
+    const auto space = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), space));
+    text.erase(std::find_if_not(text.rbegin(), text.rend(), space).base(), text.end());
+    return text;
+}
+
+// Runs of spaces as one: CMake joins empty flag variables with spaces of their own.
+std::string SingleSpaced(std::string_view text)
+{
+    std::string s;
+    for (const char c : text)
+        if (c != ' ' || (!s.empty() && s.back() != ' '))
+            s += c;
+    return Trimmed(s);
+}
+
+std::string CpuModel()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);)
+        if (line.rfind("model name", 0) == 0)
+            if (const std::size_t colon = line.find(':'); colon != std::string::npos)
+                return Trimmed(line.substr(colon + 1));
+    return {};
+}
+
+std::string Governor()
+{
+    std::ifstream file("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor");
+    std::string governor;
+    std::getline(file, governor);
+    return Trimmed(governor);
+}
+
+std::string Kernel()
+{
+    utsname u{};
+    if (uname(&u) != 0)
+        return {};
+    return std::string(u.sysname) + " " + u.release + " " + u.version + " " + u.machine;
+}
+
+double ResolutionNs(clockid_t clock)
+{
+    timespec t{};
+    if (clock_getres(clock, &t) != 0)
+        return 0;
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+std::string Compiler()
+{
+#if defined(__clang__)
+    return __VERSION__; // "Clang 15.0.6", sometimes with the vendor first
+#elif defined(__GNUC__)
+    return "GCC " __VERSION__;
+#else
+    return "unknown";
+#endif
+}
+
+} // namespace
+
+Environment CurrentEnvironment(double cpuShare, std::uint16_t x87ControlWord)
+{
+    Environment e;
+    e.cpuModel = CpuModel();
+    e.logicalCores = std::thread::hardware_concurrency();
+    e.governor = Governor();
+    e.kernel = Kernel();
+    e.compiler = Compiler();
+    e.buildType = TRILAB_BUILD_TYPE;
+    e.flags = SingleSpaced(TRILAB_CXX_FLAGS);
+    e.geometryFlags = SingleSpaced(TRILAB_GEOMETRY_FLAGS);
+    e.libraries.push_back(std::string("Qt ") + qVersion());
+    for (std::string& library : LibraryVersions())
+        e.libraries.push_back(std::move(library));
+    e.clockResolutionNs = ResolutionNs(CLOCK_THREAD_CPUTIME_ID);
+    e.steadyClockResolutionNs = ResolutionNs(CLOCK_MONOTONIC);
+    e.cpuShare = cpuShare;
+    e.x87.word = x87ControlWord;
+    return e;
+}
+
+std::vector<std::string> EnvironmentWarnings(const Environment& environment)
+{
+    std::vector<std::string> warnings;
+    const X87Control& x87 = environment.x87;
+    if (x87.Precision() != "64-bit")
+        warnings.push_back("the x87 precision control was " + std::string(x87.Precision()) +
+                           ", not 64-bit, while the tests were timed: their extended-precision "
+                           "arithmetic was not the window's");
+    if (x87.Rounding() != "to nearest")
+        warnings.push_back("the x87 rounding control was " + std::string(x87.Rounding()) +
+                           ", not to nearest, while the tests were timed: their arithmetic was not the "
+                           "window's");
+    return warnings;
+}
+
+std::vector<std::string> EnvironmentDifferences(const Environment& before, const Environment& after)
+{
+    std::vector<std::string> differences;
+    const auto differ = [&](std::string_view what, const std::string& a, const std::string& b) {
+        if (a != b)
+            differences.push_back("the runs differ in " + std::string(what) + ": '" +
+                                  (a.empty() ? "unknown" : a) + "' in the old, '" +
+                                  (b.empty() ? "unknown" : b) + "' in the new");
+    };
+    differ("the CPU model", before.cpuModel, after.cpuModel);
+    differ("the compiler", before.compiler, after.compiler);
+    differ("the build type", before.buildType, after.buildType);
+    differ("the compiler flags", before.flags, after.flags);
+    differ("the tests' floating-point flags", before.geometryFlags, after.geometryFlags);
+    return differences;
+}
+
+} // namespace analysis

@@ -1,0 +1,54 @@
+#pragma once
+
+// What every command that takes timings shares: the environment in its JSON and in its table's
+// header, reading a saved run back, and comparing two runs in each output format.
+
+#include "analysis/Compare.h"
+#include "analysis/Environment.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+/// The "environment" object of a JSON result.
+nlohmann::json EnvironmentJson(const analysis::Environment& environment);
+
+/// An "environment" object read back; what it lacks stays empty.
+analysis::Environment EnvironmentFromJson(const nlohmann::json& json);
+
+/// One line for a table's header: the machine, the build and the x87 control.
+std::string EnvironmentLine(const analysis::Environment& environment);
+
+/// A run's timings as JSON holds them: each row's samples, its environment, what it timed.
+struct SavedRun {
+    std::string source; // the file, or "this run"
+    analysis::Environment environment;
+    std::vector<analysis::NamedSamples> rows; // from "methods": each "method" and its "samples_ns"
+    nlohmann::json conditions;                // "triangle", "points", "checks": what was timed
+    std::vector<std::string> warnings;        // those the run itself gave
+};
+
+/// A run from bench's JSON; throws UsageError naming `option` and the source where it holds no
+/// samples.
+SavedRun RunFromJson(const nlohmann::json& json, const std::string& source, std::string_view option);
+
+/// A run saved by `bench --format json`. A file that cannot be read, is not JSON or holds no
+/// samples is a UsageError naming `option` and the file.
+SavedRun ReadSavedRun(const std::string& path, std::string_view option);
+
+/// Every reason to doubt a comparison of these runs, one sentence each: the warnings each run
+/// gave, environments that differ, different cases timed, no rows in common.
+std::vector<std::string> ComparisonWarnings(const SavedRun& oldRun, const SavedRun& newRun,
+                                            const std::vector<analysis::Comparison>& comparisons);
+
+/// The comparison as "table", "csv" or "json".
+void WriteComparison(const SavedRun& oldRun, const SavedRun& newRun,
+                     const std::vector<analysis::Comparison>& comparisons,
+                     const std::vector<std::string>& warnings, const std::string& format, std::ostream& out);
+
+} // namespace cli
