@@ -175,6 +175,13 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
     });
 
     QPainter painter(&image);
+    // Text without antialiasing: its shades of grey would be hundreds of colours, and a picture of
+    // a few dozen is written as a small palette PNG, several times faster.
+    auto aliased = [](QFont font) {
+        font.setStyleStrategy(QFont::NoAntialias);
+        return font;
+    };
+    painter.setFont(aliased(painter.font()));
     for (std::size_t test = 0; test < o.methods.size(); ++test) {
         if (!framed) {
             // Too small to frame the boundary's points: a see-through line through them instead.
@@ -214,7 +221,7 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
                      Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Point-in-triangle tests for %1")
                          .arg(QString::fromStdString(TriangleText(o.triangle))));
-    painter.setFont(QFont(painter.font().family(), -1, QFont::Normal));
+    painter.setFont(aliased(QFont(painter.font().family(), -1, QFont::Normal)));
     painter.drawText(QRect(kGap, layout.titleTop + 20, layout.image.width() - 2 * kGap, 20),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("points (%1,%2) to (%3,%4), %5 pixel(s) a point")

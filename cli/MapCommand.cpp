@@ -3,10 +3,10 @@
 #include "Command.h"
 #include "Progress.h"
 #include "analysis/Map.h"
+#include "analysis/Png.h"
 
 #include <CLI/CLI.hpp>
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QSaveFile>
 
@@ -31,10 +31,6 @@ struct MapArgs {
     std::string threads;
     std::optional<std::string> methods;
 };
-
-// zlib's fastest level (Qt maps quality 80 to it): on a large map encoding at the default
-// level took longer than computing the picture; the file is about twice as large.
-constexpr int kPngQuality = 80;
 
 constexpr std::int64_t kPlaneLow = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kPlaneHigh = std::numeric_limits<std::int32_t>::max();
@@ -218,11 +214,7 @@ int Map(const MapArgs& a, Streams io)
             o, [&progress](std::size_t rows) { progress.Add(static_cast<std::int64_t>(rows)); });
     }
     // Encoded in memory first, so that a write error is the system's own, not the encoder's.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG", kPngQuality))
-        throw std::runtime_error("cannot encode the picture as PNG");
+    const QByteArray png = analysis::EncodePng(image, o.threads);
     target.Write(png, io.out);
 
     // With the picture on standard output there is no room for the summary.

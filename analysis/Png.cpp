@@ -1,0 +1,273 @@
+#include "Png.h"
+
+#include "Threads.h"
+
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace analysis {
+
+namespace {
+
+// Rows per band. The bands, not the threads, decide where the compressed stream restarts, so the
+// file does not depend on the number of threads; a band is large enough that the restarts cost
+// little in size.
+constexpr int kBandRows = 64;
+constexpr std::size_t kMaxPalette = 256;
+
+// A small set of colours, as an open-addressed table: a band of the map has a handful of them.
+class ColourTable {
+public:
+    /// The colour's slot value, or -1 after adding it (while there is room).
+    int Find(QRgb colour) const
+    {
+        for (std::size_t i = Hash(colour);; i = (i + 1) % kSlots) {
+            if (!used_[i])
+                return -1;
+            if (keys_[i] == colour)
+                return values_[i];
+        }
+    }
+    void Add(QRgb colour, int value)
+    {
+        std::size_t i = Hash(colour);
+        while (used_[i])
+            i = (i + 1) % kSlots;
+        used_[i] = true;
+        keys_[i] = colour;
+        values_[i] = value;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 1024; // at most 257 entries: never more than a quarter full
+    static std::size_t Hash(QRgb colour) { return (colour * 0x9E3779B1u) >> 22; }
+    std::array<QRgb, kSlots> keys_{};
+    std::array<int, kSlots> values_{};
+    std::array<bool, kSlots> used_{};
+};
+
+// The colours of rows [top, bottom), up to one more than a palette holds.
+std::vector<QRgb> ColoursOf(const QImage& image, int top, int bottom)
+{
+    std::vector<QRgb> colours;
+    ColourTable seen;
+    const int width = image.width();
+    for (int y = top; y < bottom; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        QRgb last = 0;
+        bool any = false;
+        for (int x = 0; x < width; ++x) {
+            const QRgb colour = row[x] | 0xff000000u;
+            if (any && colour == last)
+                continue; // runs are the rule in the map
+            any = true;
+            last = colour;
+            if (seen.Find(colour) >= 0)
+                continue;
+            seen.Add(colour, 0);
+            colours.push_back(colour);
+            if (colours.size() > kMaxPalette)
+                return colours;
+        }
+    }
+    return colours;
+}
+
+void Put32(QByteArray& out, std::uint32_t value)
+{
+    const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    out.append(bytes, 4);
+}
+
+void PutChunk(QByteArray& out, const char (&type)[5], std::string_view data)
+{
+    Put32(out, static_cast<std::uint32_t>(data.size()));
+    out.append(type, 4);
+    out.append(data.data(), static_cast<qsizetype>(data.size()));
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    if (!data.empty()) // crc32_z answers its initial value for no buffer
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
+    Put32(out, static_cast<std::uint32_t>(crc));
+}
+
+// One band's rows, filtered and deflated as a piece of the image's zlib stream.
+struct Band {
+    std::vector<unsigned char> deflated;
+    uLong adler = 1;       // of the band's filtered rows
+    std::size_t bytes = 0; // filtered rows, before compression
+};
+
+// A thread's compressor and buffers, reused from band to band: fresh ones for each band cost more
+// in page faults and clearing than the compression itself.
+class Deflater {
+public:
+    Deflater()
+    {
+        // The fastest level: on large maps a slower one costs more than the picture itself.
+        if (deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
+    }
+    ~Deflater() { deflateEnd(&z_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    /// Room for a band's filtered rows.
+    unsigned char* Rows(std::size_t bytes)
+    {
+        if (rows_.size() < bytes)
+            rows_.resize(bytes);
+        return rows_.data();
+    }
+
+    /// The rows as raw deflate blocks that the next band's blocks can follow: each band starts
+    /// with an empty history, so that bands compress independently, and only the last one ends
+    /// the stream.
+    std::vector<unsigned char> Deflate(std::size_t bytes, bool last)
+    {
+        if (deflateReset(&z_) != Z_OK)
+            throw std::runtime_error("cannot compress the picture");
+        const std::size_t bound = deflateBound(&z_, bytes) + 16;
+        if (out_.size() < bound)
+            out_.resize(bound);
+        z_.next_in = rows_.data();
+        z_.avail_in = static_cast<uInt>(bytes);
+        z_.next_out = out_.data();
+        z_.avail_out = static_cast<uInt>(out_.size());
+        const int status = deflate(&z_, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (status != (last ? Z_STREAM_END : Z_OK) || z_.avail_in != 0)
+            throw std::runtime_error("cannot compress the picture");
+        return std::vector<unsigned char>(out_.data(), out_.data() + (out_.size() - z_.avail_out));
+    }
+
+private:
+    z_stream z_{};
+    std::vector<unsigned char> rows_, out_;
+};
+
+} // namespace
+
+QByteArray EncodePng(const QImage& source, int threads)
+{
+    const QImage image =
+        source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    const int width = image.width(), height = image.height();
+    const int bands = (height + kBandRows - 1) / kBandRows;
+    auto forEachBand = [&](auto&& work) {
+        WithThreads(threads, [&] {
+            tbb::parallel_for(0, bands, [&](int band) {
+                work(band, band * kBandRows, std::min(height, (band + 1) * kBandRows));
+            });
+        });
+    };
+
+    // The palette: every band's colours, in the order of the colour values.
+    std::vector<std::vector<QRgb>> bandColours(static_cast<std::size_t>(bands));
+    forEachBand([&](int band, int top, int bottom) {
+        bandColours[static_cast<std::size_t>(band)] = ColoursOf(image, top, bottom);
+    });
+    std::vector<QRgb> palette;
+    for (const auto& colours : bandColours) {
+        palette.insert(palette.end(), colours.begin(), colours.end());
+        std::sort(palette.begin(), palette.end());
+        palette.erase(std::unique(palette.begin(), palette.end()), palette.end());
+        if (palette.size() > kMaxPalette)
+            break;
+    }
+    const bool indexed = palette.size() <= kMaxPalette;
+    ColourTable indexOf;
+    if (indexed)
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            indexOf.Add(palette[i], static_cast<int>(i));
+
+    // Every row with filter 0 (none): the map's flat areas compress well without, and choosing a
+    // filter per row is what made the general encoder slow.
+    const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * (indexed ? 1 : 3);
+    std::vector<Band> encoded(static_cast<std::size_t>(bands));
+    tbb::enumerable_thread_specific<Deflater> deflaters;
+    forEachBand([&](int band, int top, int bottom) {
+        Deflater& deflater = deflaters.local();
+        const std::size_t bytes = rowBytes * static_cast<std::size_t>(bottom - top);
+        unsigned char* out = deflater.Rows(bytes);
+        for (int y = top; y < bottom; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            *out++ = 0;
+            if (indexed) {
+                QRgb last = row[0] | 0xff000000u;
+                unsigned char index = static_cast<unsigned char>(indexOf.Find(last));
+                for (int x = 0; x < width; ++x) {
+                    const QRgb colour = row[x] | 0xff000000u;
+                    if (colour != last) {
+                        last = colour;
+                        index = static_cast<unsigned char>(indexOf.Find(colour));
+                    }
+                    *out++ = index;
+                }
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    *out++ = static_cast<unsigned char>(qRed(row[x]));
+                    *out++ = static_cast<unsigned char>(qGreen(row[x]));
+                    *out++ = static_cast<unsigned char>(qBlue(row[x]));
+                }
+            }
+        }
+        Band& b = encoded[static_cast<std::size_t>(band)];
+        b.bytes = bytes;
+        b.adler = adler32_z(1, deflater.Rows(bytes), bytes);
+        b.deflated = deflater.Deflate(bytes, band == bands - 1);
+    });
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    Put32(header, static_cast<std::uint32_t>(width));
+    Put32(header, static_cast<std::uint32_t>(height));
+    header.append(8);               // bits per sample
+    header.append(indexed ? 3 : 2); // colour type: palette or RGB
+    header.append(3, 0);            // deflate, adaptive filtering, no interlace
+    PutChunk(png, "IHDR", std::string_view(header.constData(), static_cast<std::size_t>(header.size())));
+    if (indexed) {
+        std::string colours;
+        for (const QRgb c : palette)
+            colours +=
+                {static_cast<char>(qRed(c)), static_cast<char>(qGreen(c)), static_cast<char>(qBlue(c))};
+        PutChunk(png, "PLTE", colours);
+    }
+
+    // One zlib stream in one chunk: its header, the bands' blocks in order, and the checksum of
+    // all the rows, appended piece by piece rather than copied into one buffer first.
+    const char zlibHeader[2] = {0x78, 0x01}; // deflate with a 32 KB window, fastest level
+    uLong adler = 1;
+    std::size_t length = sizeof zlibHeader + 4;
+    for (const Band& b : encoded) {
+        length += b.deflated.size();
+        adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.bytes));
+    }
+    png.reserve(png.size() + static_cast<qsizetype>(length) + 24);
+    Put32(png, static_cast<std::uint32_t>(length));
+    const qsizetype dataStart = png.size();
+    png.append("IDAT", 4);
+    png.append(zlibHeader, sizeof zlibHeader);
+    for (const Band& b : encoded)
+        png.append(reinterpret_cast<const char*>(b.deflated.data()),
+                   static_cast<qsizetype>(b.deflated.size()));
+    Put32(png, static_cast<std::uint32_t>(adler));
+    Put32(png,
+          static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(png.constData() + dataStart),
+                                             static_cast<std::size_t>(png.size() - dataStart))));
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
+} // namespace analysis
