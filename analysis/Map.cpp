@@ -8,9 +8,13 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +43,25 @@ QColor ColourOf(Answer answer)
         return colors::kLibraryError;
     }
     return Qt::black;
+}
+
+// An image whose pixels are left for the caller to write. Its memory asks for huge pages: a
+// large map's tens of megabytes would otherwise be thousands of page faults, which cost as much
+// as drawing it.
+QImage BlankImage(QSize size)
+{
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const qsizetype bytesPerLine = qsizetype{size.width()} * 4;
+    const std::size_t bytes =
+        (static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(size.height()) + kHugePage - 1) /
+        kHugePage * kHugePage;
+    void* const data = std::aligned_alloc(kHugePage, bytes);
+    if (!data)
+        throw std::bad_alloc();
+    ::madvise(data, bytes, MADV_HUGEPAGE); // only advice: without huge pages it works as well
+    return QImage(
+        static_cast<uchar*>(data), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
+        [](void* pixels) { std::free(pixels); }, data);
 }
 
 } // namespace
@@ -115,52 +138,78 @@ std::optional<QLineF> Clipped(QPointF a, QPointF b, const QRectF& box)
 QImage RenderMap(const MapOptions& o, const MapProgress& progress)
 {
     const MapLayout layout = LayoutFor(o);
-    QImage image(layout.image, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = BlankImage(layout.image);
+    const std::size_t panels = std::min(o.methods.size(), layout.panelOrigin.size());
 
     // Rows of points are drawn in parallel: each writes only its own blocks of pixels, through
     // row pointers taken before the threads start, so the picture is the same for any number.
     uchar* const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
+    const qsizetype down = bytesPerLine / qsizetype{sizeof(QRgb)}; // from a pixel to the one below
     auto pixels = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * bytesPerLine); };
-    // Each point is a zoom x zoom block.
-    auto fillBlock = [&](QPoint at, int size, QRgb colour) {
-        for (int y = at.y(); y < at.y() + size; ++y)
-            std::fill(pixels(y) + at.x(), pixels(y) + at.x() + size, colour);
+
+    // White where no panel is; each panel's pixels are written once, by its rows of points.
+    const QRgb white = QColor(Qt::white).rgb();
+    for (int y = 0; y < layout.image.height(); ++y) {
+        QRgb* const line = pixels(y);
+        int x = 0;
+        for (std::size_t m = 0; m < panels; ++m) { // left to right within a row of panels
+            const QPoint origin = layout.panelOrigin[m];
+            if (y >= origin.y() && y < origin.y() + layout.panel.height()) {
+                std::fill(line + x, line + origin.x(), white);
+                x = origin.x() + layout.panel.width();
+            }
+        }
+        std::fill(line + x, line + layout.image.width(), white);
+    }
+
+    const int zoom = o.zoom;
+    // Each point is a zoom x zoom block, `at` its top-left pixel.
+    auto fillBlock = [&](QRgb* at, int size, QRgb colour) {
+        for (int i = 0; i < size; ++i, at += down)
+            std::fill(at, at + size, colour);
     };
-    const int mark = std::max(1, o.zoom / 2); // the disagreement mark, centred in the point's block
-    const int inset = o.zoom < 3 ? 0 : (o.zoom - mark) / 2;
-    const int markSize = o.zoom < 3 ? o.zoom : mark;
+    const int mark = std::max(1, zoom / 2); // the disagreement mark, centred in the point's block
+    const int inset = zoom < 3 ? 0 : (zoom - mark) / 2;
+    const int markSize = zoom < 3 ? zoom : mark;
     // From 3 pixels a point, the points of the exact boundary get a frame in the boundary colour.
-    const bool framed = o.zoom >= 3;
+    const bool framed = zoom >= 3;
     const QRgb boundary = colors::kBoundary.rgb();
     std::array<QRgb, kAnswerKinds> fill{}; // by answer, looked up per point
     for (std::size_t answer = 0; answer < kAnswerKinds; ++answer)
         fill[answer] = ColourOf(static_cast<Answer>(answer)).rgb();
     const QRgb disagrees = colors::kDisagrees.rgb();
-    auto frameBlock = [&](QPoint at) {
-        for (int i = 0; i < o.zoom; ++i) {
-            pixels(at.y())[at.x() + i] = boundary;
-            pixels(at.y() + o.zoom - 1)[at.x() + i] = boundary;
-            pixels(at.y() + i)[at.x()] = boundary;
-            pixels(at.y() + i)[at.x() + o.zoom - 1] = boundary;
+    auto frameBlock = [&](QRgb* at) {
+        for (int i = 0; i < zoom; ++i) {
+            at[i] = boundary;
+            at[(zoom - 1) * down + i] = boundary;
+            at[i * down] = boundary;
+            at[i * down + zoom - 1] = boundary;
         }
     };
     auto drawRow = [&](std::int32_t row) {
         const std::int32_t y = o.originY + row;
+        std::vector<QRgb*> rowStart(panels); // the row's first block in each panel
+        for (std::size_t m = 0; m < panels; ++m)
+            rowStart[m] = pixels(layout.panelOrigin[m].y() + row * zoom) + layout.panelOrigin[m].x();
         for (std::int32_t col = 0; col < o.width; ++col) {
             const std::int32_t x = o.originX + col;
             const geometry::ExactAnswer exact =
                 geometry::ClassifyExactly(o.triangle, x, y); // shared by the panels
-            for (std::size_t m = 0; m < o.methods.size(); ++m) {
+            const bool frame = framed && exact.InClosedTriangle() && exact.region != geometry::Region::Inside;
+            for (std::size_t m = 0; m < panels; ++m) {
                 const Method& method = *o.methods[m];
                 const Answer answer = Ask(method, o.triangle, {x, y});
-                const QPoint at = PixelOf(layout, o, m, x, y);
-                fillBlock(at, o.zoom, fill[static_cast<std::size_t>(answer)]);
-                if (framed && exact.InClosedTriangle() && exact.region != geometry::Region::Inside)
+                QRgb* const at = rowStart[m] + col * zoom;
+                const QRgb colour = fill[static_cast<std::size_t>(answer)];
+                if (zoom == 1)
+                    *at = colour;
+                else
+                    fillBlock(at, zoom, colour);
+                if (frame)
                     frameBlock(at);
                 if (!IsError(answer) && !Agrees(answer, exact, method.boundary))
-                    fillBlock(at + QPoint(inset, inset), markSize, disagrees);
+                    fillBlock(at + inset * down + inset, markSize, disagrees);
             }
         }
     };
