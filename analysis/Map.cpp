@@ -1,20 +1,13 @@
 #include "Map.h"
 
-#include "Threads.h"
+#include "Png.h"
 
 #include <QFont>
 #include <QPainter>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,23 +38,39 @@ QColor ColourOf(Answer answer)
     return Qt::black;
 }
 
-// An image whose pixels are left for the caller to write. Its memory asks for huge pages: a
-// large map's tens of megabytes would otherwise be thousands of page faults, which cost as much
-// as drawing it.
-QImage BlankImage(QSize size)
+// Blends `colour` at a pixel: the boundary's line lets the answers show through.
+QRgb Blend(QRgb under, QRgb colour, int alpha)
 {
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    const qsizetype bytesPerLine = qsizetype{size.width()} * 4;
-    const std::size_t bytes =
-        (static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(size.height()) + kHugePage - 1) /
-        kHugePage * kHugePage;
-    void* const data = std::aligned_alloc(kHugePage, bytes);
-    if (!data)
-        throw std::bad_alloc();
-    ::madvise(data, bytes, MADV_HUGEPAGE); // only advice: without huge pages it works as well
-    return QImage(
-        static_cast<uchar*>(data), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
-        [](void* pixels) { std::free(pixels); }, data);
+    auto channel = [&](int c, int u) { return (c * alpha + u * (255 - alpha) + 127) / 255; };
+    return qRgb(channel(qRed(colour), qRed(under)), channel(qGreen(colour), qGreen(under)),
+                channel(qBlue(colour), qBlue(under)));
+}
+
+// A one-pixel line from a to b within `clip`, one pixel in each column (or row, for a steep line)
+// that it crosses, where the line's centre is. Drawn by hand rather than by QPainter, whose pixels
+// depend on the rectangle it clips to, so that a line is the same whichever band draws it.
+template <typename Line>
+void BlendLine(const QLineF& segment, const QRect& clip, const QRect& band, Line line)
+{
+    const QRect area = clip & band;
+    if (area.isEmpty())
+        return;
+    const QRgb colour = colors::kBoundary.rgb();
+    constexpr int kAlpha = 110;
+    const bool steep = std::abs(segment.dy()) > std::abs(segment.dx());
+    // Along the major axis u, the minor coordinate at u.
+    const double u0 = steep ? segment.y1() : segment.x1(), u1 = steep ? segment.y2() : segment.x2();
+    const double v0 = steep ? segment.x1() : segment.y1(), v1 = steep ? segment.x2() : segment.y2();
+    const double slope = u1 == u0 ? 0 : (v1 - v0) / (u1 - u0);
+    const int uFirst = static_cast<int>(std::floor(std::min(u0, u1)));
+    const int uLast = static_cast<int>(std::floor(std::max(u0, u1)));
+    for (int u = uFirst; u <= uLast; ++u) {
+        const double centre = std::clamp(u + 0.5, std::min(u0, u1), std::max(u0, u1));
+        const int v = static_cast<int>(std::floor(v0 + (centre - u0) * slope));
+        const int x = steep ? v : u, y = steep ? u : v;
+        if (area.contains(x, y))
+            line(y)[x] = Blend(line(y)[x], colour, kAlpha);
+    }
 }
 
 } // namespace
@@ -135,40 +144,38 @@ std::optional<QLineF> Clipped(QPointF a, QPointF b, const QRectF& box)
 
 } // namespace
 
-QImage RenderMap(const MapOptions& o, const MapProgress& progress)
+void DrawMapBand(const MapOptions& o, const MapLayout& layout, QImage& band, int top)
 {
-    const MapLayout layout = LayoutFor(o);
-    QImage image = BlankImage(layout.image);
+    const int bottom = top + band.height();
+    const int width = band.width();
     const std::size_t panels = std::min(o.methods.size(), layout.panelOrigin.size());
+    uchar* const bits = band.bits();
+    const qsizetype bytesPerLine = band.bytesPerLine();
+    // Picture row y, which the caller keeps within [top, bottom).
+    auto line = [&](int y) { return reinterpret_cast<QRgb*>(bits + (y - top) * bytesPerLine); };
+    // A rectangle of the picture, the part of it within the band.
+    auto fillRect = [&](int x, int y, int w, int h, QRgb colour) {
+        for (int row = std::max(y, top); row < std::min(y + h, bottom); ++row)
+            std::fill(line(row) + x, line(row) + x + w, colour);
+    };
 
-    // Rows of points are drawn in parallel: each writes only its own blocks of pixels, through
-    // row pointers taken before the threads start, so the picture is the same for any number.
-    uchar* const bits = image.bits();
-    const qsizetype bytesPerLine = image.bytesPerLine();
-    const qsizetype down = bytesPerLine / qsizetype{sizeof(QRgb)}; // from a pixel to the one below
-    auto pixels = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * bytesPerLine); };
-
-    // White where no panel is; each panel's pixels are written once, by its rows of points.
+    // White where no panel is; each panel's pixels are written once, by its points.
     const QRgb white = QColor(Qt::white).rgb();
-    for (int y = 0; y < layout.image.height(); ++y) {
-        QRgb* const line = pixels(y);
+    for (int y = top; y < bottom; ++y) {
+        QRgb* const pixels = line(y);
         int x = 0;
         for (std::size_t m = 0; m < panels; ++m) { // left to right within a row of panels
             const QPoint origin = layout.panelOrigin[m];
             if (y >= origin.y() && y < origin.y() + layout.panel.height()) {
-                std::fill(line + x, line + origin.x(), white);
+                std::fill(pixels + x, pixels + origin.x(), white);
                 x = origin.x() + layout.panel.width();
             }
         }
-        std::fill(line + x, line + layout.image.width(), white);
+        std::fill(pixels + x, pixels + width, white);
     }
 
+    // Each point is a zoom x zoom block, in every panel.
     const int zoom = o.zoom;
-    // Each point is a zoom x zoom block, `at` its top-left pixel.
-    auto fillBlock = [&](QRgb* at, int size, QRgb colour) {
-        for (int i = 0; i < size; ++i, at += down)
-            std::fill(at, at + size, colour);
-    };
     const int mark = std::max(1, zoom / 2); // the disagreement mark, centred in the point's block
     const int inset = zoom < 3 ? 0 : (zoom - mark) / 2;
     const int markSize = zoom < 3 ? zoom : mark;
@@ -179,51 +186,52 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
     for (std::size_t answer = 0; answer < kAnswerKinds; ++answer)
         fill[answer] = ColourOf(static_cast<Answer>(answer)).rgb();
     const QRgb disagrees = colors::kDisagrees.rgb();
-    auto frameBlock = [&](QRgb* at) {
-        for (int i = 0; i < zoom; ++i) {
-            at[i] = boundary;
-            at[(zoom - 1) * down + i] = boundary;
-            at[i * down] = boundary;
-            at[i * down + zoom - 1] = boundary;
-        }
-    };
-    auto drawRow = [&](std::int32_t row) {
-        const std::int32_t y = o.originY + row;
-        std::vector<QRgb*> rowStart(panels); // the row's first block in each panel
-        for (std::size_t m = 0; m < panels; ++m)
-            rowStart[m] = pixels(layout.panelOrigin[m].y() + row * zoom) + layout.panelOrigin[m].x();
-        for (std::int32_t col = 0; col < o.width; ++col) {
-            const std::int32_t x = o.originX + col;
-            const geometry::ExactAnswer exact =
-                geometry::ClassifyExactly(o.triangle, x, y); // shared by the panels
-            const bool frame = framed && exact.InClosedTriangle() && exact.region != geometry::Region::Inside;
-            for (std::size_t m = 0; m < panels; ++m) {
-                const Method& method = *o.methods[m];
-                const Answer answer = Ask(method, o.triangle, {x, y});
-                QRgb* const at = rowStart[m] + col * zoom;
-                const QRgb colour = fill[static_cast<std::size_t>(answer)];
-                if (zoom == 1)
-                    *at = colour;
-                else
-                    fillBlock(at, zoom, colour);
-                if (frame)
-                    frameBlock(at);
-                if (!IsError(answer) && !Agrees(answer, exact, method.boundary))
-                    fillBlock(at + inset * down + inset, markSize, disagrees);
+    // Panels side by side share their rows of points, and each point's exact answer.
+    for (std::size_t first = 0; first < panels;) {
+        const int panelTop = layout.panelOrigin[first].y();
+        std::size_t end = first;
+        while (end < panels && layout.panelOrigin[end].y() == panelTop)
+            ++end;
+        const int fromRow = std::max(top - panelTop, 0) / zoom;
+        const int toRow =
+            (std::min(bottom - panelTop, layout.panel.height()) + zoom - 1) / zoom; // may be below fromRow
+        for (int row = fromRow; row < toRow; ++row) {
+            const std::int32_t y = o.originY + row;
+            const int blockTop = panelTop + row * zoom;
+            for (std::int32_t col = 0; col < o.width; ++col) {
+                const std::int32_t x = o.originX + col;
+                const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
+                const bool frame =
+                    framed && exact.InClosedTriangle() && exact.region != geometry::Region::Inside;
+                for (std::size_t m = first; m < end; ++m) {
+                    const Method& method = *o.methods[m];
+                    const Answer answer = Ask(method, o.triangle, {x, y});
+                    const QRgb colour = fill[static_cast<std::size_t>(answer)];
+                    const bool wrong = !IsError(answer) && !Agrees(answer, exact, method.boundary);
+                    const int left = layout.panelOrigin[m].x() + col * zoom;
+                    if (zoom == 1) { // the large maps: one pixel, within the band
+                        line(blockTop)[left] = wrong ? disagrees : colour;
+                        continue;
+                    }
+                    fillRect(left, blockTop, zoom, zoom, colour);
+                    if (frame) {
+                        fillRect(left, blockTop, zoom, 1, boundary);
+                        fillRect(left, blockTop + zoom - 1, zoom, 1, boundary);
+                        fillRect(left, blockTop, 1, zoom, boundary);
+                        fillRect(left + zoom - 1, blockTop, 1, zoom, boundary);
+                    }
+                    if (wrong)
+                        fillRect(left + inset, blockTop + inset, markSize, markSize, disagrees);
+                }
             }
         }
-    };
-    WithThreads(o.threads, [&] {
-        tbb::parallel_for(tbb::blocked_range<std::int32_t>(0, o.height, 8),
-                          [&](const tbb::blocked_range<std::int32_t>& rows) {
-                              for (std::int32_t row = rows.begin(); row != rows.end(); ++row)
-                                  drawRow(row);
-                              if (progress)
-                                  progress(rows.size());
-                          });
-    });
+        first = end;
+    }
 
-    QPainter painter(&image);
+    // The lines and the text, each drawn where it meets the band.
+    const QRect here(0, top, width, band.height());
+    QPainter painter(&band);
+    painter.translate(0, -top);
     // Text without antialiasing: its shades of grey would be hundreds of colours, and a picture of
     // a few dozen is written as a small palette PNG, several times faster.
     auto aliased = [](QFont font) {
@@ -231,23 +239,22 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
         return font;
     };
     painter.setFont(aliased(painter.font()));
-    for (std::size_t test = 0; test < o.methods.size(); ++test) {
+    auto drawText = [&](const QRect& rect, const QString& text) {
+        if (rect.intersects(here))
+            painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+    };
+    for (std::size_t test = 0; test < panels; ++test) {
         if (!framed) {
             // Too small to frame the boundary's points: a see-through line through them instead.
-            painter.save();
-            painter.setClipRect(QRect(layout.panelOrigin[test], layout.panel));
-            QColor line = colors::kBoundary;
-            line.setAlpha(110);
-            painter.setPen(QPen(line, 1));
+            const QRect panel(layout.panelOrigin[test], layout.panel);
             const auto& t = o.triangle;
-            const QRectF box = QRectF(layout.panelOrigin[test], layout.panel).adjusted(-1, -1, 1, 1);
+            const QRectF box = QRectF(panel).adjusted(-1, -1, 1, 1);
             for (std::size_t v = 0; v < 3; ++v) {
                 const std::size_t w = (v + 1) % 3;
                 if (const auto edge = Clipped(CentreOf(layout, o, test, t[2 * v], t[2 * v + 1]),
                                               CentreOf(layout, o, test, t[2 * w], t[2 * w + 1]), box))
-                    painter.drawLine(*edge);
+                    BlendLine(*edge, panel, here, line);
             }
-            painter.restore();
         }
 
         painter.setPen(Qt::black);
@@ -258,27 +265,24 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
         QString label = QStringLiteral("%1  %2").arg(text(method.name), text(method.caption));
         if (method.boundary == Boundary::Open)
             label += QStringLiteral("  (the boundary is outside)");
-        painter.drawText(QRect(layout.panelOrigin[test] - QPoint(0, kLabelHeight),
-                               QSize(layout.image.width(), kLabelHeight)),
-                         Qt::AlignLeft | Qt::AlignVCenter, label);
+        drawText(QRect(layout.panelOrigin[test] - QPoint(0, kLabelHeight), QSize(width, kLabelHeight)),
+                 label);
     }
 
     QFont titleFont = painter.font();
     titleFont.setBold(true);
     painter.setFont(titleFont);
-    painter.drawText(QRect(kGap, layout.titleTop, layout.image.width() - 2 * kGap, 20),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Point-in-triangle tests for %1")
-                         .arg(QString::fromStdString(TriangleText(o.triangle))));
+    drawText(QRect(kGap, layout.titleTop, width - 2 * kGap, 20),
+             QStringLiteral("Point-in-triangle tests for %1")
+                 .arg(QString::fromStdString(TriangleText(o.triangle))));
     painter.setFont(aliased(QFont(painter.font().family(), -1, QFont::Normal)));
-    painter.drawText(QRect(kGap, layout.titleTop + 20, layout.image.width() - 2 * kGap, 20),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("points (%1,%2) to (%3,%4), %5 pixel(s) a point")
-                         .arg(o.originX)
-                         .arg(o.originY)
-                         .arg(std::int64_t{o.originX} + o.width - 1)
-                         .arg(std::int64_t{o.originY} + o.height - 1)
-                         .arg(o.zoom));
+    drawText(QRect(kGap, layout.titleTop + 20, width - 2 * kGap, 20),
+             QStringLiteral("points (%1,%2) to (%3,%4), %5 pixel(s) a point")
+                 .arg(o.originX)
+                 .arg(o.originY)
+                 .arg(std::int64_t{o.originX} + o.width - 1)
+                 .arg(std::int64_t{o.originY} + o.height - 1)
+                 .arg(o.zoom));
 
     std::vector<std::pair<QColor, QString>> legend = {
         {colors::kInside, QStringLiteral("inside")},
@@ -293,14 +297,38 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
         legend.insert(legend.begin() + 4, {colors::kLibraryError, QStringLiteral("library error")});
     int x = kGap;
     for (const auto& [colour, text] : legend) {
-        painter.fillRect(QRect(x, layout.legendTop + 9, 14, 14), colour);
-        painter.setPen(Qt::black);
-        painter.drawRect(QRect(x, layout.legendTop + 9, 13, 13));
-        painter.drawText(QRect(x + 18, layout.legendTop + 4, 140, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                         text);
+        if (QRect(x, layout.legendTop, width, kLegendHeight).intersects(here)) {
+            painter.fillRect(QRect(x, layout.legendTop + 9, 14, 14), colour);
+            painter.setPen(Qt::black);
+            painter.drawRect(QRect(x, layout.legendTop + 9, 13, 13));
+            drawText(QRect(x + 18, layout.legendTop + 4, 140, 24), text);
+        }
         x += 18 + painter.fontMetrics().horizontalAdvance(text) + 14;
     }
+}
+
+QImage RenderMap(const MapOptions& o)
+{
+    const MapLayout layout = LayoutFor(o);
+    QImage image(layout.image, QImage::Format_RGB32);
+    DrawMapBand(o, layout, image, 0);
     return image;
+}
+
+QByteArray RenderMapPng(const MapOptions& o, const MapProgress& progress)
+{
+    const MapLayout layout = LayoutFor(o);
+    const std::int64_t height = layout.image.height();
+    return EncodePng(
+        layout.image,
+        [&](QImage& band, int top) {
+            DrawMapBand(o, layout, band, top);
+            // The rows of points in proportion to the picture's rows, adding up to all of them.
+            if (progress)
+                progress(static_cast<std::size_t>((o.height * (top + band.height())) / height -
+                                                  (o.height * std::int64_t{top}) / height));
+        },
+        o.threads);
 }
 
 } // namespace analysis

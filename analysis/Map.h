@@ -2,6 +2,7 @@
 
 #include "Methods.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QPoint>
@@ -53,7 +54,15 @@ QPoint PixelOf(const MapLayout& layout, const MapOptions& options, std::size_t i
 /// Called from any thread with the number of rows of points just drawn.
 using MapProgress = std::function<void(std::size_t)>;
 
-/// Draws the picture, the same for any number of threads. Needs a QGuiApplication for its text.
-QImage RenderMap(const MapOptions& options, const MapProgress& progress = {});
+/// Draws the picture's rows [top, top + band.height()) into `band`, an RGB32 image as wide as the
+/// picture: the same pixels as those rows of the whole. Needs a QGuiApplication for its text.
+void DrawMapBand(const MapOptions& options, const MapLayout& layout, QImage& band, int top);
+
+/// The whole picture, drawn on the calling thread.
+QImage RenderMap(const MapOptions& options);
+
+/// The picture as a PNG file's bytes, drawn and compressed band by band on options.threads
+/// threads, the same for any number; `progress` adds up to options.height.
+QByteArray RenderMapPng(const MapOptions& options, const MapProgress& progress = {});
 
 } // namespace analysis

@@ -3,14 +3,17 @@
 #include "Threads.h"
 
 #include <tbb/enumerable_thread_specific.h>
-#include <tbb/parallel_for.h>
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -58,14 +61,14 @@ private:
     std::array<bool, kSlots> used_{};
 };
 
-// The colours of rows [top, bottom), up to one more than a palette holds.
-std::vector<QRgb> ColoursOf(const QImage& image, int top, int bottom)
+// The colours of a band in the order they first appear, up to one more than a palette holds.
+std::vector<QRgb> ColoursOf(const QImage& band)
 {
     std::vector<QRgb> colours;
     ColourTable seen;
-    const int width = image.width();
-    for (int y = top; y < bottom; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    const int width = band.width();
+    for (int y = 0; y < band.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(band.constScanLine(y));
         QRgb last = 0;
         bool any = false;
         for (int x = 0; x < width; ++x) {
@@ -159,74 +162,105 @@ private:
 
 } // namespace
 
-QByteArray EncodePng(const QImage& source, int threads)
+QByteArray EncodePng(QSize size, const BandPainter& draw, int threads)
 {
-    const QImage image =
-        source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
-    const int width = image.width(), height = image.height();
+    const int width = size.width(), height = size.height();
     const int bands = (height + kBandRows - 1) / kBandRows;
-    auto forEachBand = [&](auto&& work) {
-        WithThreads(threads, [&] {
-            tbb::parallel_for(0, bands, [&](int band) {
-                work(band, band * kBandRows, std::min(height, (band + 1) * kBandRows));
-            });
-        });
-    };
-
-    // The palette: every band's colours, in the order of the colour values.
-    std::vector<std::vector<QRgb>> bandColours(static_cast<std::size_t>(bands));
-    forEachBand([&](int band, int top, int bottom) {
-        bandColours[static_cast<std::size_t>(band)] = ColoursOf(image, top, bottom);
-    });
-    std::vector<QRgb> palette;
-    for (const auto& colours : bandColours) {
-        palette.insert(palette.end(), colours.begin(), colours.end());
-        std::sort(palette.begin(), palette.end());
-        palette.erase(std::unique(palette.begin(), palette.end()), palette.end());
-        if (palette.size() > kMaxPalette)
-            break;
-    }
-    const bool indexed = palette.size() <= kMaxPalette;
-    ColourTable indexOf;
-    if (indexed)
-        for (std::size_t i = 0; i < palette.size(); ++i)
-            indexOf.Add(palette[i], static_cast<int>(i));
-
-    // Every row with filter 0 (none): the map's flat areas compress well without, and choosing a
-    // filter per row is what made the general encoder slow.
-    const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * (indexed ? 1 : 3);
     std::vector<Band> encoded(static_cast<std::size_t>(bands));
     tbb::enumerable_thread_specific<Deflater> deflaters;
-    forEachBand([&](int band, int top, int bottom) {
-        Deflater& deflater = deflaters.local();
-        const std::size_t bytes = rowBytes * static_cast<std::size_t>(bottom - top);
-        unsigned char* out = deflater.Rows(bytes);
-        for (int y = top; y < bottom; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            *out++ = 0;
-            if (indexed) {
-                QRgb last = row[0] | 0xff000000u;
-                unsigned char index = static_cast<unsigned char>(indexOf.Find(last));
-                for (int x = 0; x < width; ++x) {
-                    const QRgb colour = row[x] | 0xff000000u;
-                    if (colour != last) {
-                        last = colour;
-                        index = static_cast<unsigned char>(indexOf.Find(colour));
+
+    // A band on its way through: drawn, its colours numbered in the palette, compressed.
+    struct Piece {
+        int band = 0;
+        QImage pixels;
+        std::vector<QRgb> colours;
+        ColourTable indexOf; // the band's colours' places in the palette
+    };
+    std::vector<QRgb> palette; // in the order the colours first appear, band by band
+
+    // Indexed while the palette holds every colour; a picture with more is drawn again as RGB.
+    auto encode = [&](bool indexed) {
+        palette.clear();
+        ColourTable paletteIndex;
+        std::atomic<bool> tooManyColours = false;
+        int next = 0;
+        // Every row with filter 0 (none): the map's flat areas compress well without, and
+        // choosing a filter per row is what made the general encoder slow.
+        const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * (indexed ? 1 : 3);
+        using Token = std::shared_ptr<Piece>;
+        tbb::parallel_pipeline(
+            static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency()),
+            tbb::make_filter<void, Token>(tbb::filter_mode::serial_in_order, [&](tbb::flow_control& control) {
+                if (next == bands || tooManyColours) {
+                    control.stop();
+                    return Token();
+                }
+                auto piece = std::make_shared<Piece>();
+                piece->band = next++;
+                return piece;
+            }) & tbb::make_filter<Token, Token>(tbb::filter_mode::parallel, [&](Token piece) {
+                const int top = piece->band * kBandRows;
+                piece->pixels = QImage(width, std::min(kBandRows, height - top), QImage::Format_RGB32);
+                draw(piece->pixels, top);
+                if (indexed)
+                    piece->colours = ColoursOf(piece->pixels);
+                return piece;
+            }) & tbb::make_filter<Token, Token>(tbb::filter_mode::serial_in_order, [&](Token piece) {
+                for (const QRgb colour : piece->colours) {
+                    int index = paletteIndex.Find(colour);
+                    if (index < 0) {
+                        if (palette.size() == kMaxPalette) {
+                            tooManyColours = true;
+                            break;
+                        }
+                        index = static_cast<int>(palette.size());
+                        paletteIndex.Add(colour, index);
+                        palette.push_back(colour);
                     }
-                    *out++ = index;
+                    piece->indexOf.Add(colour, index);
                 }
-            } else {
-                for (int x = 0; x < width; ++x) {
-                    *out++ = static_cast<unsigned char>(qRed(row[x]));
-                    *out++ = static_cast<unsigned char>(qGreen(row[x]));
-                    *out++ = static_cast<unsigned char>(qBlue(row[x]));
+                return piece;
+            }) & tbb::make_filter<Token, void>(tbb::filter_mode::parallel, [&](Token piece) {
+                if (tooManyColours)
+                    return;
+                Deflater& deflater = deflaters.local();
+                const QImage& pixels = piece->pixels;
+                const std::size_t bytes = rowBytes * static_cast<std::size_t>(pixels.height());
+                unsigned char* out = deflater.Rows(bytes);
+                for (int y = 0; y < pixels.height(); ++y) {
+                    const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+                    *out++ = 0;
+                    if (indexed) {
+                        QRgb last = row[0] | 0xff000000u;
+                        auto index = static_cast<unsigned char>(piece->indexOf.Find(last));
+                        for (int x = 0; x < width; ++x) {
+                            const QRgb colour = row[x] | 0xff000000u;
+                            if (colour != last) {
+                                last = colour;
+                                index = static_cast<unsigned char>(piece->indexOf.Find(colour));
+                            }
+                            *out++ = index;
+                        }
+                    } else {
+                        for (int x = 0; x < width; ++x) {
+                            *out++ = static_cast<unsigned char>(qRed(row[x]));
+                            *out++ = static_cast<unsigned char>(qGreen(row[x]));
+                            *out++ = static_cast<unsigned char>(qBlue(row[x]));
+                        }
+                    }
                 }
-            }
-        }
-        Band& b = encoded[static_cast<std::size_t>(band)];
-        b.bytes = bytes;
-        b.adler = adler32_z(1, deflater.Rows(bytes), bytes);
-        b.deflated = deflater.Deflate(bytes, band == bands - 1);
+                Band& b = encoded[static_cast<std::size_t>(piece->band)];
+                b.bytes = bytes;
+                b.adler = adler32_z(1, deflater.Rows(bytes), bytes);
+                b.deflated = deflater.Deflate(bytes, piece->band == bands - 1);
+            }));
+        return !tooManyColours;
+    };
+    const bool indexed = WithThreads(threads, [&] {
+        if (encode(true))
+            return true;
+        encode(false);
+        return false;
     });
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);

@@ -3,7 +3,6 @@
 #include "Command.h"
 #include "Progress.h"
 #include "analysis/Map.h"
-#include "analysis/Png.h"
 
 #include <CLI/CLI.hpp>
 
@@ -207,19 +206,19 @@ int Map(const MapArgs& a, Streams io)
             qputenv("QT_QPA_PLATFORM", "offscreen"); // text needs fonts, not a display
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
-    QImage image;
+    // Drawn and encoded in memory first, so that a write error is the system's own, not the encoder's.
+    QByteArray png;
     {
         Progress progress(io.err, io.errIsTerminal, "map", o.height);
-        image = analysis::RenderMap(
+        png = analysis::RenderMapPng(
             o, [&progress](std::size_t rows) { progress.Add(static_cast<std::int64_t>(rows)); });
     }
-    // Encoded in memory first, so that a write error is the system's own, not the encoder's.
-    const QByteArray png = analysis::EncodePng(image, o.threads);
     target.Write(png, io.out);
+    const QSize size = analysis::LayoutFor(o).image;
 
     // With the picture on standard output there is no room for the summary.
     if (!target.ToStdout())
-        io.out << *a.output << ": " << image.width() << "x" << image.height() << " pixels, points ("
+        io.out << *a.output << ": " << size.width() << "x" << size.height() << " pixels, points ("
                << o.originX << "," << o.originY << ") to (" << std::int64_t{o.originX} + o.width - 1 << ","
                << std::int64_t{o.originY} + o.height - 1 << "), zoom " << o.zoom << "\n";
     return kExitOk;
