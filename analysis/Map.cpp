@@ -1,9 +1,12 @@
 #include "Map.h"
 
 #include "Png.h"
+#include "Threads.h"
 
 #include <QFont>
 #include <QPainter>
+
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <array>
@@ -62,8 +65,22 @@ void BlendLine(const QLineF& segment, const QRect& clip, const QRect& band, Line
     const double u0 = steep ? segment.y1() : segment.x1(), u1 = steep ? segment.y2() : segment.x2();
     const double v0 = steep ? segment.x1() : segment.y1(), v1 = steep ? segment.x2() : segment.y2();
     const double slope = u1 == u0 ? 0 : (v1 - v0) / (u1 - u0);
-    const int uFirst = static_cast<int>(std::floor(std::min(u0, u1)));
-    const int uLast = static_cast<int>(std::floor(std::max(u0, u1)));
+    int uFirst = static_cast<int>(std::floor(std::min(u0, u1)));
+    int uLast = static_cast<int>(std::floor(std::max(u0, u1)));
+    // Only the part that can meet the area's rows, with a pixel to spare either way.
+    if (steep) {
+        uFirst = std::max(uFirst, area.top());
+        uLast = std::min(uLast, area.bottom());
+    } else if (slope != 0) {
+        const double a = u0 + (area.top() - v0) / slope, b = u0 + (area.bottom() + 1 - v0) / slope;
+        // Clamped before the conversion: a nearly level line meets the rows far away.
+        auto at = [&](double u) {
+            return static_cast<int>(std::floor(std::clamp<double>(u, uFirst, uLast)));
+        };
+        const int from = at(std::min(a, b)) - 2, to = at(std::max(a, b)) + 2;
+        uFirst = std::max(uFirst, from);
+        uLast = std::min(uLast, to);
+    }
     for (int u = uFirst; u <= uLast; ++u) {
         const double centre = std::clamp(u + 0.5, std::min(u0, u1), std::max(u0, u1));
         const int v = static_cast<int>(std::floor(v0 + (centre - u0) * slope));
@@ -144,7 +161,29 @@ std::optional<QLineF> Clipped(QPointF a, QPointF b, const QRectF& box)
 
 } // namespace
 
-void DrawMapBand(const MapOptions& o, const MapLayout& layout, QImage& band, int top)
+namespace {
+
+// Every point's exact region, a byte each, row by row: computed once for the panels above and below each
+// other, whose rows of points different bands draw.
+std::vector<std::uint8_t> ExactRegions(const MapOptions& o)
+{
+    std::vector<std::uint8_t> regions(static_cast<std::size_t>(o.width) * static_cast<std::size_t>(o.height));
+    WithThreads(o.threads, [&] {
+        tbb::parallel_for(std::int32_t{0}, o.height, [&](std::int32_t row) {
+            std::uint8_t* const out =
+                regions.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width);
+            for (std::int32_t col = 0; col < o.width; ++col)
+                out[col] = static_cast<std::uint8_t>(
+                    geometry::ClassifyExactly(o.triangle, o.originX + col, o.originY + row).region);
+        });
+    });
+    return regions;
+}
+
+// Draws the picture's rows [top, top + band.height()) into `band`, an RGB32 image as wide as the
+// picture: the same pixels as those rows of the whole.
+void DrawMapBand(const MapOptions& o, const MapLayout& layout, const std::vector<std::uint8_t>& regions,
+                 QImage& band, int top)
 {
     const int bottom = top + band.height();
     const int width = band.width();
@@ -200,7 +239,10 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, QImage& band, int
             const int blockTop = panelTop + row * zoom;
             for (std::int32_t col = 0; col < o.width; ++col) {
                 const std::int32_t x = o.originX + col;
-                const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
+                geometry::ExactAnswer exact;
+                exact.region = static_cast<geometry::Region>(
+                    regions[static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width) +
+                            static_cast<std::size_t>(col)]);
                 const bool frame =
                     framed && exact.InClosedTriangle() && exact.region != geometry::Region::Inside;
                 for (std::size_t m = first; m < end; ++m) {
@@ -228,8 +270,32 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, QImage& band, int
         first = end;
     }
 
-    // The lines and the text, each drawn where it meets the band.
     const QRect here(0, top, width, band.height());
+    if (!framed) {
+        // Too small to frame the boundary's points: a see-through line through them instead.
+        for (std::size_t test = 0; test < panels; ++test) {
+            const QRect panel(layout.panelOrigin[test], layout.panel);
+            const auto& t = o.triangle;
+            const QRectF box = QRectF(panel).adjusted(-1, -1, 1, 1);
+            for (std::size_t v = 0; v < 3; ++v) {
+                const std::size_t w = (v + 1) % 3;
+                if (const auto edge = Clipped(CentreOf(layout, o, test, t[2 * v], t[2 * v + 1]),
+                                              CentreOf(layout, o, test, t[2 * w], t[2 * w + 1]), box))
+                    BlendLine(*edge, panel, here, line);
+            }
+        }
+    }
+
+    // The text, each line drawn where it meets the band; most bands have none.
+    auto labelRect = [&](std::size_t test) {
+        return QRect(layout.panelOrigin[test] - QPoint(0, kLabelHeight), QSize(width, kLabelHeight));
+    };
+    bool anyText = QRect(0, layout.titleTop, width, 40).intersects(here) ||
+                   QRect(0, layout.legendTop, width, kLegendHeight).intersects(here);
+    for (std::size_t test = 0; test < panels; ++test)
+        anyText = anyText || labelRect(test).intersects(here);
+    if (!anyText)
+        return;
     QPainter painter(&band);
     painter.translate(0, -top);
     // Text without antialiasing: its shades of grey would be hundreds of colours, and a picture of
@@ -244,19 +310,6 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, QImage& band, int
             painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text);
     };
     for (std::size_t test = 0; test < panels; ++test) {
-        if (!framed) {
-            // Too small to frame the boundary's points: a see-through line through them instead.
-            const QRect panel(layout.panelOrigin[test], layout.panel);
-            const auto& t = o.triangle;
-            const QRectF box = QRectF(panel).adjusted(-1, -1, 1, 1);
-            for (std::size_t v = 0; v < 3; ++v) {
-                const std::size_t w = (v + 1) % 3;
-                if (const auto edge = Clipped(CentreOf(layout, o, test, t[2 * v], t[2 * v + 1]),
-                                              CentreOf(layout, o, test, t[2 * w], t[2 * w + 1]), box))
-                    BlendLine(*edge, panel, here, line);
-            }
-        }
-
         painter.setPen(Qt::black);
         auto text = [](std::string_view s) {
             return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -265,8 +318,7 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, QImage& band, int
         QString label = QStringLiteral("%1  %2").arg(text(method.name), text(method.caption));
         if (method.boundary == Boundary::Open)
             label += QStringLiteral("  (the boundary is outside)");
-        drawText(QRect(layout.panelOrigin[test] - QPoint(0, kLabelHeight), QSize(width, kLabelHeight)),
-                 label);
+        drawText(labelRect(test), label);
     }
 
     QFont titleFont = painter.font();
@@ -307,11 +359,13 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, QImage& band, int
     }
 }
 
+} // namespace
+
 QImage RenderMap(const MapOptions& o)
 {
     const MapLayout layout = LayoutFor(o);
     QImage image(layout.image, QImage::Format_RGB32);
-    DrawMapBand(o, layout, image, 0);
+    DrawMapBand(o, layout, ExactRegions(o), image, 0);
     return image;
 }
 
@@ -319,10 +373,11 @@ QByteArray RenderMapPng(const MapOptions& o, const MapProgress& progress)
 {
     const MapLayout layout = LayoutFor(o);
     const std::int64_t height = layout.image.height();
+    const std::vector<std::uint8_t> regions = ExactRegions(o);
     return EncodePng(
         layout.image,
         [&](QImage& band, int top) {
-            DrawMapBand(o, layout, band, top);
+            DrawMapBand(o, layout, regions, band, top);
             // The rows of points in proportion to the picture's rows, adding up to all of them.
             if (progress)
                 progress(static_cast<std::size_t>((o.height * (top + band.height())) / height -

@@ -54,11 +54,7 @@ QPoint PixelOf(const MapLayout& layout, const MapOptions& options, std::size_t i
 /// Called from any thread with the number of rows of points just drawn.
 using MapProgress = std::function<void(std::size_t)>;
 
-/// Draws the picture's rows [top, top + band.height()) into `band`, an RGB32 image as wide as the
-/// picture: the same pixels as those rows of the whole. Needs a QGuiApplication for its text.
-void DrawMapBand(const MapOptions& options, const MapLayout& layout, QImage& band, int top);
-
-/// The whole picture, drawn on the calling thread.
+/// The whole picture in one image, as RenderMapPng draws it band by band.
 QImage RenderMap(const MapOptions& options);
 
 /// The picture as a PNG file's bytes, drawn and compressed band by band on options.threads
