@@ -225,7 +225,8 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const std::vector
     for (std::size_t answer = 0; answer < kAnswerKinds; ++answer)
         fill[answer] = ColourOf(static_cast<Answer>(answer)).rgb();
     const QRgb disagrees = colors::kDisagrees.rgb();
-    // Panels side by side share their rows of points, and each point's exact answer.
+    // Panels side by side share their rows of points. A row's answers, one method at a time.
+    std::vector<Answer> answers(static_cast<std::size_t>(o.width));
     for (std::size_t first = 0; first < panels;) {
         const int panelTop = layout.panelOrigin[first].y();
         std::size_t end = first;
@@ -237,33 +238,40 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const std::vector
         for (int row = fromRow; row < toRow; ++row) {
             const std::int32_t y = o.originY + row;
             const int blockTop = panelTop + row * zoom;
-            for (std::int32_t col = 0; col < o.width; ++col) {
-                const std::int32_t x = o.originX + col;
-                geometry::ExactAnswer exact;
-                exact.region = static_cast<geometry::Region>(
-                    regions[static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width) +
-                            static_cast<std::size_t>(col)]);
-                const bool frame =
-                    framed && exact.InClosedTriangle() && exact.region != geometry::Region::Inside;
-                for (std::size_t m = first; m < end; ++m) {
-                    const Method& method = *o.methods[m];
-                    const Answer answer = Ask(method, o.triangle, {x, y});
-                    const QRgb colour = fill[static_cast<std::size_t>(answer)];
-                    const bool wrong = !IsError(answer) && !Agrees(answer, exact, method.boundary);
-                    const int left = layout.panelOrigin[m].x() + col * zoom;
-                    if (zoom == 1) { // the large maps: one pixel, within the band
-                        line(blockTop)[left] = wrong ? disagrees : colour;
-                        continue;
+            const std::uint8_t* const rowRegions =
+                regions.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width);
+            for (std::size_t m = first; m < end; ++m) {
+                const Method& method = *o.methods[m];
+                AskRow(method, o.triangle, o.originX, y, answers);
+                auto wrongAt = [&](std::int32_t col) {
+                    const Answer answer = answers[static_cast<std::size_t>(col)];
+                    geometry::ExactAnswer exact;
+                    exact.region = static_cast<geometry::Region>(rowRegions[col]);
+                    return !IsError(answer) && !Agrees(answer, exact, method.boundary);
+                };
+                const int left = layout.panelOrigin[m].x();
+                if (zoom == 1) { // the large maps: a pixel a point, within the band
+                    QRgb* const pixels = line(blockTop) + left;
+                    for (std::int32_t col = 0; col < o.width; ++col)
+                        pixels[col] =
+                            wrongAt(col)
+                                ? disagrees
+                                : fill[static_cast<std::size_t>(answers[static_cast<std::size_t>(col)])];
+                    continue;
+                }
+                for (std::int32_t col = 0; col < o.width; ++col) {
+                    const int at = left + col * zoom;
+                    fillRect(at, blockTop, zoom, zoom,
+                             fill[static_cast<std::size_t>(answers[static_cast<std::size_t>(col)])]);
+                    const auto region = static_cast<geometry::Region>(rowRegions[col]);
+                    if (framed && region != geometry::Region::Outside && region != geometry::Region::Inside) {
+                        fillRect(at, blockTop, zoom, 1, boundary);
+                        fillRect(at, blockTop + zoom - 1, zoom, 1, boundary);
+                        fillRect(at, blockTop, 1, zoom, boundary);
+                        fillRect(at + zoom - 1, blockTop, 1, zoom, boundary);
                     }
-                    fillRect(left, blockTop, zoom, zoom, colour);
-                    if (frame) {
-                        fillRect(left, blockTop, zoom, 1, boundary);
-                        fillRect(left, blockTop + zoom - 1, zoom, 1, boundary);
-                        fillRect(left, blockTop, 1, zoom, boundary);
-                        fillRect(left + zoom - 1, blockTop, 1, zoom, boundary);
-                    }
-                    if (wrong)
-                        fillRect(left + inset, blockTop + inset, markSize, markSize, disagrees);
+                    if (wrongAt(col))
+                        fillRect(at + inset, blockTop + inset, markSize, markSize, disagrees);
                 }
             }
         }
