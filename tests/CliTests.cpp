@@ -2,6 +2,7 @@
 #include "Command.h"
 #include "analysis/Bench.h"
 #include "analysis/Map.h"
+#include "analysis/Png.h"
 #include "geometry/ExactClass.h"
 
 #include <gtest/gtest.h>
@@ -681,6 +682,53 @@ TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
 
 INSTANTIATE_TEST_SUITE_P(Windows, MapPng, testing::ValuesIn(kPngWindows),
                          [](const testing::TestParamInfo<PngWindow>& row) {
+                             return std::string(row.param.name);
+                         });
+
+struct PngColours {
+    const char* name;
+    int colours; // distinct colours in the picture
+    bool indexed;
+};
+
+// A palette holds 256 colours; one more and the picture is written as RGB, drawn a second time.
+const PngColours kPngColours[] = {
+    {"one_colour", 1, true},
+    {"a_full_palette", 256, true},
+    {"one_more_than_a_palette", 257, false},
+    {"thousands", 70000, false},
+};
+
+class EncodePng : public testing::TestWithParam<PngColours> {};
+
+TEST_P(EncodePng, DecodesToThePictureWithTheSameBytesForAnyThreads)
+{
+    // 300 rows: several bands, the last one short. The colours appear first far down the picture.
+    const QSize size(317, 300);
+    const int colours = GetParam().colours;
+    auto colourAt = [&](int x, int y) {
+        const int i = (x * 7 + y * 131) % colours;
+        return qRgb(i % 256, (i / 256) % 256, 255 - i / 65536);
+    };
+    QImage want(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            want.setPixel(x, y, colourAt(x, y));
+    const analysis::BandPainter draw = [&](QImage& band, int top) {
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x)
+                band.setPixel(x, y, colourAt(x, top + y));
+    };
+    const QByteArray png = analysis::EncodePng(size, draw, 1);
+    EXPECT_EQ(analysis::EncodePng(size, draw, 3), png);
+    const QImage decoded = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(decoded.format() == QImage::Format_Indexed8, GetParam().indexed) << decoded.format();
+    EXPECT_TRUE(decoded.convertToFormat(QImage::Format_RGB32) == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, EncodePng, testing::ValuesIn(kPngColours),
+                         [](const testing::TestParamInfo<PngColours>& row) {
                              return std::string(row.param.name);
                          });
 
