@@ -33,7 +33,7 @@ constexpr std::size_t kMaxPalette = 256;
 // A small set of colours, as an open-addressed table: a band of the map has a handful of them.
 class ColourTable {
 public:
-    /// The colour's slot value, or -1 after adding it (while there is room).
+    /// The value added with the colour, or -1 when it was never added.
     int Find(QRgb colour) const
     {
         for (std::size_t i = Hash(colour);; i = (i + 1) % kSlots) {
@@ -43,6 +43,7 @@ public:
                 return values_[i];
         }
     }
+    /// Adds a colour not yet in the table; at most 257 fit.
     void Add(QRgb colour, int value)
     {
         std::size_t i = Hash(colour);
