@@ -16,6 +16,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev        # trilab-cli
   libtbb-dev                             # trilab-cli: agree and map on every core
   libcgal-dev libgeos-dev libboost-dev   # the methods people use instead, beside the four
+  zlib1g-dev                             # trilab-cli: map's PNG
   binutils-mingw-w64-x86-64              # checks the Windows resource script
   fonts-liberation2                      # a font with Tahoma's widths where Tahoma is missing
   dpkg-dev help2man                      # the .deb: build flags, dependencies, trilab-cli(1)

@@ -1,11 +1,11 @@
 #include "Map.h"
 
+#include "Png.h"
 #include "Threads.h"
 
 #include <QFont>
 #include <QPainter>
 
-#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -39,6 +39,55 @@ QColor ColourOf(Answer answer)
         return colors::kLibraryError;
     }
     return Qt::black;
+}
+
+// Blends `colour` at a pixel: the boundary's line lets the answers show through.
+QRgb Blend(QRgb under, QRgb colour, int alpha)
+{
+    auto channel = [&](int c, int u) { return (c * alpha + u * (255 - alpha) + 127) / 255; };
+    return qRgb(channel(qRed(colour), qRed(under)), channel(qGreen(colour), qGreen(under)),
+                channel(qBlue(colour), qBlue(under)));
+}
+
+// A one-pixel line from a to b within `clip`, one pixel in each column (or row, for a steep line)
+// that it crosses, where the line's centre is. Drawn by hand rather than by QPainter, whose pixels
+// depend on the rectangle it clips to, so that a line is the same whichever band draws it.
+template <typename Line>
+void BlendLine(const QLineF& segment, const QRect& clip, const QRect& band, Line line)
+{
+    const QRect area = clip & band;
+    if (area.isEmpty())
+        return;
+    const QRgb colour = colors::kBoundary.rgb();
+    constexpr int kAlpha = 110;
+    const bool steep = std::abs(segment.dy()) > std::abs(segment.dx());
+    // Along the major axis u, the minor coordinate at u.
+    const double u0 = steep ? segment.y1() : segment.x1(), u1 = steep ? segment.y2() : segment.x2();
+    const double v0 = steep ? segment.x1() : segment.y1(), v1 = steep ? segment.x2() : segment.y2();
+    const double slope = u1 == u0 ? 0 : (v1 - v0) / (u1 - u0);
+    int uFirst = static_cast<int>(std::floor(std::min(u0, u1)));
+    int uLast = static_cast<int>(std::floor(std::max(u0, u1)));
+    // Only the part that can meet the area's rows, with a pixel to spare either way.
+    if (steep) {
+        uFirst = std::max(uFirst, area.top());
+        uLast = std::min(uLast, area.bottom());
+    } else if (slope != 0) {
+        const double a = u0 + (area.top() - v0) / slope, b = u0 + (area.bottom() + 1 - v0) / slope;
+        // Clamped before the conversion: a nearly level line meets the rows far away.
+        auto at = [&](double u) {
+            return static_cast<int>(std::floor(std::clamp<double>(u, uFirst, uLast)));
+        };
+        const int from = at(std::min(a, b)) - 2, to = at(std::max(a, b)) + 2;
+        uFirst = std::max(uFirst, from);
+        uLast = std::min(uLast, to);
+    }
+    for (int u = uFirst; u <= uLast; ++u) {
+        const double centre = std::clamp(u + 0.5, std::min(u0, u1), std::max(u0, u1));
+        const int v = static_cast<int>(std::floor(v0 + (centre - u0) * slope));
+        const int x = steep ? v : u, y = steep ? u : v;
+        if (area.contains(x, y))
+            line(y)[x] = Blend(line(y)[x], colour, kAlpha);
+    }
 }
 
 } // namespace
@@ -112,88 +161,163 @@ std::optional<QLineF> Clipped(QPointF a, QPointF b, const QRectF& box)
 
 } // namespace
 
-QImage RenderMap(const MapOptions& o, const MapProgress& progress)
-{
-    const MapLayout layout = LayoutFor(o);
-    QImage image(layout.image, QImage::Format_RGB32);
-    image.fill(Qt::white);
+namespace {
 
-    // Rows of points are drawn in parallel: each writes only its own blocks of pixels, through
-    // row pointers taken before the threads start, so the picture is the same for any number.
-    uchar* const bits = image.bits();
-    const qsizetype bytesPerLine = image.bytesPerLine();
-    auto pixels = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * bytesPerLine); };
-    // Each point is a zoom x zoom block.
-    auto fillBlock = [&](QPoint at, int size, QRgb colour) {
-        for (int y = at.y(); y < at.y() + size; ++y)
-            std::fill(pixels(y) + at.x(), pixels(y) + at.x() + size, colour);
+// Every point's exact region, a byte each, row by row: computed once for the panels above and below each
+// other, whose rows of points different bands draw.
+std::vector<std::uint8_t> ExactRegions(const MapOptions& o)
+{
+    std::vector<std::uint8_t> regions(static_cast<std::size_t>(o.width) * static_cast<std::size_t>(o.height));
+    WithThreads(o.threads, [&] {
+        tbb::parallel_for(std::int32_t{0}, o.height, [&](std::int32_t row) {
+            std::uint8_t* const out =
+                regions.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width);
+            for (std::int32_t col = 0; col < o.width; ++col)
+                out[col] = static_cast<std::uint8_t>(
+                    geometry::ClassifyExactly(o.triangle, o.originX + col, o.originY + row).region);
+        });
+    });
+    return regions;
+}
+
+// Draws the picture's rows [top, top + band.height()) into `band`, an RGB32 image as wide as the
+// picture: the same pixels as those rows of the whole.
+void DrawMapBand(const MapOptions& o, const MapLayout& layout, const std::vector<std::uint8_t>& regions,
+                 QImage& band, int top)
+{
+    const int bottom = top + band.height();
+    const int width = band.width();
+    const std::size_t panels = std::min(o.methods.size(), layout.panelOrigin.size());
+    uchar* const bits = band.bits();
+    const qsizetype bytesPerLine = band.bytesPerLine();
+    // Picture row y, which the caller keeps within [top, bottom).
+    auto line = [&](int y) { return reinterpret_cast<QRgb*>(bits + (y - top) * bytesPerLine); };
+    // A rectangle of the picture, the part of it within the band.
+    auto fillRect = [&](int x, int y, int w, int h, QRgb colour) {
+        for (int row = std::max(y, top); row < std::min(y + h, bottom); ++row)
+            std::fill(line(row) + x, line(row) + x + w, colour);
     };
-    const int mark = std::max(1, o.zoom / 2); // the disagreement mark, centred in the point's block
-    const int inset = o.zoom < 3 ? 0 : (o.zoom - mark) / 2;
-    const int markSize = o.zoom < 3 ? o.zoom : mark;
+
+    // White where no panel is; each panel's pixels are written once, by its points.
+    const QRgb white = QColor(Qt::white).rgb();
+    for (int y = top; y < bottom; ++y) {
+        QRgb* const pixels = line(y);
+        int x = 0;
+        for (std::size_t m = 0; m < panels; ++m) { // left to right within a row of panels
+            const QPoint origin = layout.panelOrigin[m];
+            if (y >= origin.y() && y < origin.y() + layout.panel.height()) {
+                std::fill(pixels + x, pixels + origin.x(), white);
+                x = origin.x() + layout.panel.width();
+            }
+        }
+        std::fill(pixels + x, pixels + width, white);
+    }
+
+    // Each point is a zoom x zoom block, in every panel.
+    const int zoom = o.zoom;
+    const int mark = std::max(1, zoom / 2); // the disagreement mark, centred in the point's block
+    const int inset = zoom < 3 ? 0 : (zoom - mark) / 2;
+    const int markSize = zoom < 3 ? zoom : mark;
     // From 3 pixels a point, the points of the exact boundary get a frame in the boundary colour.
-    const bool framed = o.zoom >= 3;
+    const bool framed = zoom >= 3;
     const QRgb boundary = colors::kBoundary.rgb();
     std::array<QRgb, kAnswerKinds> fill{}; // by answer, looked up per point
     for (std::size_t answer = 0; answer < kAnswerKinds; ++answer)
         fill[answer] = ColourOf(static_cast<Answer>(answer)).rgb();
     const QRgb disagrees = colors::kDisagrees.rgb();
-    auto frameBlock = [&](QPoint at) {
-        for (int i = 0; i < o.zoom; ++i) {
-            pixels(at.y())[at.x() + i] = boundary;
-            pixels(at.y() + o.zoom - 1)[at.x() + i] = boundary;
-            pixels(at.y() + i)[at.x()] = boundary;
-            pixels(at.y() + i)[at.x() + o.zoom - 1] = boundary;
-        }
-    };
-    auto drawRow = [&](std::int32_t row) {
-        const std::int32_t y = o.originY + row;
-        for (std::int32_t col = 0; col < o.width; ++col) {
-            const std::int32_t x = o.originX + col;
-            const geometry::ExactAnswer exact =
-                geometry::ClassifyExactly(o.triangle, x, y); // shared by the panels
-            for (std::size_t m = 0; m < o.methods.size(); ++m) {
+    // Panels side by side share their rows of points. A row's answers, one method at a time.
+    std::vector<Answer> answers(static_cast<std::size_t>(o.width));
+    for (std::size_t first = 0; first < panels;) {
+        const int panelTop = layout.panelOrigin[first].y();
+        std::size_t end = first;
+        while (end < panels && layout.panelOrigin[end].y() == panelTop)
+            ++end;
+        const int fromRow = std::max(top - panelTop, 0) / zoom;
+        const int toRow =
+            (std::min(bottom - panelTop, layout.panel.height()) + zoom - 1) / zoom; // may be below fromRow
+        for (int row = fromRow; row < toRow; ++row) {
+            const std::int32_t y = o.originY + row;
+            const int blockTop = panelTop + row * zoom;
+            const std::uint8_t* const rowRegions =
+                regions.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width);
+            for (std::size_t m = first; m < end; ++m) {
                 const Method& method = *o.methods[m];
-                const Answer answer = Ask(method, o.triangle, {x, y});
-                const QPoint at = PixelOf(layout, o, m, x, y);
-                fillBlock(at, o.zoom, fill[static_cast<std::size_t>(answer)]);
-                if (framed && exact.InClosedTriangle() && exact.region != geometry::Region::Inside)
-                    frameBlock(at);
-                if (!IsError(answer) && !Agrees(answer, exact, method.boundary))
-                    fillBlock(at + QPoint(inset, inset), markSize, disagrees);
+                AskRow(method, o.triangle, o.originX, y, answers);
+                auto wrongAt = [&](std::int32_t col) {
+                    const Answer answer = answers[static_cast<std::size_t>(col)];
+                    geometry::ExactAnswer exact;
+                    exact.region = static_cast<geometry::Region>(rowRegions[col]);
+                    return !IsError(answer) && !Agrees(answer, exact, method.boundary);
+                };
+                const int left = layout.panelOrigin[m].x();
+                if (zoom == 1) { // the large maps: a pixel a point, within the band
+                    QRgb* const pixels = line(blockTop) + left;
+                    for (std::int32_t col = 0; col < o.width; ++col)
+                        pixels[col] =
+                            wrongAt(col)
+                                ? disagrees
+                                : fill[static_cast<std::size_t>(answers[static_cast<std::size_t>(col)])];
+                    continue;
+                }
+                for (std::int32_t col = 0; col < o.width; ++col) {
+                    const int at = left + col * zoom;
+                    fillRect(at, blockTop, zoom, zoom,
+                             fill[static_cast<std::size_t>(answers[static_cast<std::size_t>(col)])]);
+                    const auto region = static_cast<geometry::Region>(rowRegions[col]);
+                    if (framed && region != geometry::Region::Outside && region != geometry::Region::Inside) {
+                        fillRect(at, blockTop, zoom, 1, boundary);
+                        fillRect(at, blockTop + zoom - 1, zoom, 1, boundary);
+                        fillRect(at, blockTop, 1, zoom, boundary);
+                        fillRect(at + zoom - 1, blockTop, 1, zoom, boundary);
+                    }
+                    if (wrongAt(col))
+                        fillRect(at + inset, blockTop + inset, markSize, markSize, disagrees);
+                }
             }
         }
-    };
-    WithThreads(o.threads, [&] {
-        tbb::parallel_for(tbb::blocked_range<std::int32_t>(0, o.height, 8),
-                          [&](const tbb::blocked_range<std::int32_t>& rows) {
-                              for (std::int32_t row = rows.begin(); row != rows.end(); ++row)
-                                  drawRow(row);
-                              if (progress)
-                                  progress(rows.size());
-                          });
-    });
+        first = end;
+    }
 
-    QPainter painter(&image);
-    for (std::size_t test = 0; test < o.methods.size(); ++test) {
-        if (!framed) {
-            // Too small to frame the boundary's points: a see-through line through them instead.
-            painter.save();
-            painter.setClipRect(QRect(layout.panelOrigin[test], layout.panel));
-            QColor line = colors::kBoundary;
-            line.setAlpha(110);
-            painter.setPen(QPen(line, 1));
+    const QRect here(0, top, width, band.height());
+    if (!framed) {
+        // Too small to frame the boundary's points: a see-through line through them instead.
+        for (std::size_t test = 0; test < panels; ++test) {
+            const QRect panel(layout.panelOrigin[test], layout.panel);
             const auto& t = o.triangle;
-            const QRectF box = QRectF(layout.panelOrigin[test], layout.panel).adjusted(-1, -1, 1, 1);
+            const QRectF box = QRectF(panel).adjusted(-1, -1, 1, 1);
             for (std::size_t v = 0; v < 3; ++v) {
                 const std::size_t w = (v + 1) % 3;
                 if (const auto edge = Clipped(CentreOf(layout, o, test, t[2 * v], t[2 * v + 1]),
                                               CentreOf(layout, o, test, t[2 * w], t[2 * w + 1]), box))
-                    painter.drawLine(*edge);
+                    BlendLine(*edge, panel, here, line);
             }
-            painter.restore();
         }
+    }
 
+    // The text, each line drawn where it meets the band; most bands have none.
+    auto labelRect = [&](std::size_t test) {
+        return QRect(layout.panelOrigin[test] - QPoint(0, kLabelHeight), QSize(width, kLabelHeight));
+    };
+    bool anyText = QRect(0, layout.titleTop, width, 40).intersects(here) ||
+                   QRect(0, layout.legendTop, width, kLegendHeight).intersects(here);
+    for (std::size_t test = 0; test < panels; ++test)
+        anyText = anyText || labelRect(test).intersects(here);
+    if (!anyText)
+        return;
+    QPainter painter(&band);
+    painter.translate(0, -top);
+    // Text without antialiasing: its shades of grey would be hundreds of colours, and a picture of
+    // a few dozen is written as a small palette PNG, several times faster.
+    auto aliased = [](QFont font) {
+        font.setStyleStrategy(QFont::NoAntialias);
+        return font;
+    };
+    painter.setFont(aliased(painter.font()));
+    auto drawText = [&](const QRect& rect, const QString& text) {
+        if (rect.intersects(here))
+            painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+    };
+    for (std::size_t test = 0; test < panels; ++test) {
         painter.setPen(Qt::black);
         auto text = [](std::string_view s) {
             return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -202,27 +326,23 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
         QString label = QStringLiteral("%1  %2").arg(text(method.name), text(method.caption));
         if (method.boundary == Boundary::Open)
             label += QStringLiteral("  (the boundary is outside)");
-        painter.drawText(QRect(layout.panelOrigin[test] - QPoint(0, kLabelHeight),
-                               QSize(layout.image.width(), kLabelHeight)),
-                         Qt::AlignLeft | Qt::AlignVCenter, label);
+        drawText(labelRect(test), label);
     }
 
     QFont titleFont = painter.font();
     titleFont.setBold(true);
     painter.setFont(titleFont);
-    painter.drawText(QRect(kGap, layout.titleTop, layout.image.width() - 2 * kGap, 20),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Point-in-triangle tests for %1")
-                         .arg(QString::fromStdString(TriangleText(o.triangle))));
-    painter.setFont(QFont(painter.font().family(), -1, QFont::Normal));
-    painter.drawText(QRect(kGap, layout.titleTop + 20, layout.image.width() - 2 * kGap, 20),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("points (%1,%2) to (%3,%4), %5 pixel(s) a point")
-                         .arg(o.originX)
-                         .arg(o.originY)
-                         .arg(std::int64_t{o.originX} + o.width - 1)
-                         .arg(std::int64_t{o.originY} + o.height - 1)
-                         .arg(o.zoom));
+    drawText(QRect(kGap, layout.titleTop, width - 2 * kGap, 20),
+             QStringLiteral("Point-in-triangle tests for %1")
+                 .arg(QString::fromStdString(TriangleText(o.triangle))));
+    painter.setFont(aliased(QFont(painter.font().family(), -1, QFont::Normal)));
+    drawText(QRect(kGap, layout.titleTop + 20, width - 2 * kGap, 20),
+             QStringLiteral("points (%1,%2) to (%3,%4), %5 pixel(s) a point")
+                 .arg(o.originX)
+                 .arg(o.originY)
+                 .arg(std::int64_t{o.originX} + o.width - 1)
+                 .arg(std::int64_t{o.originY} + o.height - 1)
+                 .arg(o.zoom));
 
     std::vector<std::pair<QColor, QString>> legend = {
         {colors::kInside, QStringLiteral("inside")},
@@ -237,14 +357,41 @@ QImage RenderMap(const MapOptions& o, const MapProgress& progress)
         legend.insert(legend.begin() + 4, {colors::kLibraryError, QStringLiteral("library error")});
     int x = kGap;
     for (const auto& [colour, text] : legend) {
-        painter.fillRect(QRect(x, layout.legendTop + 9, 14, 14), colour);
-        painter.setPen(Qt::black);
-        painter.drawRect(QRect(x, layout.legendTop + 9, 13, 13));
-        painter.drawText(QRect(x + 18, layout.legendTop + 4, 140, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                         text);
+        if (QRect(x, layout.legendTop, width, kLegendHeight).intersects(here)) {
+            painter.fillRect(QRect(x, layout.legendTop + 9, 14, 14), colour);
+            painter.setPen(Qt::black);
+            painter.drawRect(QRect(x, layout.legendTop + 9, 13, 13));
+            drawText(QRect(x + 18, layout.legendTop + 4, 140, 24), text);
+        }
         x += 18 + painter.fontMetrics().horizontalAdvance(text) + 14;
     }
+}
+
+} // namespace
+
+QImage RenderMap(const MapOptions& o)
+{
+    const MapLayout layout = LayoutFor(o);
+    QImage image(layout.image, QImage::Format_RGB32);
+    DrawMapBand(o, layout, ExactRegions(o), image, 0);
     return image;
+}
+
+QByteArray RenderMapPng(const MapOptions& o, const MapProgress& progress)
+{
+    const MapLayout layout = LayoutFor(o);
+    const std::int64_t height = layout.image.height();
+    const std::vector<std::uint8_t> regions = ExactRegions(o);
+    return EncodePng(
+        layout.image,
+        [&](QImage& band, int top) {
+            DrawMapBand(o, layout, regions, band, top);
+            // The rows of points in proportion to the picture's rows, adding up to all of them.
+            if (progress)
+                progress(static_cast<std::size_t>((o.height * (top + band.height())) / height -
+                                                  (o.height * std::int64_t{top}) / height));
+        },
+        o.threads);
 }
 
 } // namespace analysis

@@ -2,6 +2,7 @@
 
 #include "Methods.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QPoint>
@@ -53,7 +54,11 @@ QPoint PixelOf(const MapLayout& layout, const MapOptions& options, std::size_t i
 /// Called from any thread with the number of rows of points just drawn.
 using MapProgress = std::function<void(std::size_t)>;
 
-/// Draws the picture, the same for any number of threads. Needs a QGuiApplication for its text.
-QImage RenderMap(const MapOptions& options, const MapProgress& progress = {});
+/// The whole picture in one image, as RenderMapPng draws it band by band.
+QImage RenderMap(const MapOptions& options);
+
+/// The picture as a PNG file's bytes, drawn and compressed band by band on options.threads
+/// threads, the same for any number; `progress` adds up to options.height.
+QByteArray RenderMapPng(const MapOptions& options, const MapProgress& progress = {});
 
 } // namespace analysis

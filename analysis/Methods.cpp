@@ -121,6 +121,23 @@ std::string_view Describe(Answer answer)
     return "?";
 }
 
+void AskRow(const Method& m, const geometry::IntTriangle& t, std::int32_t x0, std::int32_t y,
+            std::span<Answer> answers)
+{
+    const auto count = static_cast<std::int32_t>(answers.size());
+    if (m.input == Input::Float && m.outcomeTest) {
+        auto f = [](std::int32_t v) { return static_cast<float>(v); };
+        const float x1 = f(t[0]), y1 = f(t[1]), x2 = f(t[2]), y2 = f(t[3]), x3 = f(t[4]), y3 = f(t[5]);
+        const float py = f(y);
+        for (std::int32_t i = 0; i < count; ++i)
+            answers[static_cast<std::size_t>(i)] =
+                FromOutcome(m.outcomeTest(x1, y1, x2, y2, x3, y3, f(x0 + i), py));
+        return;
+    }
+    for (std::int32_t i = 0; i < count; ++i)
+        answers[static_cast<std::size_t>(i)] = Ask(m, t, {x0 + i, y});
+}
+
 std::string TriangleText(const geometry::IntTriangle& t)
 {
     return "A(" + std::to_string(t[0]) + "," + std::to_string(t[1]) + ") B(" + std::to_string(t[2]) + "," +

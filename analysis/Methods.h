@@ -85,6 +85,11 @@ std::string_view Describe(Answer answer);
 Answer Ask(const Method& method, const geometry::IntTriangle& triangle, IntPoint point,
            std::string* libraryMessage = nullptr);
 
+/// Ask at the points (x0 + i, y) for i below answers.size(), which stay within 32 bits: the same
+/// answers, with the triangle converted once and no dispatch per point.
+void AskRow(const Method& method, const geometry::IntTriangle& triangle, std::int32_t x0, std::int32_t y,
+            std::span<Answer> answers);
+
 /// "A(x1,y1) B(x2,y2) C(x3,y3)"
 std::string TriangleText(const geometry::IntTriangle& triangle);
 

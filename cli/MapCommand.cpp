@@ -8,7 +8,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <QBuffer>
 
 #include <limits>
 #include <memory>
@@ -27,10 +26,6 @@ struct MapArgs {
     std::string threads;
     std::optional<std::string> methods;
 };
-
-// zlib's fastest level (Qt maps quality 80 to it): on a large map encoding at the default
-// level took longer than computing the picture; the file is about twice as large.
-constexpr int kPngQuality = 80;
 
 constexpr std::int64_t kPlaneLow = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kPlaneHigh = std::numeric_limits<std::int32_t>::max();
@@ -104,23 +99,19 @@ int Map(const MapArgs& a, Streams io)
     const analysis::MapOptions o = Window(a);
     OutputFile target(*a.output, io);
     const OffscreenGui gui;
-    QImage image;
+    // Drawn and encoded in memory first, so that a write error is the system's own, not the encoder's.
+    QByteArray png;
     {
         Progress progress(io.err, io.errIsTerminal, "map", o.height);
-        image = analysis::RenderMap(
+        png = analysis::RenderMapPng(
             o, [&progress](std::size_t rows) { progress.Add(static_cast<std::int64_t>(rows)); });
     }
-    // Encoded in memory first, so that a write error is the system's own, not the encoder's.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG", kPngQuality))
-        throw std::runtime_error("cannot encode the picture as PNG");
     target.Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())), io.out);
+    const QSize size = analysis::LayoutFor(o).image;
 
     // With the picture on standard output there is no room for the summary.
     if (!target.SharesStdout())
-        io.out << Quoted(*a.output) << ": " << image.width() << "x" << image.height() << " pixels, points ("
+        io.out << Quoted(*a.output) << ": " << size.width() << "x" << size.height() << " pixels, points ("
                << o.originX << "," << o.originY << ") to (" << std::int64_t{o.originX} + o.width - 1 << ","
                << std::int64_t{o.originY} + o.height - 1 << "), zoom " << o.zoom << "\n";
     return kExitOk;

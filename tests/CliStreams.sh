@@ -109,9 +109,9 @@ expect map_with_wayland_and_no_display 0 '^$' -- "env -u DISPLAY -u WAYLAND_DISP
 # A full disk and a read-only mount give the system's reason (needs root to mount).
 mkdir "$work/full" "$work/read-only"
 if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
-  # 16 KiB left: the check passes and the 21 KiB picture fills the disk while it is written.
+  # 16 KiB left: the check passes and the 78 KiB picture fills the disk while it is written.
   dd if=/dev/zero of="$work/full/filler" bs=4k count=12 2>/dev/null
-  expect map_to_full_disk 1 '^trilab-cli: cannot write .*/full/m.png: No space left on device$' -- "$small_map -o '$work/full/m.png'"
+  expect map_to_full_disk 1 '^trilab-cli: cannot write .*/full/m.png: No space left on device$' -- "$cli map 10 10 200 50 60 180 --methods all --size 400 300 --origin 0 0 --zoom 2 -o '$work/full/m.png'"
   check full_disk_keeps_no_temporary_file test "$(ls -A "$work/full")" = filler
   umount "$work/full"
   mount -t tmpfs -o ro tmpfs "$work/read-only"

@@ -5,6 +5,7 @@
 #include "analysis/Compare.h"
 #include "analysis/Environment.h"
 #include "analysis/Map.h"
+#include "analysis/Png.h"
 #include "geometry/ExactClass.h"
 
 #include <gtest/gtest.h>
@@ -1001,6 +1002,163 @@ TEST_F(MapCommand, TheSamePictureForAnyNumberOfThreads)
     EXPECT_EQ(pictures[1], pictures[0]);
     EXPECT_EQ(pictures[2], pictures[0]);
 }
+
+struct PngWindow {
+    const char* name;
+    geometry::IntTriangle triangle;
+    std::int32_t originX, originY, width, height, zoom;
+};
+
+// Blocks of 3 and 4 pixels that straddle the encoder's bands, frames, marks and errors; a vertex
+// a billion points away, whose edges cross the window as lines; and a one-pixel map.
+const PngWindow kPngWindows[] = {
+    {"horizontal_edge_zoom_4", {10, 10, 200, 10, 100, 150}, -5, 0, 230, 170, 4},
+    {"clockwise_zoom_3", {10, 10, 60, 180, 200, 50}, 0, 0, 210, 190, 3},
+    {"far_vertex_zoom_2", {0, 0, 1073742822, 536871411, 0, 536871411}, 1000, 500, 100, 100, 2},
+    {"far_edge_zoom_1",
+     {-2000000000, 0, 2000000000, 1000000000, -2000000000, 1000000000},
+     -1999999000,
+     100,
+     300,
+     300,
+     1},
+};
+
+class MapPng : public testing::TestWithParam<PngWindow> {
+protected:
+    analysis::MapOptions Options(int threads) const
+    {
+        const PngWindow& w = GetParam();
+        analysis::MapOptions o;
+        o.methods = analysis::TheFourTests();
+        o.triangle = w.triangle;
+        o.originX = w.originX;
+        o.originY = w.originY;
+        o.width = w.width;
+        o.height = w.height;
+        o.zoom = w.zoom;
+        o.threads = threads;
+        return o;
+    }
+};
+
+// The PNG, drawn and compressed band by band, decodes to the picture drawn whole, for any number
+// of threads: text, lines and panels alike.
+TEST_P(MapPng, DecodesToThePictureDrawnWhole)
+{
+    const QImage whole = analysis::RenderMap(Options(1));
+    for (const int threads : {1, 2, 3}) {
+        const QByteArray png = analysis::RenderMapPng(Options(threads));
+        const QImage decoded = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(decoded.size(), whole.size()) << threads << " threads";
+        EXPECT_TRUE(decoded == whole) << threads << " threads";
+    }
+}
+
+// Every point's block in every panel holds its test's colour, framed where the exact boundary is
+// and marked where the test disagrees with it, as the map has always drawn them; below 3 pixels a
+// point, the boundary's line may cover a block with a colour of its own.
+TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
+{
+    const analysis::MapOptions o = Options(2);
+    const QImage image = QImage::fromData(analysis::RenderMapPng(o), "PNG");
+    const analysis::MapLayout layout = analysis::LayoutFor(o);
+    ASSERT_EQ(image.size(), layout.image);
+    const std::set<QRgb> fills{analysis::colors::kInside.rgb(), analysis::colors::kOutside.rgb(),
+                               analysis::colors::kDivisionByZero.rgb(),
+                               analysis::colors::kInvalidOperation.rgb(), analysis::colors::kDisagrees.rgb()};
+    const int k = o.zoom;
+    int blocks = 0;
+    for (std::size_t m = 0; m < o.methods.size(); ++m)
+        for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
+            for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
+                const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
+                const analysis::Answer answer = analysis::Ask(*o.methods[m], o.triangle, {x, y});
+                const bool wrong =
+                    !analysis::IsError(answer) && !analysis::Agrees(answer, exact, o.methods[m]->boundary);
+                const QRgb fill = [&] {
+                    switch (answer) {
+                    case analysis::Answer::Inside:
+                        return analysis::colors::kInside.rgb();
+                    case analysis::Answer::Outside:
+                        return analysis::colors::kOutside.rgb();
+                    case analysis::Answer::DivisionByZero:
+                        return analysis::colors::kDivisionByZero.rgb();
+                    case analysis::Answer::InvalidOperation:
+                        return analysis::colors::kInvalidOperation.rgb();
+                    case analysis::Answer::LibraryError:
+                        break;
+                    }
+                    return analysis::colors::kLibraryError.rgb();
+                }();
+                const bool framed = k >= 3 && exact.InClosedTriangle() && exact.region != Region::Inside;
+                const QPoint at = analysis::PixelOf(layout, o, m, x, y);
+                const QRgb centre = image.pixel(at + QPoint(k / 2, k / 2)) | 0xff000000u;
+                const QRgb corner = image.pixel(at) | 0xff000000u;
+                const QRgb wantCentre = wrong ? analysis::colors::kDisagrees.rgb() : fill;
+                const QRgb wantCorner = framed   ? analysis::colors::kBoundary.rgb()
+                                        : k >= 3 ? fill
+                                                 : wantCentre;
+                if (k < 3 && !fills.contains(centre))
+                    continue; // under the line
+                ++blocks;
+                ASSERT_EQ(centre, wantCentre) << "panel " << m << " point (" << x << "," << y << ")";
+                ASSERT_EQ(corner, wantCorner) << "panel " << m << " point (" << x << "," << y << ")";
+            }
+    EXPECT_GT(blocks, static_cast<int>(o.methods.size()) * o.width * o.height * 9 / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MapPng, testing::ValuesIn(kPngWindows),
+                         [](const testing::TestParamInfo<PngWindow>& row) {
+                             return std::string(row.param.name);
+                         });
+
+struct PngColours {
+    const char* name;
+    int colours; // distinct colours in the picture
+    bool indexed;
+};
+
+// A palette holds 256 colours; one more and the picture is written as RGB, drawn a second time.
+const PngColours kPngColours[] = {
+    {"one_colour", 1, true},
+    {"a_full_palette", 256, true},
+    {"one_more_than_a_palette", 257, false},
+    {"thousands", 70000, false},
+};
+
+class EncodePng : public testing::TestWithParam<PngColours> {};
+
+TEST_P(EncodePng, DecodesToThePictureWithTheSameBytesForAnyThreads)
+{
+    // 300 rows: several bands, the last one short. The colours appear first far down the picture.
+    const QSize size(317, 300);
+    const int colours = GetParam().colours;
+    auto colourAt = [&](int x, int y) {
+        const int i = (x * 7 + y * 131) % colours;
+        return qRgb(i % 256, (i / 256) % 256, 255 - i / 65536);
+    };
+    QImage want(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            want.setPixel(x, y, colourAt(x, y));
+    const analysis::BandPainter draw = [&](QImage& band, int top) {
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x)
+                band.setPixel(x, y, colourAt(x, top + y));
+    };
+    const QByteArray png = analysis::EncodePng(size, draw, 1);
+    EXPECT_EQ(analysis::EncodePng(size, draw, 3), png);
+    const QImage decoded = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(decoded.format() == QImage::Format_Indexed8, GetParam().indexed) << decoded.format();
+    EXPECT_TRUE(decoded.convertToFormat(QImage::Format_RGB32) == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, EncodePng, testing::ValuesIn(kPngColours),
+                         [](const testing::TestParamInfo<PngColours>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST(MapCommandToStdout, RefusesATerminal)
 {
