@@ -346,7 +346,11 @@ CommandRun AddStudyCommand(CLI::App& app)
         ->add_option("--classes", a->classes,
                      "Classes of input, separated by commas, or all (default: all): " + ClassNames())
         ->type_name("LIST");
-    study->add_option("--threads", a->threads, ThreadsHelp() + "; the times are taken on one")
+    study
+        ->add_option("--threads", a->threads,
+                     "Threads to count in, 1 for none beside the main one (default: every core; at most " +
+                         std::to_string(kMaxThreads) +
+                         "); the counts are the same for any number, and the times are taken on one")
         ->type_name("N");
     study->add_option("--format", a->format, "table, csv or json")
         ->type_name("FORMAT")
