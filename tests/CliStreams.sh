@@ -141,5 +141,15 @@ status=$?
 check interrupted_map_ends_by_the_signal test "$status" -eq 143
 check interrupted_map_leaves_no_file test -z "$(ls -A "$work/interrupted")"
 
+# An interrupted study ends at once and writes no partial table.
+$cli study --cases 1000000 --threads 1 >"$work/study.txt" 2>/dev/null &
+runner=$!
+sleep 0.5
+kill -TERM "$runner"
+wait "$runner"
+status=$?
+check interrupted_study_ends_by_the_signal test "$status" -eq 143
+check interrupted_study_writes_nothing test ! -s "$work/study.txt"
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
