@@ -21,6 +21,7 @@ packages=(
   fonts-liberation2                      # a font with Tahoma's widths where Tahoma is missing
   dpkg-dev help2man                      # the .deb: build flags, dependencies, trilab-cli(1)
   lintian desktop-file-utils appstream   # and its checks
+  python3-jsonschema                     # checks study's JSON against docs/study.schema.json
 )
 
 install_missing() {

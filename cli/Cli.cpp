@@ -246,7 +246,8 @@ struct CommandRow {
 constexpr CommandRow kCommands[] = {{"check", AddCheckCommand},
                                     {"bench", AddBenchCommand},
                                     {"map", AddMapCommand},
-                                    {"agree", AddAgreeCommand}};
+                                    {"agree", AddAgreeCommand},
+                                    {"study", AddStudyCommand}};
 
 std::string CommandList()
 {

@@ -36,6 +36,7 @@ CommandRun AddCheckCommand(CLI::App& app);
 CommandRun AddBenchCommand(CLI::App& app);
 CommandRun AddMapCommand(CLI::App& app);
 CommandRun AddAgreeCommand(CLI::App& app);
+CommandRun AddStudyCommand(CLI::App& app);
 
 /// A 32-bit coordinate read with the window's own conversion ($FF and x32 work too).
 std::int32_t Coordinate(const std::string& text, std::string_view what);

@@ -35,6 +35,7 @@ small_map="$cli map 10 10 200 50 60 180 --size 50 40 --origin 0 0 --zoom 1"
 
 expect check_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli check 10 10 200 50 60 180 80 80 >/dev/full"
 expect agree_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli agree --triangles 5 --points 4 >/dev/full"
+expect study_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli study --cases 5 --timed-cases 1 --repetitions 1 --classes pixel >/dev/full"
 expect bench_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli bench --checks 100 --repetitions 2 >/dev/full"
 expect help_full_disk 1 'No space left on device' -- "$cli --help >/dev/full"
 expect check_closed_stdout 1 '^trilab-cli: cannot write the results: Bad file descriptor$' -- "$cli check 10 10 200 50 60 180 80 80 >&-"
@@ -147,6 +148,16 @@ wait "$runner"
 status=$?
 check interrupted_map_ends_by_the_signal test "$status" -eq 143
 check interrupted_map_leaves_no_file test -z "$(ls -A "$work/interrupted")"
+
+# An interrupted study ends at once and writes no partial table.
+$cli study --cases 1000000 --threads 1 >"$work/study.txt" 2>/dev/null &
+runner=$!
+sleep 0.5
+kill -TERM "$runner"
+wait "$runner"
+status=$?
+check interrupted_study_ends_by_the_signal test "$status" -eq 143
+check interrupted_study_writes_nothing test ! -s "$work/study.txt"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

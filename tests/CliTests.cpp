@@ -951,10 +951,40 @@ const BadInput kBadInputs[] = {
     {"map_too_many_large_panels",
      {"map", "1", "2", "30", "4", "5", "60", "--methods", "all", "--size", "4096", "4096", "-o", "@"},
      "panels of 4096x4096 pixels, more than four of the largest; choose fewer --methods"},
-    {"unknown_command", {"frob"}, "unknown command 'frob'; the commands are check, bench, map and agree"},
+    {"study_unknown_class",
+     {"study", "--classes", "pixel,edge"},
+     "--classes: unknown class 'edge'; the classes are pixel, random, near-edge, vertex, sliver, degenerate, "
+     "large, or all"},
+    {"study_empty_class_in_the_list", {"study", "--classes", "pixel,"}, "--classes: unknown class ''"},
+    {"study_class_named_twice",
+     {"study", "--classes", "large,pixel,large"},
+     "--classes: 'large' is named twice"},
+    {"study_empty_classes", {"study", "--classes", ""}, "--classes: the value is empty"},
+    {"study_zero_cases", {"study", "--cases", "0"}, "--cases must be a positive integer (at most 100000000)"},
+    {"study_empty_cases", {"study", "--cases", ""}, "--cases: the value is empty"},
+    {"study_zero_repetitions",
+     {"study", "--repetitions", "0"},
+     "--repetitions must be a positive integer (at most 1000)"},
+    {"study_too_many_timed_cases",
+     {"study", "--timed-cases", "100001"},
+     "--timed-cases must be a positive integer (at most 100000)"},
+    {"study_too_many_points",
+     {"study", "--cases", "100000000"},
+     "--cases x 8 points x the classes must be at most 1000000000"},
+    {"study_too_much_timing",
+     {"study", "--cases", "100000", "--timed-cases", "100000", "--repetitions", "1000"},
+     "--timed-cases x 8 points x (--repetitions + 1) x the methods x the classes must be at most 1000000000"},
+    {"study_unknown_method", {"study", "--methods", "exact,fast"}, "--methods: unknown method 'fast'"},
+    {"study_bad_format", {"study", "--format", "yaml"}, "--format: yaml not in {table,csv,json}"},
+    {"study_negative_seed",
+     {"study", "--seed", "-3"},
+     "--seed must be an integer from 0 to 18446744073709551615"},
+    {"unknown_command",
+     {"frob"},
+     "unknown command 'frob'; the commands are check, bench, map, agree and study"},
     {"unknown_command_misspelt", {"chek"}, "unknown command 'chek'; did you mean 'check'?"},
     {"unknown_command_swapped_letters", {"mpa", "1"}, "unknown command 'mpa'; did you mean 'map'?"},
-    {"no_command", {}, "a command is required: check, bench, map and agree"},
+    {"no_command", {}, "a command is required: check, bench, map, agree and study"},
 };
 
 class BadInputs : public MapCommand, public testing::WithParamInterface<BadInput> {};
@@ -1171,7 +1201,7 @@ TEST(MapCommandToStdout, RefusesATerminal)
 
 TEST(Help, EveryCommandsHelpStartsWithHowToCallIt)
 {
-    for (const char* command : {"check", "bench", "map", "agree"}) {
+    for (const char* command : {"check", "bench", "map", "agree", "study"}) {
         const CliRun run = Cli({command, "--help"});
         EXPECT_EQ(run.status, 0) << command;
         const std::string usage = run.out.substr(0, run.out.find('\n'));

@@ -1,0 +1,293 @@
+#include "Study.h"
+
+#include "Threads.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+namespace analysis {
+
+namespace {
+
+using geometry::IntTriangle;
+
+// One check's integers: X1 Y1 X2 Y2 X3 Y3 PX PY.
+using Args = std::array<std::int32_t, 8>;
+
+// Enough cases in a range that a thread's share of a range costs more than taking it.
+constexpr std::size_t kCasesPerRange = 64;
+
+double ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+double WallNs()
+{
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t SampleCases(const StudyOptions& options)
+{
+    return std::min(options.timedCases, options.cases);
+}
+
+// The window's loop over many points: each check converts its eight integers afresh and calls
+// through a pointer that the compiler cannot see through, and its answer is kept.
+template <typename Coordinate, typename Check>
+void TimePass(Check check, const std::vector<Args>& checks)
+{
+    for (const Args& given : checks) {
+        Args args = given;
+        asm volatile("" : "+m"(args), "+r"(check));
+        auto c = [&](std::size_t k) { return static_cast<Coordinate>(args[k]); };
+        const auto verdict = static_cast<int>(check(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7)));
+        asm volatile("" : : "r"(verdict));
+    }
+}
+
+void TimeChunk(const Method& m, const std::vector<Args>& checks)
+{
+    switch (m.input) {
+    case Input::Float:
+        if (m.outcomeTest)
+            TimePass<float>(m.outcomeTest, checks);
+        else
+            TimePass<float>(m.floatCheck, checks);
+        return;
+    case Input::Double:
+        TimePass<double>(m.doubleCheck, checks);
+        return;
+    case Input::Integer:
+        TimePass<std::int32_t>(m.integerCheck, checks);
+        return;
+    }
+}
+
+struct Clocks {
+    double cpuNs = 0, wallNs = 0;
+};
+
+// The class's sample, each method in turn per round, so that drift of a shared machine hits
+// them alike; a sample is one pass's CPU time over its checks.
+void TimeClass(const StudyOptions& options, const InputClass& inputClass, StudyBlock& block, Clocks& clocks,
+               const StudyProgress& progress)
+{
+    const std::int64_t sampleCases = SampleCases(options);
+    std::vector<std::vector<Args>> timed(options.methods.size());
+    for (std::int64_t i = 0; i < sampleCases; ++i) {
+        const Case c = inputClass.generate(options.seed, static_cast<std::uint64_t>(i));
+        const IntTriangle& t = c.triangle;
+        for (const IntPoint& p : c.points)
+            for (std::size_t m = 0; m < options.methods.size(); ++m)
+                // A library that throws would time its exception, not its check.
+                if (options.methods[m]->input != Input::Double ||
+                    Ask(*options.methods[m], t, p) != Answer::LibraryError)
+                    timed[m].push_back({t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y});
+    }
+    std::vector<std::vector<double>> samples(options.methods.size());
+    for (std::int32_t round = 0; round <= options.repetitions; ++round) { // round 0 warms up
+        for (std::size_t m = 0; m < options.methods.size(); ++m) {
+            if (timed[m].empty())
+                continue;
+            const double cpuStart = ThreadCpuNs(), wallStart = WallNs();
+            TimeChunk(*options.methods[m], timed[m]);
+            const double cpu = ThreadCpuNs() - cpuStart;
+            if (round == 0)
+                continue;
+            clocks.cpuNs += cpu;
+            clocks.wallNs += WallNs() - wallStart;
+            samples[m].push_back(cpu / static_cast<double>(timed[m].size()));
+        }
+        if (progress)
+            progress(sampleCases);
+    }
+    for (std::size_t m = 0; m < options.methods.size(); ++m) {
+        block.rows[m].timedChecks = static_cast<std::int64_t>(timed[m].size());
+        block.rows[m].cpuNs = Summarize(samples[m]);
+    }
+}
+
+Where WhereOf(geometry::Region region)
+{
+    switch (region) {
+    case geometry::Region::Inside:
+        return Where::Inside;
+    case geometry::Region::Outside:
+        return Where::Outside;
+    default:
+        return Where::Boundary;
+    }
+}
+
+using Counts = std::vector<StudyCounts>; // one per method
+
+void Tally(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
+           bool inputMoved)
+{
+    ++counts.points;
+    switch (answer) {
+    case Answer::DivisionByZero:
+        ++counts.divisionByZero;
+        return;
+    case Answer::InvalidOperation:
+        ++counts.invalidOperation;
+        return;
+    case Answer::LibraryError:
+        ++counts.libraryError;
+        return;
+    default:
+        break;
+    }
+    if (inputMoved)
+        ++counts.inputRounding;
+    else if (Agrees(answer, exact, boundary))
+        ++counts.right;
+    else if (WhereOf(exact.region) == Where::Boundary)
+        ++counts.boundary;
+    else
+        ++counts.rounding;
+}
+
+void TallyCase(const StudyOptions& options, const InputClass& inputClass, std::int64_t index, Counts& counts)
+{
+    const Case c = inputClass.generate(options.seed, static_cast<std::uint64_t>(index));
+    const IntTriangle& t = c.triangle;
+    // The same triangle from each other vertex, and turned the other way.
+    const std::array<IntTriangle, 3> reordered{IntTriangle{t[2], t[3], t[4], t[5], t[0], t[1]},
+                                               IntTriangle{t[4], t[5], t[0], t[1], t[2], t[3]},
+                                               IntTriangle{t[4], t[5], t[2], t[3], t[0], t[1]}};
+    const WideTriangle rounded = RoundedToFloat(t);
+    for (const IntPoint& p : c.points) {
+        const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, p.x, p.y);
+        const bool floatMoves =
+            LocateExactly(rounded, RoundedToFloat(p.x), RoundedToFloat(p.y)) != WhereOf(exact.region);
+        for (std::size_t m = 0; m < options.methods.size(); ++m) {
+            const Method& method = *options.methods[m];
+            const Answer answer = Ask(method, t, p);
+            Tally(counts[m], answer, exact, method.boundary, floatMoves && method.input == Input::Float);
+            counts[m].orderInconsistent +=
+                std::any_of(reordered.begin(), reordered.end(),
+                            [&](const IntTriangle& r) { return Ask(method, r, p) != answer; });
+        }
+    }
+}
+
+Counts Sum(Counts a, const Counts& b)
+{
+    for (std::size_t m = 0; m < a.size(); ++m) {
+        StudyCounts& x = a[m];
+        const StudyCounts& y = b[m];
+        x.points += y.points;
+        x.right += y.right;
+        x.rounding += y.rounding;
+        x.boundary += y.boundary;
+        x.divisionByZero += y.divisionByZero;
+        x.invalidOperation += y.invalidOperation;
+        x.libraryError += y.libraryError;
+        x.inputRounding += y.inputRounding;
+        x.orderInconsistent += y.orderInconsistent;
+    }
+    return a;
+}
+
+Counts CountClass(const StudyOptions& options, const InputClass& inputClass, const StudyProgress& progress)
+{
+    return tbb::parallel_deterministic_reduce(
+        tbb::blocked_range<std::int64_t>(0, options.cases, kCasesPerRange), Counts(options.methods.size()),
+        [&](const tbb::blocked_range<std::int64_t>& cases, Counts partial) {
+            for (std::int64_t i = cases.begin(); i != cases.end(); ++i)
+                TallyCase(options, inputClass, i, partial);
+            if (progress)
+                progress(static_cast<std::int64_t>(cases.size()));
+            return partial;
+        },
+        Sum);
+}
+
+// The sign of (V - U) x (P - U); 64-bit coordinates below 2^32 in magnitude keep it exact.
+int Orientation(std::int64_t ux, std::int64_t uy, std::int64_t vx, std::int64_t vy, std::int64_t px,
+                std::int64_t py)
+{
+    const __int128 cross =
+        static_cast<__int128>(vx - ux) * (py - uy) - static_cast<__int128>(vy - uy) * (px - ux);
+    return (cross > 0) - (cross < 0);
+}
+
+bool OnSegment(std::int64_t ux, std::int64_t uy, std::int64_t vx, std::int64_t vy, std::int64_t px,
+               std::int64_t py)
+{
+    return Orientation(ux, uy, vx, vy, px, py) == 0 && std::min(ux, vx) <= px && px <= std::max(ux, vx) &&
+           std::min(uy, vy) <= py && py <= std::max(uy, vy);
+}
+
+} // namespace
+
+Where LocateExactly(const WideTriangle& t, std::int64_t px, std::int64_t py)
+{
+    const int turn = Orientation(t[0], t[1], t[2], t[3], t[4], t[5]);
+    if (turn == 0) // no interior: the three segments are all there is
+        return OnSegment(t[0], t[1], t[2], t[3], px, py) || OnSegment(t[2], t[3], t[4], t[5], px, py) ||
+                       OnSegment(t[4], t[5], t[0], t[1], px, py)
+                   ? Where::Boundary
+                   : Where::Outside;
+    const int a = turn * Orientation(t[0], t[1], t[2], t[3], px, py);
+    const int b = turn * Orientation(t[2], t[3], t[4], t[5], px, py);
+    const int c = turn * Orientation(t[4], t[5], t[0], t[1], px, py);
+    if (a < 0 || b < 0 || c < 0)
+        return Where::Outside;
+    return a > 0 && b > 0 && c > 0 ? Where::Inside : Where::Boundary;
+}
+
+std::int64_t RoundedToFloat(std::int32_t value)
+{
+    return static_cast<std::int64_t>(static_cast<float>(value)); // whole, and within 2^31
+}
+
+WideTriangle RoundedToFloat(const IntTriangle& t)
+{
+    WideTriangle rounded{};
+    std::transform(t.begin(), t.end(), rounded.begin(), [](std::int32_t v) { return RoundedToFloat(v); });
+    return rounded;
+}
+
+std::int64_t StudyUnits(const StudyOptions& options)
+{
+    const auto classes = static_cast<std::int64_t>(options.classes.size());
+    return classes * (options.cases + (std::int64_t{options.repetitions} + 1) * SampleCases(options));
+}
+
+StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress)
+{
+    StudyResult result;
+    for (const InputClass* inputClass : options.classes) {
+        StudyBlock& block = result.blocks.emplace_back();
+        block.inputClass = inputClass;
+        for (const Method* m : options.methods)
+            block.rows.emplace_back().method = m;
+    }
+    // Timed before the counting, so that no worker of the counting shares the cores with it.
+    Clocks clocks;
+    for (StudyBlock& block : result.blocks)
+        TimeClass(options, *block.inputClass, block, clocks, progress);
+    result.cpuShare = clocks.wallNs > 0 ? clocks.cpuNs / clocks.wallNs : 1;
+
+    WithThreads(options.threads, [&] {
+        for (StudyBlock& block : result.blocks) {
+            const Counts counts = CountClass(options, *block.inputClass, progress);
+            for (std::size_t m = 0; m < counts.size(); ++m)
+                block.rows[m].counts = counts[m];
+        }
+        return 0;
+    });
+    return result;
+}
+
+} // namespace analysis

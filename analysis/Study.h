@@ -1,0 +1,88 @@
+#pragma once
+
+// Every method against every class of input: how fast it is on the class's own inputs, how
+// often it is right, how it is wrong, and whether its answer depends on the order of the
+// vertices. The counts are the same for any number of threads; only the times move.
+
+#include "Bench.h"
+#include "InputClasses.h"
+#include "Methods.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace analysis {
+
+struct StudyOptions {
+    std::int64_t cases = 100'000;  // of each class, judged on every core
+    std::int64_t timedCases = 256; // the first cases of each class, timed on the calling thread
+    std::int32_t repetitions = 15; // samples of each method and class
+    std::uint64_t seed = 1;
+    int threads = 0;                        // 0: every core
+    std::vector<const Method*> methods;     // the rows of each block, in this order
+    std::vector<const InputClass*> classes; // the blocks, in this order
+};
+
+/// What became of a class's points under one method. Every point is counted in exactly one of
+/// right, rounding, boundary, the three errors and inputRounding; orderInconsistent counts
+/// points across all of them.
+struct StudyCounts {
+    std::int64_t points = 0;
+    std::int64_t right = 0;
+    std::int64_t rounding = 0; // wrong in the interior or the exterior
+    std::int64_t boundary = 0; // wrong on an edge or at a vertex: the boundary rule not followed
+    std::int64_t divisionByZero = 0;
+    std::int64_t invalidOperation = 0;
+    std::int64_t libraryError = 0;
+    // Float inputs only: an answer at a point whose exact class (inside, boundary, outside)
+    // is another once its integers are rounded to float. Not judged: the conversion moved it.
+    std::int64_t inputRounding = 0;
+    // The answer (or error) is not the same for the vertices as A B C, B C A, C A B and C B A.
+    std::int64_t orderInconsistent = 0;
+
+    friend bool operator==(const StudyCounts&, const StudyCounts&) = default;
+};
+
+struct StudyRow {
+    const Method* method = nullptr;
+    StudyCounts counts;
+    std::int64_t timedChecks = 0; // checks of one sample; none means nothing was timed
+    Summary cpuNs;                // thread CPU time per check, over the samples
+};
+
+struct StudyBlock {
+    const InputClass* inputClass = nullptr;
+    std::vector<StudyRow> rows; // in the order of StudyOptions::methods
+};
+
+struct StudyResult {
+    std::vector<StudyBlock> blocks; // in the order of StudyOptions::classes
+    double cpuShare = 1;            // CPU time over wall-clock while timing: below 1 the thread waited
+};
+
+/// Called with units of work just done, from any thread; StudyUnits() of them make a run.
+using StudyProgress = std::function<void(std::int64_t)>;
+
+/// All the units of work a run reports: its cases, and for each timed round its sample.
+std::int64_t StudyUnits(const StudyOptions& options);
+
+/// First the times, class by class on the calling thread: a warm-up round, then `repetitions`
+/// rounds that each time one pass over the class's sample with every method in turn, each
+/// check converting its integers afresh and calling the method through a pointer (the four
+/// tests in their errors-as-values form; a peer's points where its library throws are left
+/// out). Then the counts, every case of every class, on `threads` threads.
+StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress = {});
+
+/// Where a point lies, exactly, for 64-bit coordinates (which the float-rounded 32-bit ones
+/// need: float(2147483647) is 2^31). A degenerate triangle has no interior.
+enum class Where : std::uint8_t { Inside, Boundary, Outside };
+using WideTriangle = std::array<std::int64_t, 6>;
+Where LocateExactly(const WideTriangle& triangle, std::int64_t px, std::int64_t py);
+
+/// Each coordinate rounded to float, as the four tests receive it, and back to an integer.
+WideTriangle RoundedToFloat(const geometry::IntTriangle& triangle);
+std::int64_t RoundedToFloat(std::int32_t value);
+
+} // namespace analysis

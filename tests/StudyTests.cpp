@@ -1,0 +1,252 @@
+#include "Cli.h"
+#include "analysis/Study.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <climits>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct StudyRun {
+    int status;
+    std::string out, err;
+};
+
+StudyRun Study(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"trilab-cli", "study"});
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false, false});
+    return {status, out.str(), err.str()};
+}
+
+// The csv's lines without the last three fields, the times, which move from run to run.
+std::vector<std::string> Counts(const std::string& csv)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(csv);
+    for (std::string line; std::getline(in, line);) {
+        for (int field = 0; field < 3; ++field)
+            line.erase(line.rfind(','));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+using analysis::Where;
+
+Where FromRegion(geometry::Region region)
+{
+    if (region == geometry::Region::Inside)
+        return Where::Inside;
+    return region == geometry::Region::Outside ? Where::Outside : Where::Boundary;
+}
+
+analysis::WideTriangle Wide(const geometry::IntTriangle& t)
+{
+    return {t[0], t[1], t[2], t[3], t[4], t[5]};
+}
+
+// The 64-bit location is the judge of the float tests' inputs: on 32-bit integers it must say
+// what the exact classification says, for every class of input, degenerate triangles included.
+TEST(StudyLocate, AgreesWithTheExactClassificationOnEveryClass)
+{
+    for (const analysis::InputClass& inputClass : analysis::InputClasses())
+        for (std::uint64_t i = 0; i < 300; ++i) {
+            const analysis::Case c = inputClass.generate(5, i);
+            for (const analysis::IntPoint& p : c.points)
+                ASSERT_EQ(analysis::LocateExactly(Wide(c.triangle), p.x, p.y),
+                          FromRegion(geometry::ClassifyExactly(c.triangle, p.x, p.y).region))
+                    << inputClass.name << " case " << i << " " << analysis::TriangleText(c.triangle) << " ("
+                    << p.x << "," << p.y << ")";
+        }
+}
+
+struct LocateCase {
+    const char* name;
+    analysis::WideTriangle triangle;
+    std::int64_t px, py;
+    Where where;
+};
+
+constexpr std::int64_t k2To31 = std::int64_t{1} << 31;
+
+// Where rounding to float takes coordinates: 2^31 is beyond int32, so the location works on
+// 64 bits; its cross products need more than 64.
+const LocateCase kLocations[] = {
+    {"corner_beyond_int32", {-k2To31, -k2To31, k2To31, -k2To31, -k2To31, k2To31}, 0, 0, Where::Boundary},
+    {"just_inside_the_hypotenuse",
+     {-k2To31, -k2To31, k2To31, -k2To31, -k2To31, k2To31},
+     -1,
+     0,
+     Where::Inside},
+    {"just_outside_the_hypotenuse",
+     {-k2To31, -k2To31, k2To31, -k2To31, -k2To31, k2To31},
+     1,
+     0,
+     Where::Outside},
+    {"collinear_between", {0, 0, 10, 10, 20, 20}, 15, 15, Where::Boundary},
+    {"collinear_beyond", {0, 0, 10, 10, 20, 20}, 25, 25, Where::Outside},
+    {"coincident_at_the_vertex",
+     {k2To31, k2To31, k2To31, k2To31, k2To31, k2To31},
+     k2To31,
+     k2To31,
+     Where::Boundary},
+    {"clockwise_interior", {0, 0, 0, 10, 10, 0}, 2, 2, Where::Inside},
+};
+
+class StudyLocation : public testing::TestWithParam<LocateCase> {};
+
+TEST_P(StudyLocation, IsExactBeyondThe32BitRange)
+{
+    const LocateCase& c = GetParam();
+    EXPECT_EQ(analysis::LocateExactly(c.triangle, c.px, c.py), c.where);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StudyLocation, testing::ValuesIn(kLocations),
+                         [](const testing::TestParamInfo<LocateCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST(StudyRounding, TheLargestCoordinateRoundsBeyondInt32)
+{
+    EXPECT_EQ(analysis::RoundedToFloat(INT32_MAX), k2To31);
+    EXPECT_EQ(analysis::RoundedToFloat(INT32_MIN), -k2To31);
+    EXPECT_EQ(analysis::RoundedToFloat(16777217), 16777216); // 2^24 + 1: the first integer float loses
+}
+
+const std::vector<std::string> kPinnedArgs{"--classes",     "pixel,near-edge,vertex,degenerate,large",
+                                           "--methods",     "area,sides,vector,lines,exact,boost-within",
+                                           "--cases",       "40",
+                                           "--seed",        "7",
+                                           "--timed-cases", "2",
+                                           "--repetitions", "1",
+                                           "--format",      "csv"};
+
+// A seeded run is fixed, line for line, so that any change to what study counts is seen.
+TEST(StudyCommand, SeededRunIsPinned)
+{
+    std::ifstream file(TRILAB_TEST_DATA "/study-pinned.csv");
+    ASSERT_TRUE(file) << "cannot read the pinned study";
+    std::ostringstream pinned;
+    pinned << file.rdbuf();
+    const StudyRun run = Study(kPinnedArgs);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> want = Counts(pinned.str()), got = Counts(run.out);
+    ASSERT_EQ(got.size(), want.size()) << run.out;
+    for (std::size_t line = 0; line < want.size(); ++line)
+        EXPECT_EQ(got[line], want[line]) << "line " << line + 1;
+}
+
+// What the pinned run must show, so that it stays a run worth pinning.
+TEST(StudyCommand, PinnedRunShowsEveryKindOfMiss)
+{
+    const StudyRun run = Study(kPinnedArgs);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream in(run.out);
+    std::string line;
+    std::getline(in, line);
+    ASSERT_EQ(line,
+              "class,method,family,boundary_rule,input,points,right,rounding,boundary_misses,division_by_"
+              "zero,invalid_operation,library_error,input_rounding,order_inconsistent,timed_checks,ns_"
+              "median,ns_ci95_low,ns_ci95_high");
+    std::int64_t rounding = 0, boundary = 0, inputRounding = 0, inconsistent = 0, errors = 0;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');)
+            f.push_back(field);
+        ASSERT_GE(f.size(), 15u) << line;
+        auto n = [&](std::size_t i) { return std::stoll(f[i]); };
+        EXPECT_EQ(n(5), n(6) + n(7) + n(8) + n(9) + n(10) + n(11) + n(12)) << "every point once: " << line;
+        EXPECT_EQ(n(5), 40 * 8) << line;
+        if (f[1] == "exact") {
+            EXPECT_EQ(n(6), n(5)) << "the exact method is always right: " << line;
+            EXPECT_EQ(n(13), 0) << "and never depends on the order: " << line;
+        }
+        if (f[4] != "float") {
+            EXPECT_EQ(n(12), 0) << "only float inputs are rounded: " << line;
+        }
+        rounding += n(7);
+        boundary += n(8);
+        errors += n(9) + n(10);
+        inputRounding += n(12);
+        inconsistent += n(13);
+    }
+    EXPECT_GT(rounding, 0);
+    EXPECT_GT(boundary, 0);
+    EXPECT_GT(errors, 0);
+    EXPECT_GT(inputRounding, 0);
+    EXPECT_GT(inconsistent, 0);
+}
+
+TEST(StudyCommand, TheSameCountsForAnyNumberOfThreads)
+{
+    std::vector<std::vector<std::string>> counts;
+    for (const char* threads : {"1", "2", "3"}) {
+        const StudyRun run = Study({"--cases", "150", "--seed", "9", "--timed-cases", "1", "--repetitions",
+                                    "1", "--format", "csv", "--threads", threads});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        counts.push_back(Counts(run.out));
+    }
+    EXPECT_EQ(counts[1], counts[0]);
+    EXPECT_EQ(counts[2], counts[0]);
+}
+
+TEST(StudyCommand, JsonCarriesWhatRepeatsTheRun)
+{
+    const StudyRun run = Study({"--cases", "12", "--seed", "4", "--timed-cases", "3", "--repetitions", "2",
+                                "--classes", "sliver", "--methods", "sides,cgal", "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["command_line"], "trilab-cli study --cases 12 --timed-cases 3 --repetitions 2 --seed 4 "
+                                 "--methods sides,cgal --classes sliver --format json");
+    EXPECT_EQ(j["seed"], 4);
+    EXPECT_EQ(j["cases_per_class"], 12);
+    EXPECT_EQ(j["libraries"], nlohmann::json(analysis::LibraryVersions()));
+    ASSERT_EQ(j["classes"].size(), 1u);
+    const nlohmann::json& rows = j["classes"][0]["methods"];
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1]["library"], "CGAL");
+    EXPECT_EQ(rows[1]["timed_checks"], 3 * 8);
+    EXPECT_LE(rows[1]["ns_per_check"]["ci95_low"].get<double>(),
+              rows[1]["ns_per_check"]["median"].get<double>());
+    EXPECT_LE(rows[1]["ns_per_check"]["median"].get<double>(),
+              rows[1]["ns_per_check"]["ci95_high"].get<double>());
+
+    // The command line it carries gives the same counts.
+    std::vector<std::string> again;
+    std::istringstream words(j["command_line"].get<std::string>());
+    for (std::string word; words >> word;)
+        again.push_back(word);
+    again.erase(again.begin(), again.begin() + 2);
+    const nlohmann::json repeated = nlohmann::json::parse(Study(again).out);
+    EXPECT_EQ(repeated["classes"][0]["methods"][0]["right"], rows[0]["right"]);
+    EXPECT_EQ(repeated["classes"][0]["methods"][0]["boundary_misses"], rows[0]["boundary_misses"]);
+}
+
+TEST(StudyCommand, TableFitsIn100Columns)
+{
+    const StudyRun run = Study({"--cases", "20", "--timed-cases", "2", "--repetitions", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream in(run.out);
+    int blocks = 0;
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_LE(line.size(), 100u) << line;
+        blocks += line.starts_with("method ");
+    }
+    EXPECT_EQ(blocks, static_cast<int>(analysis::InputClasses().size()));
+    EXPECT_NE(run.out.find("\nboost-within* "), std::string::npos) << "the open rule is marked";
+}
+
+} // namespace
