@@ -103,7 +103,7 @@ case "${1:-}" in
       build build-package -DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=OFF
     (cd build-package && cpack -G DEB)
     deb=$(ls build-package/trilab_*_amd64.deb)
-    bash packaging/check-package.sh "$deb"
+    bash packaging/check-package.sh --build build-package
     echo "Built $deb; install it with: sudo apt install ./$deb"
     ;;
   -h|--help|help)

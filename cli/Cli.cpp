@@ -179,17 +179,8 @@ void RejectUnknownOptions(const CLI::App& command, const std::vector<std::string
 
 int Run(int argc, const char* const* argv, Streams io)
 {
-    CLI::App app{
-        "trilab-cli: the four point-in-triangle tests side by side, with exact answers, timings and pictures",
-        "trilab-cli"};
-    app.require_subcommand(1);
-    app.set_help_all_flag("--help-all", "Help for every command");
-    app.set_version_flag("--version", std::string("trilab-cli ") + TRILAB_VERSION);
-
-    const std::map<std::string, CommandRun> commands{{"check", AddCheckCommand(app)},
-                                                     {"bench", AddBenchCommand(app)},
-                                                     {"map", AddMapCommand(app)},
-                                                     {"agree", AddAgreeCommand(app)}};
+    CLI::App app;
+    const std::map<std::string, CommandRun> commands = BuildApp(app);
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
     const auto first =
         std::find_if(args.begin(), args.end(), [](const std::string& a) { return a[0] != '-'; });
@@ -228,6 +219,21 @@ int Run(int argc, const char* const* argv, Streams io)
 }
 
 } // namespace
+
+std::map<std::string, CommandRun> BuildApp(CLI::App& app)
+{
+    app.name("trilab-cli");
+    app.description("trilab-cli: the four point-in-triangle tests side by side, with exact answers, timings "
+                    "and pictures");
+    app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "Help for every command");
+    app.set_version_flag("--version", std::string("trilab-cli ") + TRILAB_VERSION);
+
+    return {{"check", AddCheckCommand(app)},
+            {"bench", AddBenchCommand(app)},
+            {"map", AddMapCommand(app)},
+            {"agree", AddAgreeCommand(app)}};
+}
 
 int RunCli(int argc, const char* const* argv, Streams io)
 {
