@@ -20,6 +20,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev        # trilab-cli
   libtbb-dev                             # trilab-cli: agree and map on every core
   binutils-mingw-w64-x86-64              # checks the Windows resource script
+  librsvg2-bin imagemagick               # checks that the icons are the scalable one's design
   fonts-liberation2                      # a font with Tahoma's widths where Tahoma is missing
   libxkbcommon-dev                       # Qt's optional keyboard library, so that configuring finds it
   dpkg-dev                               # the .deb: build flags and dependencies

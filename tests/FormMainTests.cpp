@@ -586,6 +586,19 @@ TEST(ApplicationReport, TitleAndFullStopRules)
     EXPECT_EQ(TApplication::ReportText(""), "");
 }
 
+QStringList passedMessages;
+
+TEST(ApplicationMessages, OnlyTheRuntimeDirectoryWarningsAreDropped)
+{
+    const QtMessageHandler saved = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { passedMessages << message; });
+    TApplication::IgnoreRuntimeDirectoryWarnings();
+    qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'");
+    qWarning("QPainter::begin: Paint device returned engine == 0");
+    qInstallMessageHandler(saved);
+    EXPECT_EQ(passedMessages, QStringList({"QPainter::begin: Paint device returned engine == 0"}));
+}
+
 class FrameTest : public FormMainTest {
 protected:
     explicit FrameTest(std::vector<std::int32_t> draws = kT1) : FormMainTest(std::move(draws)) {}
