@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <sstream>
+#include <vector>
 
 namespace cli {
 
@@ -44,6 +45,12 @@ std::string Italic(std::string_view text)
     return "\\fI" + Roff(text) + "\\fR";
 }
 
+// Help texts are phrases; the page makes sentences of them.
+std::string Sentence(std::string_view text)
+{
+    return Roff(text) + (text.empty() || text.back() == '.' ? "" : ".");
+}
+
 bool IsHelp(const CLI::Option& option)
 {
     for (const std::string& name : option.get_lnames())
@@ -52,7 +59,18 @@ bool IsHelp(const CLI::Option& option)
     return false;
 }
 
-// "--origin X Y" as typed: every name, then the value's type once per value taken.
+// " INT INT" for --origin: the value's type once per value the option takes.
+std::string Values(const CLI::Option& option)
+{
+    std::string type = option.get_type_name();
+    type = type.substr(0, type.find(':')); // the choices are in the help text
+    std::string values;
+    for (int i = 0; i < option.get_expected_max() && !type.empty(); ++i)
+        values += " " + Italic(type);
+    return values;
+}
+
+// Every name of the option, then its values.
 std::string OptionForm(const CLI::Option& option)
 {
     std::string names;
@@ -60,22 +78,15 @@ std::string OptionForm(const CLI::Option& option)
         names += (names.empty() ? "" : ", ") + BoldName("-" + s);
     for (const std::string& l : option.get_lnames())
         names += (names.empty() ? "" : ", ") + BoldName("--" + l);
-    std::string type = option.get_type_name();
-    type = type.substr(0, type.find(':')); // the choices are in the help text
-    for (int i = 0; i < option.get_expected_max() && !type.empty(); ++i)
-        names += " " + Italic(type);
-    return names;
+    return names + Values(option);
 }
 
-// The first name and its values, for the synopsis.
+// The first long name and the values, bracketed unless the option is required.
 std::string SynopsisForm(const CLI::Option& option)
 {
-    std::string form = option.get_lnames().empty() ? BoldName("-" + option.get_snames().front())
-                                                   : BoldName("--" + option.get_lnames().front());
-    std::string type = option.get_type_name();
-    type = type.substr(0, type.find(':'));
-    for (int i = 0; i < option.get_expected_max() && !type.empty(); ++i)
-        form += " " + Italic(type);
+    const std::string form = (option.get_lnames().empty() ? BoldName("-" + option.get_snames().front())
+                                                          : BoldName("--" + option.get_lnames().front())) +
+                             Values(option);
     return option.get_required() ? form : "[" + form + "]";
 }
 
@@ -98,17 +109,19 @@ std::string ManSection(const CLI::App& command)
         out << " " << SynopsisForm(*option);
     for (const CLI::Option* option : positionals)
         out << " " << Italic(option->get_name(true));
-    out << "\n.PP\n" << Roff(command.get_description()) << ".\n";
+    out << "\n.PP\n" << Sentence(command.get_description()) << "\n";
 
     for (const CLI::Option* option : positionals)
-        out << ".TP\n" << Italic(option->get_name(true)) << "\n" << Roff(option->get_description()) << ".\n";
+        out << ".TP\n"
+            << Italic(option->get_name(true)) << "\n"
+            << Sentence(option->get_description()) << "\n";
     for (const CLI::Option* option : options) {
         out << ".TP\n" << OptionForm(*option) << "\n" << Roff(option->get_description());
         for (const CLI::Option* excluded : option->get_excludes())
             out << "; not with " << BoldName(excluded->get_name());
         out << ".\n";
     }
-    if (const std::string footer = command.get_footer(); !footer.empty() && footer != "\n")
+    if (const std::string footer = command.get_footer(); !footer.empty())
         out << ".PP\n" << Roff(footer) << "\n";
     for (const ManExample& example : kManExamples)
         if (example.command == command.get_name())
