@@ -105,7 +105,7 @@ case "${1:-}" in
     (cd build-package && cpack -G DEB)
     deb=$(ls build-package/trilab_*_amd64.deb)
     bash packaging/check-package.sh --build build-package
-    echo "Built $deb; install it with: sudo apt install ./$deb"
+    echo "Built $deb; install it as root with: apt-get install ./$deb"
     ;;
   -h|--help|help)
     usage
