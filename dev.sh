@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds, tests and runs trilab on Debian, installing whatever Debian packages are missing.
 #
-#   ./dev.sh run             build and start the window
-#   ./dev.sh test            build and run the whole test suite
+#   ./dev.sh run             build and start the window (in build-run/)
+#   ./dev.sh test            build and run the whole test suite (in build/)
 #   ./dev.sh test-sanitize   the same tests, built with AddressSanitizer and UBSan
 #   ./dev.sh bench           build and run the benchmarks
 #   ./dev.sh package         build build-package/trilab_<version>_amd64.deb and check it
+#   ./dev.sh --help          this text
+#
+# Each command has a build directory of its own and names every option it relies on, so that
+# no command inherits another's cached settings. Sourced, the script only defines them.
 set -euo pipefail
-cd "$(dirname "$0")"
+cd "$(dirname "${BASH_SOURCE[0]}")"
 
 packages=(
   g++ cmake ninja-build                  # toolchain
@@ -18,8 +22,10 @@ packages=(
   libcgal-dev libgeos-dev libboost-dev   # the methods people use instead, beside the four
   zlib1g-dev                             # trilab-cli: map's PNG
   binutils-mingw-w64-x86-64              # checks the Windows resource script
+  librsvg2-bin imagemagick               # checks that the icons are the scalable one's design
   fonts-liberation2                      # a font with Tahoma's widths where Tahoma is missing
-  dpkg-dev help2man                      # the .deb: build flags, dependencies, trilab-cli(1)
+  libxkbcommon-dev                       # Qt's optional keyboard library, so that configuring finds it
+  dpkg-dev                               # the .deb: build flags and dependencies
   lintian desktop-file-utils appstream   # and its checks
   python3-jsonschema                     # checks study's JSON against docs/study.schema.json
 )
@@ -37,36 +43,54 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
 }
 
-# build DIR [cmake options...]
-build() {
+# configure DIR [cmake options...]
+configure() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DTRILAB_WARNINGS_AS_ERRORS=ON "$@"
-  cmake --build "$dir"
+}
+
+# build DIR [cmake options...]
+build() {
+  configure "$@"
+  cmake --build "$1"
 }
 
 run_tests() {
   local dir=$1; shift
   build "$dir" "$@"
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+  # A suite that finds no test has tested nothing: that is a failure, not a pass.
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)"
 }
+
+run_dir=build-run
+run_options=(-DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=OFF)
+test_dir=build
+test_options=(-DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=OFF)
+sanitize_options=(-DCMAKE_BUILD_TYPE=Debug -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=ON)
+
+usage() {
+  sed -n '2,/^set -e/{/^#/p}' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+}
+
+[[ "${BASH_SOURCE[0]}" == "$0" ]] || return 0
 
 case "${1:-}" in
   run)
-    install_missing
-    build build -DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=OFF
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "trilab needs a display; without one, run it under Xvfb: apt-get install xvfb && xvfb-run -a ./dev.sh run" >&2
       exit 1
     fi
-    exec build/ui/trilab
+    install_missing
+    build "$run_dir" "${run_options[@]}"
+    exec "$run_dir"/ui/trilab
     ;;
   test)
     install_missing
-    run_tests build -DCMAKE_BUILD_TYPE=Release
+    run_tests "$test_dir" "${test_options[@]}"
     ;;
   test-sanitize)
     install_missing
-    run_tests build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTRILAB_SANITIZE=ON
+    run_tests build-sanitize "${sanitize_options[@]}"
     ;;
   bench)
     install_missing
@@ -83,11 +107,14 @@ case "${1:-}" in
       build build-package -DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=OFF
     (cd build-package && cpack -G DEB)
     deb=$(ls build-package/trilab_*_amd64.deb)
-    bash packaging/check-package.sh "$deb"
-    echo "Built $deb; install it with: sudo apt install ./$deb"
+    bash packaging/check-package.sh --build build-package
+    echo "Built $deb; install it as root with: apt-get install ./$deb"
+    ;;
+  -h|--help|help)
+    usage
     ;;
   *)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    usage >&2
     exit 2
     ;;
 esac

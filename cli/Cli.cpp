@@ -347,28 +347,8 @@ const CLI::Validator kNotEmpty(
 
 int Run(int argc, const char* const* argv, Streams io)
 {
-    CLI::App app{
-        "trilab-cli: the four point-in-triangle tests side by side, with exact answers, timings and pictures",
-        "trilab-cli"};
-    app.formatter(std::make_shared<HelpFormatter>());
-    app.require_subcommand(1);
-    app.set_help_all_flag("--help-all", "Help for every command");
-    std::string version = std::string("trilab-cli ") + TRILAB_VERSION + "\nbuilt with";
-    for (const std::string& library : analysis::LibraryVersions())
-        version += " " + library + ",";
-    version += std::string(" Qt ") + QT_VERSION_STR;
-    app.set_version_flag("--version", version);
-
-    std::map<std::string, CommandRun> commands;
-    for (const CommandRow& row : kCommands)
-        commands.emplace(row.name, row.add(app));
-    for (CLI::App* command : app.get_subcommands({})) {
-        command->group("Commands");
-        for (CLI::Option* option : command->get_options({}))
-            if (option->nonpositional() && option->get_items_expected_max() > 0)
-                option->check(kNotEmpty);
-    }
-
+    CLI::App app;
+    const std::map<std::string, CommandRun> commands = BuildApp(app);
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
     const auto first =
         std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.empty() || a[0] != '-'; });
@@ -407,6 +387,32 @@ int Run(int argc, const char* const* argv, Streams io)
 }
 
 } // namespace
+
+std::map<std::string, CommandRun> BuildApp(CLI::App& app)
+{
+    app.name("trilab-cli");
+    app.description("trilab-cli: the four point-in-triangle tests side by side, and the methods people use "
+                    "instead, with exact answers, timings and pictures");
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "Help for every command");
+    std::string version = std::string("trilab-cli ") + TRILAB_VERSION + "\nbuilt with";
+    for (const std::string& library : analysis::LibraryVersions())
+        version += " " + library + ",";
+    version += std::string(" Qt ") + QT_VERSION_STR;
+    app.set_version_flag("--version", version);
+
+    std::map<std::string, CommandRun> commands;
+    for (const CommandRow& row : kCommands)
+        commands.emplace(row.name, row.add(app));
+    for (CLI::App* command : app.get_subcommands({})) {
+        command->group("Commands");
+        for (CLI::Option* option : command->get_options({}))
+            if (option->nonpositional() && option->get_items_expected_max() > 0)
+                option->check(kNotEmpty);
+    }
+    return commands;
+}
 
 int RunCli(int argc, const char* const* argv, Streams io)
 {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,11 @@ CommandRun AddBenchCommand(CLI::App& app);
 CommandRun AddMapCommand(CLI::App& app);
 CommandRun AddAgreeCommand(CLI::App& app);
 CommandRun AddStudyCommand(CLI::App& app);
+
+/// The whole command line on `app`, without running anything: its name, global flags and every
+/// command with its options; returns each command's run by name, which holds what the options
+/// parse into: keep it while `app` parses. The manual page reads the app too.
+std::map<std::string, CommandRun> BuildApp(CLI::App& app);
 
 /// A 32-bit coordinate read with the window's own conversion ($FF and x32 work too).
 std::int32_t Coordinate(const std::string& text, std::string_view what);

@@ -8,7 +8,6 @@
 
 #include <CLI/CLI.hpp>
 
-
 #include <limits>
 #include <memory>
 #include <optional>

@@ -1,19 +1,15 @@
 #!/usr/bin/env bash
 # Checks a trilab .deb as Debian's tools see it: lintian with no errors, a valid desktop entry
-# and AppStream metadata, manual pages, and a packaged trilab-cli that runs.
+# and AppStream tree, the dependencies the window needs, manual pages with a section per
+# trilab-cli command, a packaged trilab-cli that runs, and, from a build tree, a package whose
+# bytes do not depend on when it was packed.
 #
 #   check-package.sh FILE.deb         check that package
-#   check-package.sh --build DIR      pack the build tree DIR with CPack first, then check it
+#   check-package.sh --build DIR      pack the build tree DIR twice with CPack, then check it
 set -u
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if [ "${1:-}" = "--build" ]; then
-  cpack --config "$2/CPackConfig.cmake" -G DEB -B "$work/pack" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
-  deb=$(ls "$work"/pack/trilab_*_amd64.deb)
-else
-  deb=$1
-fi
 passes=0 failures=0
 check() {
   local name=$1
@@ -27,16 +23,34 @@ check() {
   fi
 }
 
+if [ "${1:-}" = "--build" ]; then
+  for pack in pack1 pack2; do
+    cpack --config "$2/CPackConfig.cmake" -G DEB -B "$work/$pack" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
+    sleep 1 # a clock that leaks into the package shows up as a difference
+  done
+  deb=$(ls "$work"/pack1/trilab_*_amd64.deb)
+  check two_packings_are_identical cmp "$deb" "$(ls "$work"/pack2/trilab_*_amd64.deb)"
+else
+  deb=$1
+fi
+
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 check lintian_finds_no_error lintian --fail-on error "$deb"
 check desktop_entry_is_valid desktop-file-validate "$root/usr/share/applications/trilab.desktop"
-check appstream_metadata_is_valid appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+check appstream_tree_is_valid appstreamcli validate-tree --no-net "$root"
 check depends_on_the_qt_runtime bash -c "dpkg-deb -f '$deb' Depends | grep -q libqt6widgets6"
+# The window's captions fit only in a font with Tahoma's widths.
+check depends_on_the_layout_font bash -c "dpkg-deb -f '$deb' Depends | grep -qw fonts-liberation2"
 for page in trilab trilab-cli; do
   check "man_page_$page" bash -c "zcat '$root/usr/share/man/man1/$page.1.gz' | grep -q '^.SH'"
 done
 check man_page_lists_exit_statuses bash -c "zcat '$root/usr/share/man/man1/trilab-cli.1.gz' | grep -q 'EXIT STATUS'"
+commands=$("$root/usr/bin/trilab-cli" --help | awk 'tolower($0) ~ /^(sub)?commands:/ {on = 1; next} on && NF == 0 {on = 0} on {print $1}')
+check cli_lists_its_commands test -n "$commands"
+for command in $commands; do
+  check "man_page_section_$command" bash -c "zcat '$root/usr/share/man/man1/trilab-cli.1.gz' | grep -qx '.SS $command'"
+done
 check packaged_cli_runs bash -c "'$root/usr/bin/trilab-cli' check 10 10 200 50 60 180 80 80 | grep -Eq '^exact +inside'"
 
 echo "$passes passed, $failures failed"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,12 @@
 #include <QTimer>
 
 #include <memory>
+#include <sstream>
 #include <vector>
+
+#ifdef TRILAB_TEST_WITH_CLI
+#include "Cli.h"
+#endif
 
 // Readable failure messages for Qt values.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -332,6 +338,131 @@ TEST_F(FormMainTest, CloseDuringARunWaitsForItToEnd)
     EXPECT_EQ(form.State().RunCount(), 1);
 }
 
+// Ctrl+C copies the command that repeats the last run; trilab-cli's answer for the chosen test
+// is the window's verdict.
+struct CopyCase {
+    const char* name;
+    int test;           // the window's choice
+    const char* testId; // trilab-cli's name of it
+    QPoint point;
+};
+
+// Triangle kT1: (105,30) lies on edge A-B, where the area and side tests part.
+const CopyCase kCopyCases[] = {
+    {"AreaOnAnEdge", 0, "area", {105, 30}},
+    {"SidesOnAnEdge", 1, "sides", {105, 30}},
+    {"VectorInside", 2, "vector", {80, 80}},
+    {"LinesOutside", 3, "lines", {300, 300}},
+};
+
+class FormMainCopy : public FormMainTest, public testing::WithParamInterface<CopyCase> {
+protected:
+    /// Ctrl+C where the keyboard focus is; the clipboard's text after it.
+    QString CopyFrom(QWidget* focus)
+    {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
+    }
+};
+
+TEST_P(FormMainCopy, CopiesTheCommandWhoseAnswerIsTheWindowsVerdict)
+{
+    const CopyCase& c = GetParam();
+    Child<TRadioGroup>(form, "rgAlgo")->SetItemIndex(c.test);
+    ClickAt(c.point);
+    const QString verdict = Text(form, "labStatus");
+    QStringList labels;
+    for (const char* name : {"labStatus", "labCodeTime", "labCount", "labMeanTime"})
+        labels << Text(form, name);
+
+    const QString command = CopyFrom(Child(form, "btnTriDraw"));
+    EXPECT_EQ(command,
+              QStringLiteral("trilab-cli check 10 10 200 50 60 180 %1 %2").arg(c.point.x()).arg(c.point.y()));
+    QStringList after;
+    for (const char* name : {"labStatus", "labCodeTime", "labCount", "labMeanTime"})
+        after << Text(form, name);
+    EXPECT_EQ(after, labels) << "copying changes nothing in the window";
+
+#ifdef TRILAB_TEST_WITH_CLI
+    std::vector<std::string> words;
+    for (const QString& word : command.split(u' '))
+        words.push_back(word.toStdString());
+    std::vector<const char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(word.c_str());
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err}), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string answer;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream row(line);
+        std::string id;
+        if (row >> id && id == c.testId)
+            row >> answer;
+    }
+    EXPECT_EQ(answer, verdict == "Точка в треугольнике!" ? "inside" : "outside") << out.str();
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(ChosenTest, FormMainCopy, testing::ValuesIn(kCopyCases),
+                         [](const testing::TestParamInfo<CopyCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+class FormMainTwoTrianglesTest : public FormMainTest {
+protected:
+    FormMainTwoTrianglesTest() : FormMainTest({10, 10, 200, 50, 60, 180, 20, 30, 400, 40, 100, 300}) {}
+};
+
+TEST_F(FormMainTwoTrianglesTest, CopyKeepsTheLastRunsTriangleAfterANewOne)
+{
+    ClickAt({80, 80});
+    Child<QPushButton>(form, "btnTriDraw")->click();
+    ASSERT_EQ(form.State().TriPts(), (measurement::Triangle{20, 30, 400, 40, 100, 300}));
+    QGuiApplication::clipboard()->clear();
+    QWidget* panel = Child(form, "Button1");
+    panel->setFocus();
+    QTest::keyClick(panel, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "trilab-cli check 10 10 200 50 60 180 80 80");
+}
+
+TEST_F(FormMainTest, CopyAfterABatchGivesItsLastPoint)
+{
+    Child<QLineEdit>(form, "edAutoIter")->setText(QStringLiteral("2"));
+    Child<QPushButton>(form, "btnAutoStart")->click();
+    const measurement::PixelPoint last = form.State().CheckPt();
+    QWidget* button = Child(form, "btnAutoStart");
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
+    // The scripted draws repeat kT1, so the batch's points are (10,10) and then (200,50).
+    EXPECT_EQ(last, (measurement::PixelPoint{200, 50}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "trilab-cli check 10 10 200 50 60 180 200 50");
+}
+
+TEST_F(FormMainTest, CopyBeforeAnyRunLeavesTheClipboardAlone)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QWidget* button = Child(form, "btnTriDraw");
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+}
+
+TEST_F(FormMainTest, AnEditFieldKeepsItsOwnCopy)
+{
+    ClickAt({80, 80});
+    auto* edit = Child<QLineEdit>(form, "edIter");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1000");
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    edit->deselect();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept") << "no selection: nothing to copy";
+}
+
 /// Closes the next modal report with OK, and says what it showed.
 struct Report {
     QString title, text;
@@ -453,6 +584,19 @@ TEST(ApplicationReport, TitleAndFullStopRules)
     EXPECT_EQ(TApplication::ReportText("Ends in a bracket)"), "Ends in a bracket)");
     EXPECT_EQ(TApplication::ReportText("Число"), "Число.");
     EXPECT_EQ(TApplication::ReportText(""), "");
+}
+
+QStringList passedMessages;
+
+TEST(ApplicationMessages, OnlyTheRuntimeDirectoryWarningsAreDropped)
+{
+    const QtMessageHandler saved = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { passedMessages << message; });
+    TApplication::IgnoreRuntimeDirectoryWarnings();
+    qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'");
+    qWarning("QPainter::begin: Paint device returned engine == 0");
+    qInstallMessageHandler(saved);
+    EXPECT_EQ(passedMessages, QStringList({"QPainter::begin: Paint device returned engine == 0"}));
 }
 
 class FrameTest : public FormMainTest {

@@ -8,6 +8,25 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName(TitleFor(applicationFilePath()));
 }
 
+namespace {
+
+QtMessageHandler nextHandler = nullptr;
+
+void SkipRuntimeDirectoryWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QStringLiteral("QStandardPaths: ")))
+        return;
+    if (nextHandler)
+        nextHandler(type, context, message);
+}
+
+} // namespace
+
+void TApplication::IgnoreRuntimeDirectoryWarnings()
+{
+    nextHandler = qInstallMessageHandler(SkipRuntimeDirectoryWarnings);
+}
+
 QString TApplication::TitleFor(const QString& executablePath)
 {
     QString name = QFileInfo(executablePath).fileName();

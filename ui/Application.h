@@ -13,6 +13,11 @@ class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
 
+    /// Call before the application object exists: Qt's complaints about the session's runtime
+    /// directory (none set for root shells and services) are not the program's to show; every
+    /// other message passes.
+    static void IgnoreRuntimeDirectoryWarnings();
+
     /// The report's title: the executable's file name cut at its first '.', every letter
     /// after the first in lower case.
     static QString TitleFor(const QString& executablePath);

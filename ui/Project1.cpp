@@ -9,6 +9,7 @@
 int main(int argc, char** argv)
 {
     measurement::Random random; // seeded once from the clock
+    TApplication::IgnoreRuntimeDirectoryWarnings();
     TApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/trilab/trilab.png")));
 

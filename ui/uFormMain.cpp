@@ -6,7 +6,10 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -52,6 +55,15 @@ void SetCaption(QLabel* label, std::string_view text)
 {
     label->setText(FromUtf8(text));
     label->adjustSize();
+}
+
+/// "trilab-cli check X1 Y1 X2 Y2 X3 Y3 PX PY": the vertices in the window's order, then the point.
+QString CheckCommand(const measurement::Triangle& triangle, measurement::PixelPoint point)
+{
+    QString command = QStringLiteral("trilab-cli check");
+    for (const std::int32_t coordinate : triangle)
+        command += u' ' + QString::number(coordinate);
+    return command + u' ' + QString::number(point.X) + u' ' + QString::number(point.Y);
 }
 
 } // namespace
@@ -318,6 +330,18 @@ void TFormMain::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void TFormMain::keyPressEvent(QKeyEvent* event)
+{
+    // An edit field copies its own text; everywhere else Ctrl+C copies the last run.
+    if (!event->matches(QKeySequence::Copy) || qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (lastRun_)
+        QGuiApplication::clipboard()->setText(CheckCommand(lastRun_->triangle, lastRun_->point));
+    event->accept();
+}
+
 // --- measurement::FormView --------------------------------------------------------------
 
 std::int32_t TFormMain::ClientWidth() const
@@ -350,6 +374,8 @@ std::string TFormMain::DecimalSeparator() const
 }
 void TFormMain::SetStatusText(std::string_view text)
 {
+    // Only a run writes its verdict here, and before it processes events: the scene is its own.
+    lastRun_ = Scene{lab_.TriPts(), lab_.CheckPt()};
     SetCaption(labStatus, text);
 }
 void TFormMain::SetCodeTimeText(std::string_view text)

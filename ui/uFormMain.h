@@ -9,6 +9,8 @@
 //    and a close request that arrives while a handler runs (runs process pending events, so
 //    handlers nest) waits until the outermost one returns.
 //  - RenderTimer draws the drawing area every 50 ms onto a Canvas; paintEvent shows the last frame.
+//  - Ctrl+C outside the edit fields copies the trilab-cli command that repeats the last run: the
+//    window shows no coordinates, and the vertices' order changes the answers.
 
 #include "Canvas.h"
 #include "measurement/FormView.h"
@@ -16,6 +18,8 @@
 
 #include <QGroupBox>
 #include <QWidget>
+
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -68,6 +72,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Handlers.
@@ -128,4 +133,11 @@ private:
     bool clickArmed_ = false; // the left button went down on the drawing area
     int handlerDepth_ = 0;    // handlers on the stack; > 1 while one nests inside a run
     bool closePending_ = false;
+
+    /// The scene of the last run that showed a verdict, for the command Ctrl+C copies.
+    struct Scene {
+        measurement::Triangle triangle;
+        measurement::PixelPoint point;
+    };
+    std::optional<Scene> lastRun_;
 };

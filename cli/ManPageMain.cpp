@@ -1,0 +1,37 @@
+// Writes trilab-cli(1) at build time from the page's frame and the program's own parser.
+//
+//   trilab_man_page FRAME OUTPUT
+
+#include "Command.h"
+#include "ManPage.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: trilab_man_page FRAME OUTPUT\n";
+        return 2;
+    }
+    std::ifstream frame(argv[1]);
+    std::ostringstream page;
+    page << frame.rdbuf();
+    if (!frame) {
+        std::cerr << "trilab_man_page: cannot read " << argv[1] << "\n";
+        return 1;
+    }
+    CLI::App app;
+    cli::BuildApp(app);
+    std::ofstream out(argv[2]);
+    out << cli::ManPage(app, page.str(), TRILAB_VERSION);
+    out.close();
+    if (!out) {
+        std::cerr << "trilab_man_page: cannot write " << argv[2] << "\n";
+        return 1;
+    }
+    return 0;
+}
