@@ -75,8 +75,14 @@ CommandRun AddCheckCommand(CLI::App& app)
     check->add_flag("--explain", a->explain,
                     "Then each test step by step: every value it computes, exactly, beside the exact value, "
                     "and the comparison that decided its answer");
-    check->footer("\"agrees\" judges each method by its own boundary rule: the boundary counts as inside for "
-                  "every method but boost-within, for which it is outside.");
+    std::string open;
+    for (const analysis::Method& m : analysis::AllMethods())
+        if (m.boundary == analysis::Boundary::Open)
+            open += (open.empty() ? "" : ", ") + std::string(m.name);
+    check->footer(
+        "\"agrees\" judges each method by its own boundary rule: an edge or a vertex counts as inside, "
+        "but as outside for " +
+        open + ".");
     return [a](Streams io) { return Check(*a, io.out); };
 }
 

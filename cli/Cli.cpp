@@ -144,8 +144,8 @@ std::string MethodsHelp(std::string_view defaults)
 {
     return "Methods to run, separated by commas, or all (default: " + std::string(defaults) +
            "): " + MethodNames() +
-           ". The four tests get the coordinates as float, as the window passes them; the other "
-           "libraries get double, which holds every 32-bit integer; exact decides for the integers";
+           ". The four tests get the coordinates as float, as the window passes them; the libraries "
+           "and the double test get double, which holds every 32-bit integer; exact decides for the integers";
 }
 
 std::string ThreadsHelp()
