@@ -122,17 +122,17 @@ std::string DivisionFailure(const std::string& division, const std::string& divi
                                                : " != 0: Floating point division by zero");
 }
 
-Comparison Compare(std::string text, Precision precision, Ext value, Ext threshold, bool result,
-                   int subject = -1)
+TestComparison Compare(std::string text, Precision precision, Ext value, Ext threshold, bool result,
+                       int subject = -1)
 {
     return {std::move(text), precision, value, threshold, result, subject};
 }
 
 // The comparison nearest its threshold among those listed.
-std::size_t Nearest(const std::vector<Comparison>& comparisons, const std::vector<std::size_t>& among)
+std::size_t Nearest(const std::vector<TestComparison>& comparisons, const std::vector<std::size_t>& among)
 {
     return *std::min_element(among.begin(), among.end(), [&](std::size_t a, std::size_t b) {
-        const Comparison &x = comparisons[a], &y = comparisons[b];
+        const TestComparison &x = comparisons[a], &y = comparisons[b];
         return Abs(UlpsFrom(x.precision, x.value, x.threshold)) <
                Abs(UlpsFrom(y.precision, y.value, y.threshold));
     });
@@ -535,13 +535,13 @@ std::string_view OutcomeText(Outcome outcome)
     return "?";
 }
 
-std::string Ulps(const Comparison& c)
+std::string Ulps(const TestComparison& c)
 {
     const Wide ulps = UlpsFrom(c.precision, c.value, c.threshold);
     return SignedText(ulps) + (Abs(ulps) == 1 ? " ulp" : " ulps");
 }
 
-std::string Distance(const Comparison& c)
+std::string Distance(const TestComparison& c)
 {
     return DecimalText(c.value, c.precision) + " is " + Ulps(c) + " from " +
            DecimalText(c.threshold, c.precision) + " in " +
@@ -751,10 +751,10 @@ std::string FormatExplanation(const Explanation& x)
         if (!test.comparisons.empty()) {
             out << "  comparisons, in the order made\n";
             std::size_t textWidth = 0;
-            for (const Comparison& c : test.comparisons)
+            for (const TestComparison& c : test.comparisons)
                 textWidth = std::max(textWidth, c.text.size());
             for (std::size_t i = 0; i < test.comparisons.size(); ++i) {
-                const Comparison& c = test.comparisons[i];
+                const TestComparison& c = test.comparisons[i];
                 out << (test.deciding == i ? "  => " : "     ") << Padded(c.text, textWidth) << "  "
                     << Padded(c.result ? "true" : "false", 5) << "  " << Distance(c) << "\n";
             }
@@ -763,7 +763,7 @@ std::string FormatExplanation(const Explanation& x)
             out << "  fails    " << test.failedDivision << "\n";
         out << "  answer   " << OutcomeText(test.outcome);
         if (test.deciding) {
-            const Comparison& c = test.comparisons[*test.deciding];
+            const TestComparison& c = test.comparisons[*test.deciding];
             out << ", decided by " << c.text << " (" << (c.result ? "true" : "false") << "): " << Ulps(c)
                 << " from " << DecimalText(c.threshold, c.precision);
         }

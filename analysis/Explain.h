@@ -43,7 +43,7 @@ struct Block {
 };
 
 /// A comparison the test evaluated, in the order it evaluated them.
-struct Comparison {
+struct TestComparison {
     std::string text; // "d1 >= 0"
     Precision precision;
     long double value;     // the left side, as compared
@@ -60,7 +60,7 @@ struct TestExplanation {
     std::string_view function; // "PointInTriArea", ...
     std::string_view rule;     // when the test calls a point inside
     std::vector<Block> blocks;
-    std::vector<Comparison> comparisons;
+    std::vector<TestComparison> comparisons;
     /// Where a division by zero or 0/0 stopped the test, else empty.
     std::string failedDivision;
     geometry::Outcome outcome = geometry::Outcome::Outside;

@@ -147,7 +147,7 @@ TEST(Explain, SidesInExtendedPrecisionShowsTheZeroThatDecided)
     const TestExplanation& sides = x.tests[1];
     EXPECT_EQ(Text(sides.outcome), "inside");
     ASSERT_TRUE(sides.deciding);
-    const analysis::Comparison& c = sides.comparisons[*sides.deciding];
+    const analysis::TestComparison& c = sides.comparisons[*sides.deciding];
     EXPECT_EQ(c.text, "d1 >= 0");
     EXPECT_TRUE(c.result);
     EXPECT_EQ(c.value, 0.0L);
