@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
@@ -1136,6 +1137,53 @@ TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
                 ASSERT_EQ(corner, wantCorner) << "panel " << m << " point (" << x << "," << y << ")";
             }
     EXPECT_GT(blocks, static_cast<int>(o.methods.size()) * o.width * o.height * 9 / 10);
+}
+
+// The legend's counts are each panel's points, split by answer as Ask and the exact answer split
+// them one point at a time, and the same for any number of threads.
+TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
+{
+    const analysis::MapOptions o = Options(1);
+    analysis::MapCounts want;
+    for (const analysis::Method* method : o.methods) {
+        analysis::MapPanelCounts c;
+        for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
+            for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
+                const analysis::Answer answer = analysis::Ask(*method, o.triangle, {x, y});
+                const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
+                ++(answer == analysis::Answer::Inside             ? c.inside
+                   : answer == analysis::Answer::Outside          ? c.outside
+                   : answer == analysis::Answer::DivisionByZero   ? c.divisionByZero
+                   : answer == analysis::Answer::InvalidOperation ? c.invalidOperation
+                                                                  : c.libraryError);
+                if (!analysis::IsError(answer) && !analysis::Agrees(answer, exact, method->boundary))
+                    ++c.disagrees;
+            }
+        EXPECT_EQ(c.Points(), std::int64_t{o.width} * o.height) << method->name;
+        want.panels.push_back(c);
+    }
+    // A window with nothing but the right answers would not show that the counts split them.
+    EXPECT_TRUE(std::any_of(want.panels.begin(), want.panels.end(), [](const analysis::MapPanelCounts& c) {
+        return c.disagrees > 0 || c.divisionByZero + c.invalidOperation > 0;
+    }));
+    for (const int threads : {1, 2, 3}) {
+        analysis::MapCounts counts;
+        analysis::RenderMapPng(Options(threads), {}, &counts);
+        ASSERT_EQ(counts.panels.size(), o.methods.size()) << threads << " threads";
+        for (std::size_t m = 0; m < o.methods.size(); ++m) {
+            const analysis::MapPanelCounts& got = counts.panels[m];
+            const analysis::MapPanelCounts& w = want.panels[m];
+            EXPECT_EQ(got.Points(), std::int64_t{o.width} * o.height) << threads << " threads, panel " << m;
+            EXPECT_EQ(std::tie(got.inside, got.outside, got.divisionByZero, got.invalidOperation,
+                               got.libraryError, got.disagrees),
+                      std::tie(w.inside, w.outside, w.divisionByZero, w.invalidOperation, w.libraryError,
+                               w.disagrees))
+                << threads << " threads, panel " << m;
+        }
+    }
+    analysis::MapCounts whole;
+    analysis::RenderMap(o, &whole);
+    EXPECT_TRUE(whole == want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, MapPng, testing::ValuesIn(kPngWindows),
