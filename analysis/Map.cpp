@@ -23,6 +23,7 @@ constexpr int kGap = 12;
 constexpr int kTitleHeight = 44;
 constexpr int kLabelHeight = 18;
 constexpr int kLegendHeight = 34;
+constexpr int kCountLineHeight = 16; // a panel's counts, under the colours
 
 QColor ColourOf(Answer answer)
 {
@@ -108,7 +109,8 @@ MapLayout LayoutFor(const MapOptions& o)
         layout.panelOrigin.push_back(QPoint(kGap + (i % columns) * (cellWidth + kGap),
                                             gridTop + (i / columns) * (cellHeight + kGap) + kLabelHeight));
     layout.legendTop = gridTop + rows * (cellHeight + kGap);
-    layout.image = QSize(kGap + columns * (cellWidth + kGap), layout.legendTop + kLegendHeight);
+    layout.image = QSize(kGap + columns * (cellWidth + kGap),
+                         layout.legendTop + kLegendHeight + panels * kCountLineHeight + kGap);
     const bool libraryErrors = std::any_of(o.methods.begin(), o.methods.end(),
                                            [](const Method* m) { return m->input == Input::Double; });
     layout.image.setWidth(std::max(layout.image.width(), libraryErrors ? 900 : 780)); // room for the legend
@@ -163,28 +165,79 @@ std::optional<QLineF> Clipped(QPointF a, QPointF b, const QRectF& box)
 
 namespace {
 
-// Every point's exact region, a byte each, row by row: computed once for the panels above and below each
-// other, whose rows of points different bands draw.
-std::vector<std::uint8_t> ExactRegions(const MapOptions& o)
+// What the bands need before any is drawn: every point's exact region, a byte each, row by row,
+// computed once for the panels above and below each other, whose rows of points different bands
+// draw; and the legend's counts, which the legend's band, drawn alongside the others, cannot wait for.
+struct MapPrepass {
+    std::vector<std::uint8_t> regions;
+    MapCounts counts;
+};
+
+MapPrepass Prepare(const MapOptions& o)
 {
-    std::vector<std::uint8_t> regions(static_cast<std::size_t>(o.width) * static_cast<std::size_t>(o.height));
+    MapPrepass p;
+    const auto width = static_cast<std::size_t>(o.width);
+    const std::size_t panels = o.methods.size();
+    p.regions.resize(width * static_cast<std::size_t>(o.height));
+    // A row's counts each, summed in row order below: the same whatever thread counted which row.
+    std::vector<MapPanelCounts> rowCounts(static_cast<std::size_t>(o.height) * panels);
     WithThreads(o.threads, [&] {
         tbb::parallel_for(std::int32_t{0}, o.height, [&](std::int32_t row) {
-            std::uint8_t* const out =
-                regions.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width);
+            std::uint8_t* const out = p.regions.data() + static_cast<std::size_t>(row) * width;
             for (std::int32_t col = 0; col < o.width; ++col)
                 out[col] = static_cast<std::uint8_t>(
                     geometry::ClassifyExactly(o.triangle, o.originX + col, o.originY + row).region);
+            std::vector<Answer> answers(width);
+            for (std::size_t m = 0; m < panels; ++m) {
+                const Method& method = *o.methods[m];
+                AskRow(method, o.triangle, o.originX, o.originY + row, answers);
+                MapPanelCounts& c = rowCounts[static_cast<std::size_t>(row) * panels + m];
+                for (std::size_t col = 0; col < width; ++col) {
+                    geometry::ExactAnswer exact;
+                    exact.region = static_cast<geometry::Region>(out[col]);
+                    switch (answers[col]) {
+                    case Answer::Inside:
+                        ++c.inside;
+                        break;
+                    case Answer::Outside:
+                        ++c.outside;
+                        break;
+                    case Answer::DivisionByZero:
+                        ++c.divisionByZero;
+                        break;
+                    case Answer::InvalidOperation:
+                        ++c.invalidOperation;
+                        break;
+                    case Answer::LibraryError:
+                        ++c.libraryError;
+                        break;
+                    }
+                    if (!IsError(answers[col]) && !Agrees(answers[col], exact, method.boundary))
+                        ++c.disagrees;
+                }
+            }
         });
     });
-    return regions;
+    p.counts.panels.resize(panels);
+    for (std::size_t i = 0; i < rowCounts.size(); ++i) {
+        MapPanelCounts& sum = p.counts.panels[i % panels];
+        const MapPanelCounts& c = rowCounts[i];
+        sum.inside += c.inside;
+        sum.outside += c.outside;
+        sum.divisionByZero += c.divisionByZero;
+        sum.invalidOperation += c.invalidOperation;
+        sum.libraryError += c.libraryError;
+        sum.disagrees += c.disagrees;
+    }
+    return p;
 }
 
 // Draws the picture's rows [top, top + band.height()) into `band`, an RGB32 image as wide as the
 // picture: the same pixels as those rows of the whole.
-void DrawMapBand(const MapOptions& o, const MapLayout& layout, const std::vector<std::uint8_t>& regions,
-                 QImage& band, int top)
+void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass& prepass, QImage& band,
+                 int top)
 {
+    const std::vector<std::uint8_t>& regions = prepass.regions;
     const int bottom = top + band.height();
     const int width = band.width();
     const std::size_t panels = std::min(o.methods.size(), layout.panelOrigin.size());
@@ -298,8 +351,9 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const std::vector
     auto labelRect = [&](std::size_t test) {
         return QRect(layout.panelOrigin[test] - QPoint(0, kLabelHeight), QSize(width, kLabelHeight));
     };
-    bool anyText = QRect(0, layout.titleTop, width, 40).intersects(here) ||
-                   QRect(0, layout.legendTop, width, kLegendHeight).intersects(here);
+    bool anyText =
+        QRect(0, layout.titleTop, width, 40).intersects(here) ||
+        QRect(0, layout.legendTop, width, layout.image.height() - layout.legendTop).intersects(here);
     for (std::size_t test = 0; test < panels; ++test)
         anyText = anyText || labelRect(test).intersects(here);
     if (!anyText)
@@ -365,27 +419,52 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const std::vector
         }
         x += 18 + painter.fontMetrics().horizontalAdvance(text) + 14;
     }
+
+    // A line per panel: how many of its points took each colour.
+    const auto& counts = prepass.counts.panels;
+    for (std::size_t test = 0; test < std::min(panels, counts.size()); ++test) {
+        const Method& method = *o.methods[test];
+        const MapPanelCounts& c = counts[test];
+        QString counted =
+            QStringLiteral("%1:  inside %2,  outside %3,  division by zero %4,  invalid operation %5")
+                .arg(QString::fromUtf8(method.name.data(), static_cast<qsizetype>(method.name.size())))
+                .arg(c.inside)
+                .arg(c.outside)
+                .arg(c.divisionByZero)
+                .arg(c.invalidOperation);
+        if (method.input == Input::Double || c.libraryError > 0)
+            counted += QStringLiteral(",  library error %1").arg(c.libraryError);
+        counted += QStringLiteral(",  disagrees with exact %1").arg(c.disagrees);
+        drawText(QRect(kGap, layout.legendTop + kLegendHeight + static_cast<int>(test) * kCountLineHeight,
+                       width - 2 * kGap, kCountLineHeight),
+                 counted);
+    }
 }
 
 } // namespace
 
-QImage RenderMap(const MapOptions& o)
+QImage RenderMap(const MapOptions& o, MapCounts* counts)
 {
     const MapLayout layout = LayoutFor(o);
     QImage image(layout.image, QImage::Format_RGB32);
-    DrawMapBand(o, layout, ExactRegions(o), image, 0);
+    const MapPrepass prepass = Prepare(o);
+    DrawMapBand(o, layout, prepass, image, 0);
+    if (counts)
+        *counts = prepass.counts;
     return image;
 }
 
-QByteArray RenderMapPng(const MapOptions& o, const MapProgress& progress)
+QByteArray RenderMapPng(const MapOptions& o, const MapProgress& progress, MapCounts* counts)
 {
     const MapLayout layout = LayoutFor(o);
     const std::int64_t height = layout.image.height();
-    const std::vector<std::uint8_t> regions = ExactRegions(o);
+    const MapPrepass prepass = Prepare(o);
+    if (counts)
+        *counts = prepass.counts;
     return EncodePng(
         layout.image,
         [&](QImage& band, int top) {
-            DrawMapBand(o, layout, regions, band, top);
+            DrawMapBand(o, layout, prepass, band, top);
             // The rows of points in proportion to the picture's rows, adding up to all of them.
             if (progress)
                 progress(static_cast<std::size_t>((o.height * (top + band.height())) / height -

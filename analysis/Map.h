@@ -24,7 +24,7 @@ struct MapOptions {
 };
 
 /// Where things go in the picture: a title, a panel per method in a grid (2x2 for four, growing
-/// with their number), a legend.
+/// with their number), a legend: the colours, then a line of counts per panel.
 struct MapLayout {
     QSize image;
     QSize panel;
@@ -51,14 +51,38 @@ MapLayout LayoutFor(const MapOptions& options);
 QPoint PixelOf(const MapLayout& layout, const MapOptions& options, std::size_t index, std::int64_t x,
                std::int64_t y);
 
+/// How many of a panel's points its method answered each way; disagrees counts the inside and
+/// outside answers that the exact answer, under the method's boundary rule, contradicts.
+struct MapPanelCounts {
+    std::int64_t inside = 0, outside = 0;
+    std::int64_t divisionByZero = 0, invalidOperation = 0, libraryError = 0;
+    std::int64_t disagrees = 0;
+
+    /// Every point of the panel: the answers and the errors.
+    std::int64_t Points() const
+    {
+        return inside + outside + divisionByZero + invalidOperation + libraryError;
+    }
+    friend bool operator==(const MapPanelCounts&, const MapPanelCounts&) = default;
+};
+
+/// The legend's counts, a panel each in the order of MapOptions::methods.
+struct MapCounts {
+    std::vector<MapPanelCounts> panels;
+    friend bool operator==(const MapCounts&, const MapCounts&) = default;
+};
+
 /// Called from any thread with the number of rows of points just drawn.
 using MapProgress = std::function<void(std::size_t)>;
 
 /// The whole picture in one image, as RenderMapPng draws it band by band.
-QImage RenderMap(const MapOptions& options);
+/// `counts`, when given, receives the legend's counts.
+QImage RenderMap(const MapOptions& options, MapCounts* counts = nullptr);
 
 /// The picture as a PNG file's bytes, drawn and compressed band by band on options.threads
-/// threads, the same for any number; `progress` adds up to options.height.
-QByteArray RenderMapPng(const MapOptions& options, const MapProgress& progress = {});
+/// threads, the same for any number; `progress` adds up to options.height. `counts`, when given,
+/// receives the legend's counts, which are the same for any number of threads too.
+QByteArray RenderMapPng(const MapOptions& options, const MapProgress& progress = {},
+                        MapCounts* counts = nullptr);
 
 } // namespace analysis

@@ -1,5 +1,6 @@
 #include "Study.h"
 
+#include "Environment.h"
 #include "Threads.h"
 
 #include <tbb/blocked_range.h>
@@ -112,6 +113,7 @@ void TimeClass(const StudyOptions& options, const InputClass& inputClass, StudyB
     for (std::size_t m = 0; m < options.methods.size(); ++m) {
         block.rows[m].timedChecks = static_cast<std::int64_t>(timed[m].size());
         block.rows[m].cpuNs = Summarize(samples[m]);
+        block.rows[m].cpuSamples = std::move(samples[m]);
     }
 }
 
@@ -275,6 +277,8 @@ StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress)
     }
     // Timed before the counting, so that no worker of the counting shares the cores with it.
     Clocks clocks;
+    // What the tests' x87 arithmetic runs under here, in this thread, is what their times mean.
+    result.x87ControlWord = ReadX87ControlWord();
     for (StudyBlock& block : result.blocks)
         TimeClass(options, *block.inputClass, block, clocks, progress);
     result.cpuShare = clocks.wallNs > 0 ? clocks.cpuNs / clocks.wallNs : 1;

@@ -48,8 +48,9 @@ struct StudyCounts {
 struct StudyRow {
     const Method* method = nullptr;
     StudyCounts counts;
-    std::int64_t timedChecks = 0; // checks of one sample; none means nothing was timed
-    Summary cpuNs;                // thread CPU time per check, over the samples
+    std::int64_t timedChecks = 0;   // checks of one sample; none means nothing was timed
+    Summary cpuNs;                  // thread CPU time per check, over the samples
+    std::vector<double> cpuSamples; // the samples themselves, one a round, in round order
 };
 
 struct StudyBlock {
@@ -58,8 +59,9 @@ struct StudyBlock {
 };
 
 struct StudyResult {
-    std::vector<StudyBlock> blocks; // in the order of StudyOptions::classes
-    double cpuShare = 1;            // CPU time over wall-clock while timing: below 1 the thread waited
+    std::vector<StudyBlock> blocks;   // in the order of StudyOptions::classes
+    double cpuShare = 1;              // CPU time over wall-clock while timing: below 1 the thread waited
+    std::uint16_t x87ControlWord = 0; // in force in the timing thread while the classes were timed
 };
 
 /// Called with units of work just done, from any thread; StudyUnits() of them make a run.

@@ -3,6 +3,8 @@
 
 #include "Command.h"
 #include "Progress.h"
+#include "Timings.h"
+#include "analysis/Environment.h"
 #include "analysis/Study.h"
 
 #include <CLI/CLI.hpp>
@@ -38,6 +40,7 @@ struct StudyArgs {
     std::string format = "table";
     std::string methods = "all";
     std::string classes = "all";
+    std::vector<std::string> compare; // OLD.json, and NEW.json to compare saved runs only
 };
 
 std::string ClassNames()
@@ -185,8 +188,9 @@ std::string Ns(double ns)
     return text.str();
 }
 
-void WriteJson(const analysis::StudyOptions& o, const StudyArgs& a, const analysis::StudyResult& result,
-               std::ostream& out)
+nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyArgs& a,
+                         const analysis::StudyResult& result, const analysis::Environment& environment,
+                         const std::vector<std::string>& warnings)
 {
     nlohmann::json j{{"command_line", CommandLine(o, a)},
                      {"trilab_version", TRILAB_VERSION},
@@ -198,6 +202,8 @@ void WriteJson(const analysis::StudyOptions& o, const StudyArgs& a, const analys
                      {"repetitions", o.repetitions},
                      {"clock", "thread_cpu_time"},
                      {"cpu_share", result.cpuShare},
+                     {"environment", EnvironmentJson(environment)},
+                     {"warnings", warnings},
                      {"classes", nlohmann::json::array()}};
     for (const analysis::StudyBlock& block : result.blocks) {
         nlohmann::json rows = nlohmann::json::array();
@@ -222,19 +228,21 @@ void WriteJson(const analysis::StudyOptions& o, const StudyArgs& a, const analys
                              {"order_inconsistent", c.orderInconsistent},
                              {"timed_checks", row.timedChecks},
                              {"ns_per_check", nullptr}};
-            if (row.timedChecks > 0)
+            if (row.timedChecks > 0) {
                 r["ns_per_check"] = {{"median", row.cpuNs.median},
                                      {"ci95_low", row.cpuNs.ciLow},
                                      {"ci95_high", row.cpuNs.ciHigh},
                                      {"min", row.cpuNs.min},
                                      {"max", row.cpuNs.max}};
+                r["samples_ns"] = row.cpuSamples; // for study --compare
+            }
             rows.push_back(std::move(r));
         }
         j["classes"].push_back({{"class", block.inputClass->name},
                                 {"description", block.inputClass->description},
                                 {"methods", std::move(rows)}});
     }
-    out << j.dump(2) << "\n";
+    return j;
 }
 
 void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
@@ -299,16 +307,49 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
     }
 }
 
+void Warn(const std::vector<std::string>& warnings, std::ostream& err)
+{
+    for (const std::string& w : warnings)
+        err << "trilab-cli: warning: " << w << "\n";
+}
+
 int Study(const StudyArgs& a, Streams io)
 {
+    // Saved runs are read before any work, so that a bad file is a usage error at once.
+    const bool compare = !a.compare.empty();
+    const SavedRun oldRun = compare ? ReadSavedStudy(a.compare[0], "--compare") : SavedRun{};
+    if (a.compare.size() == 2) {
+        const SavedRun newRun = ReadSavedStudy(a.compare[1], "--compare");
+        const std::vector<analysis::Comparison> comparisons = analysis::CompareRuns(oldRun.rows, newRun.rows);
+        const std::vector<std::string> warnings = ComparisonWarnings(oldRun, newRun, comparisons);
+        Warn(warnings, io.err);
+        WriteComparison(oldRun, newRun, comparisons, warnings, a.format, io.out);
+        return kExitOk;
+    }
+
     const analysis::StudyOptions options = Options(a);
     analysis::StudyResult result;
     {
         Progress progress(io.err, io.errIsTerminal, "study", analysis::StudyUnits(options));
         result = analysis::RunStudy(options, [&progress](std::int64_t done) { progress.Add(done); });
     }
+    const analysis::Environment environment =
+        analysis::CurrentEnvironment(result.cpuShare, result.x87ControlWord);
+    // In the JSON and, when comparing, on stderr; the table says what it must about a busy machine.
+    const std::vector<std::string> warnings = analysis::EnvironmentWarnings(environment);
+    const nlohmann::json json = StudyJson(options, a, result, environment, warnings);
+    if (compare) {
+        SavedRun newRun = StudyRunFromJson(json, "this run", "study");
+        newRun.warnings.clear(); // added to the output below
+        const std::vector<analysis::Comparison> comparisons = analysis::CompareRuns(oldRun.rows, newRun.rows);
+        std::vector<std::string> comparing = ComparisonWarnings(oldRun, newRun, comparisons);
+        comparing.insert(comparing.begin(), warnings.begin(), warnings.end());
+        Warn(comparing, io.err);
+        WriteComparison(oldRun, newRun, comparisons, comparing, a.format, io.out);
+        return kExitOk;
+    }
     if (a.format == "json")
-        WriteJson(options, a, result, io.out);
+        io.out << json.dump(2) << "\n";
     else if (a.format == "csv")
         WriteCsv(result, io.out);
     else
@@ -352,6 +393,13 @@ CommandRun AddStudyCommand(CLI::App& app)
                          std::to_string(kMaxThreads) +
                          "); the counts are the same for any number, and the times are taken on one")
         ->type_name("N");
+    study
+        ->add_option("--compare", a->compare,
+                     "Compare with a run saved by --format json: each class and method's time now over then, "
+                     "with its 95% interval and a verdict; with a second file, compare the two saved runs "
+                     "without running anything")
+        ->type_name("OLD.json [NEW.json]")
+        ->expected(1, 2);
     study->add_option("--format", a->format, "table, csv or json")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iomanip>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <unistd.h>
@@ -72,7 +73,7 @@ std::string ReadFile(const std::string& path, std::string_view option)
         text.append(buffer, static_cast<std::size_t>(got));
         if (text.size() > kMaxSavedRunBytes) {
             ::close(fd);
-            throw UsageError(std::string(option) + ": " + path + " is larger than a saved bench run can be");
+            throw UsageError(std::string(option) + ": " + path + " is larger than a saved run can be");
         }
     }
     ::close(fd);
@@ -167,6 +168,92 @@ std::string EnvironmentLine(const analysis::Environment& e)
     return line.str();
 }
 
+namespace {
+
+// A row's "samples_ns", or nothing where the row was not timed.
+std::optional<analysis::NamedSamples> SamplesOf(const nlohmann::json& row, const std::string& name,
+                                                const std::string& where)
+{
+    const auto samples = row.find("samples_ns");
+    if (samples == row.end())
+        return std::nullopt;
+    if (!samples->is_array())
+        throw UsageError(where + ": " + name + "'s samples_ns is malformed");
+    analysis::NamedSamples named{name, {}};
+    for (const nlohmann::json& s : *samples) {
+        if (!s.is_number() || !std::isfinite(s.get<double>()) || s.get<double>() <= 0)
+            throw UsageError(where + ": " + name + "'s samples_ns holds something not a positive number");
+        named.samples.push_back(s.get<double>());
+    }
+    if (named.samples.size() > kMaxSamplesPerRow)
+        throw UsageError(where + ": " + name + " has more than " + std::to_string(kMaxSamplesPerRow) +
+                         " samples, a run's most");
+    return named;
+}
+
+void ReadWarnings(const nlohmann::json& json, SavedRun& run)
+{
+    if (const auto warnings = json.find("warnings"); warnings != json.end() && warnings->is_array())
+        for (const nlohmann::json& w : *warnings)
+            if (w.is_string())
+                run.warnings.push_back(w.get<std::string>());
+}
+
+nlohmann::json ParseFile(const std::string& path, std::string_view option)
+{
+    const std::string text = ReadFile(path, option);
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw UsageError(std::string(option) + ": " + path + " is not JSON (at byte " +
+                         std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::exception& e) { // e.g. a number beyond double's range
+        const std::string what = e.what();
+        throw UsageError(std::string(option) + ": " + path +
+                         " is JSON trilab-cli cannot read: " + what.substr(what.find("] ") + 2));
+    }
+}
+
+} // namespace
+
+SavedRun StudyRunFromJson(const nlohmann::json& json, const std::string& source, std::string_view option)
+{
+    const std::string where = std::string(option) + ": " + source;
+    const auto classes = json.is_object() ? json.find("classes") : json.end();
+    if (!json.is_object() || classes == json.end() || !classes->is_array())
+        throw UsageError(where + " is not a run of 'trilab-cli study --format json'");
+    SavedRun run;
+    run.source = source;
+    run.rowKind = "class/method";
+    for (const nlohmann::json& block : *classes) {
+        const auto methods = block.is_object() ? block.find("methods") : block.end();
+        const std::string className = block.is_object() ? StringOr(block, "class") : std::string();
+        if (className.empty() || methods == block.end() || !methods->is_array())
+            throw UsageError(where + ": a class's name or methods is malformed");
+        for (const nlohmann::json& row : *methods) {
+            const std::string method = row.is_object() ? StringOr(row, "method") : std::string();
+            if (method.empty())
+                throw UsageError(where + ": a row of " + className + " has no method");
+            if (auto named = SamplesOf(row, className + "/" + method, where))
+                run.rows.push_back(std::move(*named));
+        }
+    }
+    if (run.rows.empty())
+        throw UsageError(where + " holds no samples_ns: save a run with 'trilab-cli study --format json'");
+    run.environment = EnvironmentFromJson(ObjectOr(json, "environment"));
+    run.conditions = nlohmann::json::object();
+    for (const char* key : {"seed", "timed_cases"})
+        if (json.contains(key))
+            run.conditions[key] = json[key];
+    ReadWarnings(json, run);
+    return run;
+}
+
+SavedRun ReadSavedStudy(const std::string& path, std::string_view option)
+{
+    return StudyRunFromJson(ParseFile(path, option), path, option);
+}
+
 SavedRun RunFromJson(const nlohmann::json& json, const std::string& source, std::string_view option)
 {
     const std::string where = std::string(option) + ": " + source;
@@ -176,22 +263,13 @@ SavedRun RunFromJson(const nlohmann::json& json, const std::string& source, std:
     SavedRun run;
     run.source = source;
     for (const nlohmann::json& row : *methods) {
-        const auto samples = row.is_object() ? row.find("samples_ns") : row.end();
-        if (!row.is_object() || samples == row.end())
+        if (!row.is_object() || !row.contains("samples_ns"))
             continue; // a row that was not timed
         const std::string name = StringOr(row, "method");
-        if (name.empty() || !samples->is_array())
+        if (name.empty())
             throw UsageError(where + ": a row's method or samples_ns is malformed");
-        analysis::NamedSamples named{name, {}};
-        for (const nlohmann::json& s : *samples) {
-            if (!s.is_number() || !std::isfinite(s.get<double>()) || s.get<double>() <= 0)
-                throw UsageError(where + ": " + name + "'s samples_ns holds something not a positive number");
-            named.samples.push_back(s.get<double>());
-        }
-        if (named.samples.size() > kMaxSamplesPerRow)
-            throw UsageError(where + ": " + name + " has more than " + std::to_string(kMaxSamplesPerRow) +
-                             " samples, bench's most");
-        run.rows.push_back(std::move(named));
+        if (auto named = SamplesOf(row, name, where))
+            run.rows.push_back(std::move(*named));
     }
     if (run.rows.empty())
         throw UsageError(where + " holds no samples_ns: save a run with 'trilab-cli bench --format json'");
@@ -200,28 +278,13 @@ SavedRun RunFromJson(const nlohmann::json& json, const std::string& source, std:
     for (const char* key : {"triangle", "points", "checks"})
         if (json.contains(key))
             run.conditions[key] = json[key];
-    if (const auto warnings = json.find("warnings"); warnings != json.end() && warnings->is_array())
-        for (const nlohmann::json& w : *warnings)
-            if (w.is_string())
-                run.warnings.push_back(w.get<std::string>());
+    ReadWarnings(json, run);
     return run;
 }
 
 SavedRun ReadSavedRun(const std::string& path, std::string_view option)
 {
-    const std::string text = ReadFile(path, option);
-    nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw UsageError(std::string(option) + ": " + path + " is not JSON (at byte " +
-                         std::to_string(e.byte) + ")");
-    } catch (const nlohmann::json::exception& e) { // e.g. a number beyond double's range
-        const std::string what = e.what();
-        throw UsageError(std::string(option) + ": " + path +
-                         " is JSON trilab-cli cannot read: " + what.substr(what.find("] ") + 2));
-    }
-    return RunFromJson(json, path, option);
+    return RunFromJson(ParseFile(path, option), path, option);
 }
 
 std::vector<std::string> ComparisonWarnings(const SavedRun& oldRun, const SavedRun& newRun,
@@ -234,14 +297,23 @@ std::vector<std::string> ComparisonWarnings(const SavedRun& oldRun, const SavedR
         warnings.push_back("the new run: " + w);
     for (const std::string& d : analysis::EnvironmentDifferences(oldRun.environment, newRun.environment))
         warnings.push_back(d + ": the ratios mix that change with the code's");
-    for (const char* key : {"triangle", "points", "checks"}) {
+    struct Condition {
+        const char* key;
+        const char* remedy;
+    };
+    for (const auto& [key, remedy] :
+         {Condition{"triangle", "give both the same --triangle and --point (or --seed)"},
+          Condition{"points", "give both the same --triangle and --point (or --seed)"},
+          Condition{"checks", "give both the same --triangle and --point (or --seed)"},
+          Condition{"seed", "give both the same --seed and --timed-cases"},
+          Condition{"timed_cases", "give both the same --seed and --timed-cases"}}) {
         const bool before = oldRun.conditions.contains(key), now = newRun.conditions.contains(key);
         if (before != now || (before && oldRun.conditions[key] != newRun.conditions[key]))
-            warnings.push_back(std::string("the runs timed different ") + key +
-                               ": give both the same --triangle and --point (or --seed)");
+            warnings.push_back(std::string("the runs timed different ") + key + ": " + remedy);
     }
     if (comparisons.empty())
-        warnings.push_back("no method was timed in both runs");
+        warnings.push_back(newRun.rowKind == "method" ? "no method was timed in both runs"
+                                                      : "no class and method was timed in both runs");
     return warnings;
 }
 
@@ -256,7 +328,7 @@ void WriteComparison(const SavedRun& oldRun, const SavedRun& newRun,
         j["estimate"] = "hodges_lehmann_ratio";
         j["methods"] = nlohmann::json::array();
         for (const analysis::Comparison& c : comparisons)
-            j["methods"].push_back({{"method", c.name},
+            j["methods"].push_back({{newRun.rowKind, c.name},
                                     {"old_median_ns", c.oldMedian},
                                     {"new_median_ns", c.newMedian},
                                     {"old_samples", c.oldCount},
@@ -273,7 +345,8 @@ void WriteComparison(const SavedRun& oldRun, const SavedRun& newRun,
         return;
     }
     if (format == "csv") {
-        out << "method,old_median_ns,new_median_ns,ratio,ci95_low,ci95_high,confidence,p_value,verdict\n";
+        out << newRun.rowKind
+            << ",old_median_ns,new_median_ns,ratio,ci95_low,ci95_high,confidence,p_value,verdict\n";
         for (const analysis::Comparison& c : comparisons)
             out << c.name << "," << c.oldMedian << "," << c.newMedian << "," << c.ratio << "," << c.low << ","
                 << c.high << "," << c.confidence << "," << c.pValue << "," << analysis::Describe(c.verdict)
@@ -283,11 +356,12 @@ void WriteComparison(const SavedRun& oldRun, const SavedRun& newRun,
     out << "old: " << oldRun.source << "\nnew: " << newRun.source << "\n"
         << "ratio: new over old, the median of the ratios of their samples (Hodges-Lehmann), with its\n"
            "95% interval from the Mann-Whitney statistic; ns per check in thread CPU time\n\n";
-    std::size_t nameWidth = 8;
+    std::size_t nameWidth = newRun.rowKind.size() + 2;
     for (const analysis::Comparison& c : comparisons)
         nameWidth = std::max(nameWidth, c.name.size() + 2);
-    out << std::left << std::setw(static_cast<int>(nameWidth)) << "method" << std::right << std::setw(10)
-        << "old ns" << std::setw(10) << "new ns" << std::setw(9) << "ratio" << std::setw(16) << "95% interval"
+    out << std::left << std::setw(static_cast<int>(nameWidth)) << newRun.rowKind << std::right
+        << std::setw(10) << "old ns" << std::setw(10) << "new ns" << std::setw(9) << "ratio" << std::setw(16)
+        << "95% interval"
         << "  verdict\n";
     for (const analysis::Comparison& c : comparisons) {
         std::string interval = Fixed(c.low, 3) + "-" + Fixed(c.high, 3);

@@ -29,8 +29,10 @@ struct SavedRun {
     std::string source; // the file, or "this run"
     analysis::Environment environment;
     std::vector<analysis::NamedSamples> rows; // from "methods": each "method" and its "samples_ns"
-    nlohmann::json conditions;                // "triangle", "points", "checks": what was timed
-    std::vector<std::string> warnings;        // those the run itself gave
+    nlohmann::json conditions;         // what was timed: bench's "triangle", "points", "checks", study's
+                                       // "seed" and "timed_cases"
+    std::string rowKind = "method";    // what a row is named by: bench's "method", study's "class/method"
+    std::vector<std::string> warnings; // those the run itself gave
 };
 
 /// A run from bench's JSON; throws UsageError naming `option` and the source where it holds no
@@ -40,6 +42,13 @@ SavedRun RunFromJson(const nlohmann::json& json, const std::string& source, std:
 /// A run saved by `bench --format json`. A file that cannot be read, is not JSON or holds no
 /// samples is a UsageError naming `option` and the file.
 SavedRun ReadSavedRun(const std::string& path, std::string_view option);
+
+/// A run from study's JSON: a row for each class and method timed, named "class/method"; throws
+/// UsageError naming `option` and the source where it holds no samples.
+SavedRun StudyRunFromJson(const nlohmann::json& json, const std::string& source, std::string_view option);
+
+/// A run saved by `study --format json`, with ReadSavedRun's errors.
+SavedRun ReadSavedStudy(const std::string& path, std::string_view option);
 
 /// Every reason to doubt a comparison of these runs, one sentence each: the warnings each run
 /// gave, environments that differ, different cases timed, no rows in common.

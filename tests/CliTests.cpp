@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
@@ -979,6 +980,27 @@ const BadInput kBadInputs[] = {
     {"study_negative_seed",
      {"study", "--seed", "-3"},
      "--seed must be an integer from 0 to 18446744073709551615"},
+    {"study_compare_missing_file",
+     {"study", "--compare", "/nonexistent-dir/old.json"},
+     "--compare: cannot read /nonexistent-dir/old.json: No such file or directory"},
+    {"study_compare_not_json",
+     {"study", "--compare", "data/not-json.txt"},
+     "not-json.txt is not JSON (at byte 1)"},
+    {"study_compare_a_bench_run",
+     {"study", "--compare", "data/no-samples.json"},
+     "no-samples.json is not a run of 'trilab-cli study --format json'"},
+    {"study_compare_without_samples",
+     {"study", "--compare", "data/study-no-samples.json"},
+     "study-no-samples.json holds no samples_ns: save a run with 'trilab-cli study --format json'"},
+    {"study_compare_zero_sample",
+     {"study", "--compare", "data/study-before.json", "data/study-zero-sample.json"},
+     "study-zero-sample.json: pixel/area's samples_ns holds something not a positive number"},
+    {"study_compare_a_study_run_to_bench",
+     {"bench", "--compare", "data/study-before.json"},
+     "study-before.json is not a run of 'trilab-cli bench --format json'"},
+    {"study_compare_three_files",
+     {"study", "--compare", "a.json", "b.json", "c.json"},
+     "--compare: At Most 2 required but received 3"},
     {"unknown_command",
      {"frob"},
      "unknown command 'frob'; the commands are check, bench, map, agree and study"},
@@ -1136,6 +1158,53 @@ TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
                 ASSERT_EQ(corner, wantCorner) << "panel " << m << " point (" << x << "," << y << ")";
             }
     EXPECT_GT(blocks, static_cast<int>(o.methods.size()) * o.width * o.height * 9 / 10);
+}
+
+// The legend's counts are each panel's points, split by answer as Ask and the exact answer split
+// them one point at a time, and the same for any number of threads.
+TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
+{
+    const analysis::MapOptions o = Options(1);
+    analysis::MapCounts want;
+    for (const analysis::Method* method : o.methods) {
+        analysis::MapPanelCounts c;
+        for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
+            for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
+                const analysis::Answer answer = analysis::Ask(*method, o.triangle, {x, y});
+                const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
+                ++(answer == analysis::Answer::Inside             ? c.inside
+                   : answer == analysis::Answer::Outside          ? c.outside
+                   : answer == analysis::Answer::DivisionByZero   ? c.divisionByZero
+                   : answer == analysis::Answer::InvalidOperation ? c.invalidOperation
+                                                                  : c.libraryError);
+                if (!analysis::IsError(answer) && !analysis::Agrees(answer, exact, method->boundary))
+                    ++c.disagrees;
+            }
+        EXPECT_EQ(c.Points(), std::int64_t{o.width} * o.height) << method->name;
+        want.panels.push_back(c);
+    }
+    // A window with nothing but the right answers would not show that the counts split them.
+    EXPECT_TRUE(std::any_of(want.panels.begin(), want.panels.end(), [](const analysis::MapPanelCounts& c) {
+        return c.disagrees > 0 || c.divisionByZero + c.invalidOperation > 0;
+    }));
+    for (const int threads : {1, 2, 3}) {
+        analysis::MapCounts counts;
+        analysis::RenderMapPng(Options(threads), {}, &counts);
+        ASSERT_EQ(counts.panels.size(), o.methods.size()) << threads << " threads";
+        for (std::size_t m = 0; m < o.methods.size(); ++m) {
+            const analysis::MapPanelCounts& got = counts.panels[m];
+            const analysis::MapPanelCounts& w = want.panels[m];
+            EXPECT_EQ(got.Points(), std::int64_t{o.width} * o.height) << threads << " threads, panel " << m;
+            EXPECT_EQ(std::tie(got.inside, got.outside, got.divisionByZero, got.invalidOperation,
+                               got.libraryError, got.disagrees),
+                      std::tie(w.inside, w.outside, w.divisionByZero, w.invalidOperation, w.libraryError,
+                               w.disagrees))
+                << threads << " threads, panel " << m;
+        }
+    }
+    analysis::MapCounts whole;
+    analysis::RenderMap(o, &whole);
+    EXPECT_TRUE(whole == want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, MapPng, testing::ValuesIn(kPngWindows),

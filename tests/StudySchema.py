@@ -39,7 +39,19 @@ for args in runs:
     del broken["seed"]
     negative = copy.deepcopy(document)
     negative["classes"][0]["methods"][0]["right"] = -1
-    for name, bad in (("missing seed", broken), ("negative count", negative)):
+    no_x87 = copy.deepcopy(document)
+    del no_x87["environment"]["x87"]
+    zero_sample = copy.deepcopy(document)
+    timed = [row for block in document["classes"] for row in block["methods"] if "samples_ns" in row]
+    if not timed:
+        print(f"FAIL {args}: no row carries samples_ns")
+        failures += 1
+    for block in zero_sample["classes"]:
+        for row in block["methods"]:
+            if "samples_ns" in row:
+                row["samples_ns"][0] = 0
+    for name, bad in (("missing seed", broken), ("negative count", negative),
+                      ("environment without x87", no_x87), ("zero sample", zero_sample)):
         if validator.is_valid(bad):
             print(f"FAIL {args}: the schema accepts a document with a {name}")
             failures += 1

@@ -1,9 +1,11 @@
 #include "Cli.h"
+#include "analysis/Environment.h"
 #include "analysis/Study.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <sstream>
@@ -247,6 +249,109 @@ TEST(StudyCommand, TableFitsIn100Columns)
     }
     EXPECT_EQ(blocks, static_cast<int>(analysis::InputClasses().size()));
     EXPECT_NE(run.out.find("\nboost-within* "), std::string::npos) << "the open rule is marked";
+}
+
+// Saved runs with chosen samples, in tests/data: pixel/area slowed by a fifth, pixel/sides and
+// random/area the same, vertex/area in the old run only, random/boost-within timed in neither.
+std::string Data(const char* name)
+{
+    return std::string(TRILAB_TEST_DATA "/") + name;
+}
+
+TEST(StudyCompare, AKnownSlowdownIsSlowerAndTheSameSamplesShowNoDifference)
+{
+    const StudyRun json =
+        Study({"--compare", Data("study-before.json"), Data("study-after.json"), "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    ASSERT_EQ(j["methods"].size(), 3u) << j["methods"];
+    std::vector<std::string> rows;
+    for (const nlohmann::json& row : j["methods"])
+        rows.push_back(row["class/method"]);
+    EXPECT_EQ(rows, (std::vector<std::string>{"pixel/area", "pixel/sides", "random/area"}));
+    const nlohmann::json& slower = j["methods"][0];
+    EXPECT_EQ(slower["verdict"], "slower");
+    EXPECT_GT(slower["ci95_low"].get<double>(), 1.0);
+    EXPECT_NEAR(slower["ratio"].get<double>(), 12.19 / 10.19, 0.002);
+    for (const std::size_t same : {1u, 2u}) {
+        const nlohmann::json& row = j["methods"][same];
+        EXPECT_EQ(row["verdict"], "no difference at 95 %") << row;
+        EXPECT_DOUBLE_EQ(row["ratio"].get<double>(), 1.0);
+        EXPECT_LT(row["ci95_low"].get<double>(), 1.0);
+        EXPECT_GT(row["ci95_high"].get<double>(), 1.0);
+    }
+    EXPECT_TRUE(j["warnings"].empty()) << j["warnings"];
+
+    const StudyRun table = Study({"--compare", Data("study-before.json"), Data("study-after.json")});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("\nclass/method "), std::string::npos) << table.out;
+    const std::size_t at = table.out.find("\npixel/area ");
+    ASSERT_NE(at, std::string::npos) << table.out;
+    const std::string row = table.out.substr(at + 1, table.out.find('\n', at + 1) - at - 1);
+    EXPECT_TRUE(row.ends_with(" slower")) << row;
+
+    const StudyRun csv =
+        Study({"--compare", Data("study-before.json"), Data("study-after.json"), "--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_TRUE(csv.out.starts_with("class/method,old_median_ns,new_median_ns,ratio,")) << csv.out;
+    EXPECT_NE(csv.out.find("\npixel/area,"), std::string::npos) << csv.out;
+}
+
+TEST(StudyCompare, WarnsWhenTheEnvironmentsDiffer)
+{
+    const StudyRun run =
+        Study({"--compare", Data("study-before.json"), Data("study-other-cpu.json"), "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("trilab-cli: warning: the runs differ in the CPU model: 'Test CPU' in the old, "
+                           "'Other CPU' in the new"),
+              std::string::npos)
+        << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);
+    ASSERT_EQ(j["warnings"].size(), 1u) << j["warnings"];
+    for (const nlohmann::json& row : j["methods"])
+        EXPECT_EQ(row["verdict"], "no difference at 95 %") << row;
+}
+
+// With one file the study runs, and its rows are compared with the saved ones it shares; what
+// differs in what was timed is said.
+TEST(StudyCompare, ComparesThisRunWithASavedOne)
+{
+    const StudyRun run = Study({"--compare", Data("study-before.json"), "--classes", "vertex,pixel",
+                                "--methods", "area,vector", "--cases", "20", "--timed-cases", "2",
+                                "--repetitions", "3", "--seed", "1", "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);
+    std::vector<std::string> rows;
+    for (const nlohmann::json& row : j["methods"])
+        rows.push_back(row["class/method"]);
+    EXPECT_EQ(rows, (std::vector<std::string>{"vertex/area", "pixel/area"}));
+    EXPECT_EQ(j["new"]["source"], "this run");
+    const std::string timedCases = "the runs timed different timed_cases: give both the same --seed and "
+                                   "--timed-cases";
+    EXPECT_NE(std::find(j["warnings"].begin(), j["warnings"].end(), timedCases), j["warnings"].end())
+        << j["warnings"];
+    EXPECT_NE(run.err.find("trilab-cli: warning: " + timedCases), std::string::npos) << run.err;
+}
+
+// The control word in force in the thread that times, as a library could leave it, is the one
+// study's environment reports.
+TEST(StudyCommand, ReportsTheX87ControlWordItTimedUnder)
+{
+    const std::uint16_t saved = analysis::ReadX87ControlWord();
+    analysis::WriteX87ControlWord(0x027f);
+    const StudyRun run = Study({"--classes", "pixel", "--methods", "area", "--cases", "4", "--timed-cases",
+                                "1", "--repetitions", "1", "--format", "json"});
+    analysis::WriteX87ControlWord(saved);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["environment"]["x87"]["control_word"], "0x027f");
+    EXPECT_EQ(j["environment"]["x87"]["precision"], "53-bit");
+    const nlohmann::json& warnings = j["warnings"];
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const nlohmann::json& w) {
+        return w.get<std::string>().starts_with("the x87 precision control was 53-bit");
+    })) << warnings;
+    EXPECT_EQ(j["classes"][0]["methods"][0]["samples_ns"].size(), 1u);
 }
 
 } // namespace
