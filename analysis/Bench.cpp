@@ -1,12 +1,11 @@
 #include "Bench.h"
 
+#include "Clocks.h"
 #include "Environment.h"
 #include "measurement/Lab.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 
 namespace analysis {
 
@@ -15,19 +14,6 @@ namespace {
 bool DoesNothing(float, float, float, float, float, float, float, float)
 {
     return false;
-}
-
-double ThreadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
-
-double WallNs()
-{
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 struct Sample {

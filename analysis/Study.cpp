@@ -1,5 +1,6 @@
 #include "Study.h"
 
+#include "Clocks.h"
 #include "Environment.h"
 #include "Threads.h"
 
@@ -7,8 +8,6 @@
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 
 namespace analysis {
 
@@ -21,19 +20,6 @@ using Args = std::array<std::int32_t, 8>;
 
 // Enough cases in a range that a thread's share of a range costs more than taking it.
 constexpr std::size_t kCasesPerRange = 64;
-
-double ThreadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
-
-double WallNs()
-{
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::int64_t SampleCases(const StudyOptions& options)
 {

@@ -198,23 +198,13 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
     }
 }
 
-void Warn(const std::vector<std::string>& warnings, std::ostream& err)
-{
-    for (const std::string& w : warnings)
-        err << "trilab-cli: warning: " << w << "\n";
-}
-
 int Bench(const BenchArgs& a, Streams io)
 {
     // Saved runs are read before any work, so that a bad file is a usage error at once.
     const bool compare = !a.compare.empty();
     const SavedRun oldRun = compare ? ReadSavedRun(a.compare[0], "--compare") : SavedRun{};
     if (a.compare.size() == 2) {
-        const SavedRun newRun = ReadSavedRun(a.compare[1], "--compare");
-        const std::vector<analysis::Comparison> comparisons = analysis::CompareRuns(oldRun.rows, newRun.rows);
-        const std::vector<std::string> warnings = ComparisonWarnings(oldRun, newRun, comparisons);
-        Warn(warnings, io.err);
-        WriteComparison(oldRun, newRun, comparisons, warnings, a.format, io.out);
+        CompareAndWrite(oldRun, ReadSavedRun(a.compare[1], "--compare"), {}, a.format, io.out, io.err);
         return kExitOk;
     }
 
@@ -227,7 +217,7 @@ int Bench(const BenchArgs& a, Streams io)
     const analysis::Environment environment =
         analysis::CurrentEnvironment(result.cpuShare, result.x87ControlWord);
     std::vector<std::string> warnings = analysis::EnvironmentWarnings(environment);
-    Warn(warnings, io.err);
+    WriteWarnings(warnings, io.err);
     if (result.cpuShare < 0.9) {
         std::ostringstream note;
         note << "the timing thread had " << std::llround(result.cpuShare * 100)
@@ -239,11 +229,7 @@ int Bench(const BenchArgs& a, Streams io)
     if (compare) {
         SavedRun newRun = RunFromJson(json, "this run", "bench");
         newRun.warnings.clear(); // told above, and added to the output below
-        const std::vector<analysis::Comparison> comparisons = analysis::CompareRuns(oldRun.rows, newRun.rows);
-        std::vector<std::string> comparing = ComparisonWarnings(oldRun, newRun, comparisons);
-        Warn(comparing, io.err);
-        comparing.insert(comparing.begin(), warnings.begin(), warnings.end());
-        WriteComparison(oldRun, newRun, comparisons, comparing, a.format, io.out);
+        CompareAndWrite(oldRun, newRun, warnings, a.format, io.out, io.err);
         return kExitOk;
     }
     if (a.format == "json")

@@ -307,23 +307,13 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
     }
 }
 
-void Warn(const std::vector<std::string>& warnings, std::ostream& err)
-{
-    for (const std::string& w : warnings)
-        err << "trilab-cli: warning: " << w << "\n";
-}
-
 int Study(const StudyArgs& a, Streams io)
 {
     // Saved runs are read before any work, so that a bad file is a usage error at once.
     const bool compare = !a.compare.empty();
     const SavedRun oldRun = compare ? ReadSavedStudy(a.compare[0], "--compare") : SavedRun{};
     if (a.compare.size() == 2) {
-        const SavedRun newRun = ReadSavedStudy(a.compare[1], "--compare");
-        const std::vector<analysis::Comparison> comparisons = analysis::CompareRuns(oldRun.rows, newRun.rows);
-        const std::vector<std::string> warnings = ComparisonWarnings(oldRun, newRun, comparisons);
-        Warn(warnings, io.err);
-        WriteComparison(oldRun, newRun, comparisons, warnings, a.format, io.out);
+        CompareAndWrite(oldRun, ReadSavedStudy(a.compare[1], "--compare"), {}, a.format, io.out, io.err);
         return kExitOk;
     }
 
@@ -341,11 +331,8 @@ int Study(const StudyArgs& a, Streams io)
     if (compare) {
         SavedRun newRun = StudyRunFromJson(json, "this run", "study");
         newRun.warnings.clear(); // added to the output below
-        const std::vector<analysis::Comparison> comparisons = analysis::CompareRuns(oldRun.rows, newRun.rows);
-        std::vector<std::string> comparing = ComparisonWarnings(oldRun, newRun, comparisons);
-        comparing.insert(comparing.begin(), warnings.begin(), warnings.end());
-        Warn(comparing, io.err);
-        WriteComparison(oldRun, newRun, comparisons, comparing, a.format, io.out);
+        WriteWarnings(warnings, io.err);
+        CompareAndWrite(oldRun, newRun, warnings, a.format, io.out, io.err);
         return kExitOk;
     }
     if (a.format == "json")

@@ -374,4 +374,20 @@ void WriteComparison(const SavedRun& oldRun, const SavedRun& newRun,
     }
 }
 
+void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err)
+{
+    for (const std::string& w : warnings)
+        err << "trilab-cli: warning: " << w << "\n";
+}
+
+void CompareAndWrite(const SavedRun& oldRun, const SavedRun& newRun, std::vector<std::string> earlier,
+                     const std::string& format, std::ostream& out, std::ostream& err)
+{
+    const std::vector<analysis::Comparison> comparisons = analysis::CompareRuns(oldRun.rows, newRun.rows);
+    const std::vector<std::string> comparing = ComparisonWarnings(oldRun, newRun, comparisons);
+    WriteWarnings(comparing, err);
+    earlier.insert(earlier.end(), comparing.begin(), comparing.end());
+    WriteComparison(oldRun, newRun, comparisons, earlier, format, out);
+}
+
 } // namespace cli

@@ -55,6 +55,14 @@ SavedRun ReadSavedStudy(const std::string& path, std::string_view option);
 std::vector<std::string> ComparisonWarnings(const SavedRun& oldRun, const SavedRun& newRun,
                                             const std::vector<analysis::Comparison>& comparisons);
 
+/// One line on standard error for each warning.
+void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err);
+
+/// Compares the runs and writes the comparison as `format`: the comparison's own warnings on
+/// `err`, and in the output after `earlier`, the warnings `err` has shown already.
+void CompareAndWrite(const SavedRun& oldRun, const SavedRun& newRun, std::vector<std::string> earlier,
+                     const std::string& format, std::ostream& out, std::ostream& err);
+
 /// The comparison as "table", "csv" or "json".
 void WriteComparison(const SavedRun& oldRun, const SavedRun& newRun,
                      const std::vector<analysis::Comparison>& comparisons,
