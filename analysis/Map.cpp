@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -172,9 +173,16 @@ std::vector<std::uint8_t> ExactRegions(const MapOptions& o)
         tbb::parallel_for(std::int32_t{0}, o.height, [&](std::int32_t row) {
             std::uint8_t* const out =
                 regions.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width);
-            for (std::int32_t col = 0; col < o.width; ++col)
-                out[col] = static_cast<std::uint8_t>(
-                    geometry::ClassifyExactly(o.triangle, o.originX + col, o.originY + row).region);
+            // A row at a time through the batch form, in chunks small enough for the stack.
+            std::array<geometry::ExactAnswer, 256> answers;
+            for (std::int32_t col = 0; col < o.width; col += static_cast<std::int32_t>(answers.size())) {
+                const std::size_t n = static_cast<std::size_t>(
+                    std::min<std::int64_t>(static_cast<std::int64_t>(answers.size()), o.width - col));
+                geometry::ClassifyRow(o.triangle, o.originX + col, o.originY + row,
+                                      std::span(answers.data(), n));
+                for (std::size_t i = 0; i < n; ++i)
+                    out[static_cast<std::size_t>(col) + i] = static_cast<std::uint8_t>(answers[i].region);
+            }
         });
     });
     return regions;
