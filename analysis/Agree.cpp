@@ -7,9 +7,11 @@
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <span>
 
 namespace analysis {
 
@@ -228,27 +230,45 @@ void TallyTriangle(const AgreeOptions& options, std::int64_t index, AgreeResult&
 {
     Generator generate(options, index);
     const IntTriangle t = generate.Triangle(index);
-    for (std::int64_t j = 0; j < options.points; ++j) {
-        const IntPoint p = generate.InClass(t, static_cast<PointClass>(j % 4));
-        const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, p.x, p.y);
-        const auto cls = static_cast<std::size_t>(ClassOf(exact.region));
-        for (std::size_t m = 0; m < options.methods.size(); ++m) {
-            const Method& method = *options.methods[m];
-            Tally& tally = result[m][cls];
-            ++tally.points;
-            switch (const Answer answer = Ask(method, t, p)) {
-            case Answer::DivisionByZero:
-                ++tally.divisionByZero;
-                break;
-            case Answer::InvalidOperation:
-                ++tally.invalidOperation;
-                break;
-            case Answer::LibraryError:
-                ++tally.libraryError;
-                break;
-            default:
-                ++(Agrees(answer, exact, method.boundary) ? tally.agree : tally.disagree);
-                break;
+    // Points are drawn a chunk at a time, then classified together through the batch form; the
+    // draws come in the same order as one by one, so the tallies are the same.
+    constexpr std::size_t kChunk = 128;
+    std::array<IntPoint, kChunk> points;
+    std::array<std::int32_t, kChunk> xs, ys;
+    std::array<geometry::ExactAnswer, kChunk> answers;
+    for (std::int64_t start = 0; start < options.points; start += static_cast<std::int64_t>(kChunk)) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), options.points - start));
+        for (std::size_t i = 0; i < n; ++i) {
+            points[i] =
+                generate.InClass(t, static_cast<PointClass>((start + static_cast<std::int64_t>(i)) % 4));
+            xs[i] = points[i].x;
+            ys[i] = points[i].y;
+        }
+        geometry::ClassifyBatch(t, std::span(xs.data(), n), std::span(ys.data(), n),
+                                std::span(answers.data(), n));
+        for (std::size_t i = 0; i < n; ++i) {
+            const IntPoint p = points[i];
+            const geometry::ExactAnswer& exact = answers[i];
+            const auto cls = static_cast<std::size_t>(ClassOf(exact.region));
+            for (std::size_t m = 0; m < options.methods.size(); ++m) {
+                const Method& method = *options.methods[m];
+                Tally& tally = result[m][cls];
+                ++tally.points;
+                switch (const Answer answer = Ask(method, t, p)) {
+                case Answer::DivisionByZero:
+                    ++tally.divisionByZero;
+                    break;
+                case Answer::InvalidOperation:
+                    ++tally.invalidOperation;
+                    break;
+                case Answer::LibraryError:
+                    ++tally.libraryError;
+                    break;
+                default:
+                    ++(Agrees(answer, exact, method.boundary) ? tally.agree : tally.disagree);
+                    break;
+                }
             }
         }
     }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -184,9 +185,16 @@ MapPrepass Prepare(const MapOptions& o)
     WithThreads(o.threads, [&] {
         tbb::parallel_for(std::int32_t{0}, o.height, [&](std::int32_t row) {
             std::uint8_t* const out = p.regions.data() + static_cast<std::size_t>(row) * width;
-            for (std::int32_t col = 0; col < o.width; ++col)
-                out[col] = static_cast<std::uint8_t>(
-                    geometry::ClassifyExactly(o.triangle, o.originX + col, o.originY + row).region);
+            // A row at a time through the batch form, in chunks small enough for the stack.
+            std::array<geometry::ExactAnswer, 256> exactRow;
+            for (std::int32_t col = 0; col < o.width; col += static_cast<std::int32_t>(exactRow.size())) {
+                const std::size_t n = static_cast<std::size_t>(
+                    std::min<std::int64_t>(static_cast<std::int64_t>(exactRow.size()), o.width - col));
+                geometry::ClassifyRow(o.triangle, o.originX + col, o.originY + row,
+                                      std::span(exactRow.data(), n));
+                for (std::size_t i = 0; i < n; ++i)
+                    out[static_cast<std::size_t>(col) + i] = static_cast<std::uint8_t>(exactRow[i].region);
+            }
             std::vector<Answer> answers(width);
             for (std::size_t m = 0; m < panels; ++m) {
                 const Method& method = *o.methods[m];
