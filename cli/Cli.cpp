@@ -105,45 +105,15 @@ std::uint64_t Seed(const std::string& text, std::string_view option)
     return value;
 }
 
-namespace {
-
-std::string MethodNames()
-{
-    std::string names;
-    for (const analysis::Method& m : analysis::AllMethods())
-        names += (names.empty() ? "" : ", ") + std::string(m.name);
-    return names;
-}
-
-} // namespace
-
 std::vector<const analysis::Method*> MethodList(const std::string& list)
 {
-    std::vector<const analysis::Method*> methods;
-    if (list == "all") {
-        for (const analysis::Method& m : analysis::AllMethods())
-            methods.push_back(&m);
-        return methods;
-    }
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t comma = std::min(list.find(',', start), list.size());
-        const std::string name = list.substr(start, comma - start);
-        const analysis::Method* m = analysis::FindMethod(name);
-        if (!m)
-            throw UsageError("--methods: unknown method '" + name + "'; the methods are " + MethodNames() +
-                             ", or all");
-        if (std::find(methods.begin(), methods.end(), m) != methods.end())
-            throw UsageError("--methods: '" + name + "' is named twice");
-        methods.push_back(m);
-        start = comma + 1;
-    }
-    return methods;
+    return NamedRows(list, analysis::AllMethods(), "--methods", "method", "methods");
 }
 
 std::string MethodsHelp(std::string_view defaults)
 {
     return "Methods to run, separated by commas, or all (default: " + std::string(defaults) +
-           "): " + MethodNames() +
+           "): " + RowNames(analysis::AllMethods()) +
            ". The four tests get the coordinates as float, as the window passes them; the libraries "
            "and the double test get double, which holds every 32-bit integer; exact decides for the integers";
 }

@@ -7,11 +7,13 @@
 #include "analysis/Methods.h"
 #include "geometry/ExactClass.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -89,5 +91,46 @@ std::string Quoted(std::string_view text);
 
 /// A message on one line whatever the texts in it: control characters are escaped.
 std::string OneLine(std::string_view message);
+
+/// The names of `rows` (each with a `name`), separated by commas: "area, sides, ...".
+template <typename Row>
+std::string RowNames(std::span<const Row> rows)
+{
+    std::string names;
+    for (const Row& row : rows)
+        names += (names.empty() ? "" : ", ") + std::string(row.name);
+    return names;
+}
+
+/// The rows a list option names: "all", or names separated by commas, each once. An unknown
+/// name is a usage error that names the option and lists the names.
+template <typename Row>
+std::vector<const Row*> NamedRows(const std::string& list, std::span<const Row> rows, std::string_view option,
+                                  std::string_view kind, std::string_view kinds)
+{
+    std::vector<const Row*> chosen;
+    if (list == "all") {
+        for (const Row& row : rows)
+            chosen.push_back(&row);
+        return chosen;
+    }
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string name = list.substr(start, comma - start);
+        const auto found =
+            std::find_if(rows.begin(), rows.end(), [&](const Row& row) { return row.name == name; });
+        if (found == rows.end()) {
+            const std::string shown = Quoted(name);
+            throw UsageError(std::string(option) + ": unknown " + std::string(kind) + " " +
+                             (shown.starts_with('\'') ? shown : "'" + shown + "'") + "; the " +
+                             std::string(kinds) + " are " + RowNames(rows) + ", or all");
+        }
+        if (std::find(chosen.begin(), chosen.end(), &*found) != chosen.end())
+            throw UsageError(std::string(option) + ": '" + name + "' is named twice");
+        chosen.push_back(&*found);
+        start = comma + 1;
+    }
+    return chosen;
+}
 
 } // namespace cli

@@ -43,41 +43,6 @@ struct StudyArgs {
     std::vector<std::string> compare; // OLD.json, and NEW.json to compare saved runs only
 };
 
-std::string ClassNames()
-{
-    std::string names;
-    for (const analysis::InputClass& c : analysis::InputClasses())
-        names += (names.empty() ? "" : ", ") + std::string(c.name);
-    return names;
-}
-
-/// The classes a --classes list names: "all", or names separated by commas, each once.
-std::vector<const analysis::InputClass*> ClassList(const std::string& list)
-{
-    std::vector<const analysis::InputClass*> classes;
-    if (list == "all") {
-        for (const analysis::InputClass& c : analysis::InputClasses())
-            classes.push_back(&c);
-        return classes;
-    }
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t comma = std::min(list.find(',', start), list.size());
-        const std::string name = list.substr(start, comma - start);
-        const analysis::InputClass* c = analysis::FindInputClass(name);
-        if (!c) {
-            const std::string shown = Quoted(name);
-            throw UsageError("--classes: unknown class " +
-                             (shown.starts_with('\'') ? shown : "'" + shown + "'") + "; the classes are " +
-                             ClassNames() + ", or all");
-        }
-        if (std::find(classes.begin(), classes.end(), c) != classes.end())
-            throw UsageError("--classes: '" + name + "' is named twice");
-        classes.push_back(c);
-        start = comma + 1;
-    }
-    return classes;
-}
-
 // A product of counts, or a usage error that says which bound it exceeds.
 std::int64_t Bounded(const std::vector<std::int64_t>& factors, std::int64_t max, const std::string& what)
 {
@@ -95,7 +60,7 @@ analysis::StudyOptions Options(const StudyArgs& a)
 {
     analysis::StudyOptions o;
     o.methods = MethodList(a.methods);
-    o.classes = ClassList(a.classes);
+    o.classes = NamedRows(a.classes, analysis::InputClasses(), "--classes", "class", "classes");
     o.cases = Count(a.cases, "--cases", kMaxCases);
     o.timedCases = Count(a.timedCases, "--timed-cases", kMaxTimedCases);
     o.repetitions = static_cast<std::int32_t>(Count(a.repetitions, "--repetitions", kMaxRepetitions));
@@ -372,7 +337,8 @@ CommandRun AddStudyCommand(CLI::App& app)
     study->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     study
         ->add_option("--classes", a->classes,
-                     "Classes of input, separated by commas, or all (default: all): " + ClassNames())
+                     "Classes of input, separated by commas, or all (default: all): " +
+                         RowNames(analysis::InputClasses()))
         ->type_name("LIST");
     study
         ->add_option("--threads", a->threads,
