@@ -34,12 +34,45 @@ Wide CeilDiv(Wide n, Wide d)
 
 class Generator {
 public:
-    Generator(const AgreeOptions& options, std::int64_t triangle)
-        : random_(options.seed, static_cast<std::uint64_t>(triangle)), range_(options.range)
+    // Draws the triangle first, then its points on request, each from the triangle's own
+    // stream, so a triangle's points are the same whatever thread draws them.
+    Generator(const AgreeOptions& options, std::int64_t index)
+        : random_(options.seed, static_cast<std::uint64_t>(index)),
+          range_(options.range),
+          triangle_(Draw(index))
     {
+        for (std::size_t e = 0; e < 3; ++e) {
+            const std::size_t u = 2 * e, v = (u + 2) % 6;
+            edges_[e].dx = std::int64_t{triangle_[v]} - triangle_[u];
+            edges_[e].dy = std::int64_t{triangle_[v + 1]} - triangle_[u + 1];
+            edges_[e].steps = std::gcd(edges_[e].dx, edges_[e].dy);
+        }
     }
 
-    IntTriangle Triangle(std::int64_t index)
+    const IntTriangle& Triangle() const { return triangle_; }
+
+    IntPoint InClass(PointClass wanted)
+    {
+        const IntTriangle& t = triangle_;
+        std::optional<IntPoint> p;
+        switch (wanted) {
+        case PointClass::Vertex:
+            p = Vertex(t);
+            break;
+        case PointClass::Edge:
+            p = OnEdge(t);
+            break;
+        case PointClass::Interior:
+            p = Interior(t);
+            break;
+        case PointClass::Exterior:
+            break;
+        }
+        return p ? *p : Exterior(t); // a class the triangle lacks gives way to the exterior
+    }
+
+private:
+    IntTriangle Draw(std::int64_t index)
     {
         IntTriangle t{Coord(), Coord(), Coord(), Coord(), Coord(), Coord()};
         const auto edge = static_cast<std::size_t>((index / 10) % 3); // which edge or vertex is special
@@ -64,26 +97,6 @@ public:
         return t;
     }
 
-    IntPoint InClass(const IntTriangle& t, PointClass wanted)
-    {
-        std::optional<IntPoint> p;
-        switch (wanted) {
-        case PointClass::Vertex:
-            p = Vertex(t);
-            break;
-        case PointClass::Edge:
-            p = OnEdge(t);
-            break;
-        case PointClass::Interior:
-            p = Interior(t);
-            break;
-        case PointClass::Exterior:
-            break;
-        }
-        return p ? *p : Exterior(t); // a class the triangle lacks gives way to the exterior
-    }
-
-private:
     std::int32_t Coord() { return static_cast<std::int32_t>(random_.Between(0, range_ - 1)); }
 
     void MakeCollinear(IntTriangle& t)
@@ -119,9 +132,8 @@ private:
     {
         const auto start = static_cast<std::size_t>(random_.Between(0, 2));
         for (std::size_t k = 0; k < 3; ++k) {
-            const std::size_t u = 2 * ((start + k) % 3), v = (u + 2) % 6;
-            const std::int64_t dx = std::int64_t{t[v]} - t[u], dy = std::int64_t{t[v + 1]} - t[u + 1];
-            const std::int64_t g = std::gcd(dx, dy);
+            const std::size_t e = (start + k) % 3, u = 2 * e;
+            const auto [dx, dy, g] = edges_[e];
             if (g < 2)
                 continue; // no lattice point strictly between the ends
             const std::int64_t j = random_.Between(1, g - 1);
@@ -196,15 +208,22 @@ private:
                                                                        std::min(hi, b.maxX + marginX))),
                              static_cast<std::int32_t>(random_.Between(std::max(lo, b.minY - marginY),
                                                                        std::min(hi, b.maxY + marginY)))};
-            if (geometry::ClassifyExactly(t, p.x, p.y).region == geometry::Region::Outside)
+            if (!geometry::InClosedTriangle(t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y))
                 return p;
         }
         return {static_cast<std::int32_t>(b.minX - 1),
                 static_cast<std::int32_t>(b.minY)}; // left of every vertex
     }
 
+    // An edge from vertex e to the next: its vector and the lattice steps along it.
+    struct EdgeSteps {
+        std::int64_t dx = 0, dy = 0, steps = 0;
+    };
+
     Random64 random_;
     std::int64_t range_;
+    IntTriangle triangle_;
+    std::array<EdgeSteps, 3> edges_{};
 };
 
 PointClass ClassOf(geometry::Region region)
@@ -226,50 +245,65 @@ PointClass ClassOf(geometry::Region region)
     return PointClass::Exterior;
 }
 
+// A chunk's answers of one method, by exact class and by what became of them: right, wrong,
+// or an error (numbered as the answers are).
+using ChunkCounts = std::array<std::array<std::uint32_t, kAnswerKinds>, 4>;
+
+void Add(Tally& tally, const std::array<std::uint32_t, kAnswerKinds>& kinds)
+{
+    tally.agree += kinds[0];
+    tally.disagree += kinds[1];
+    tally.divisionByZero += kinds[static_cast<std::size_t>(Answer::DivisionByZero)];
+    tally.invalidOperation += kinds[static_cast<std::size_t>(Answer::InvalidOperation)];
+    tally.libraryError += kinds[static_cast<std::size_t>(Answer::LibraryError)];
+    for (const std::uint32_t n : kinds)
+        tally.points += n;
+}
+
 void TallyTriangle(const AgreeOptions& options, std::int64_t index, AgreeResult& result)
 {
     Generator generate(options, index);
-    const IntTriangle t = generate.Triangle(index);
-    // Points are drawn a chunk at a time, then classified together through the batch form; the
-    // draws come in the same order as one by one, so the tallies are the same.
+    const IntTriangle& t = generate.Triangle();
+    // Points are drawn a chunk at a time, in the same order as one by one, then classified
+    // together, and each method is asked about the whole chunk in turn: the triangle is
+    // converted once a chunk and nothing is chosen per point.
     constexpr std::size_t kChunk = 128;
-    std::array<IntPoint, kChunk> points;
     std::array<std::int32_t, kChunk> xs, ys;
-    std::array<geometry::ExactAnswer, kChunk> answers;
+    std::array<geometry::ExactAnswer, kChunk> exact;
+    std::array<std::uint8_t, kChunk> classes;
+    std::array<bool, kChunk> inClosed, inOpen;
+    std::array<Answer, kChunk> answers;
     for (std::int64_t start = 0; start < options.points; start += static_cast<std::int64_t>(kChunk)) {
         const std::size_t n = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), options.points - start));
         for (std::size_t i = 0; i < n; ++i) {
-            points[i] =
-                generate.InClass(t, static_cast<PointClass>((start + static_cast<std::int64_t>(i)) % 4));
-            xs[i] = points[i].x;
-            ys[i] = points[i].y;
+            const IntPoint p =
+                generate.InClass(static_cast<PointClass>((start + static_cast<std::int64_t>(i)) % 4));
+            xs[i] = p.x;
+            ys[i] = p.y;
         }
         geometry::ClassifyBatch(t, std::span(xs.data(), n), std::span(ys.data(), n),
-                                std::span(answers.data(), n));
+                                std::span(exact.data(), n));
         for (std::size_t i = 0; i < n; ++i) {
-            const IntPoint p = points[i];
-            const geometry::ExactAnswer& exact = answers[i];
-            const auto cls = static_cast<std::size_t>(ClassOf(exact.region));
-            for (std::size_t m = 0; m < options.methods.size(); ++m) {
-                const Method& method = *options.methods[m];
-                Tally& tally = result[m][cls];
-                ++tally.points;
-                switch (const Answer answer = Ask(method, t, p)) {
-                case Answer::DivisionByZero:
-                    ++tally.divisionByZero;
-                    break;
-                case Answer::InvalidOperation:
-                    ++tally.invalidOperation;
-                    break;
-                case Answer::LibraryError:
-                    ++tally.libraryError;
-                    break;
-                default:
-                    ++(Agrees(answer, exact, method.boundary) ? tally.agree : tally.disagree);
-                    break;
-                }
+            classes[i] = static_cast<std::uint8_t>(ClassOf(exact[i].region));
+            inClosed[i] = exact[i].InClosedTriangle();
+            inOpen[i] = exact[i].region == geometry::Region::Inside;
+        }
+        for (std::size_t m = 0; m < options.methods.size(); ++m) {
+            const Method& method = *options.methods[m];
+            AskPoints(method, t, std::span(xs.data(), n), std::span(ys.data(), n),
+                      std::span(answers.data(), n));
+            const std::array<bool, kChunk>& inside = method.boundary == Boundary::Closed ? inClosed : inOpen;
+            // Outside and inside are 0 and 1: an answer is wrong where it differs from the
+            // exact one, and an error counts as itself.
+            static_assert(static_cast<int>(Answer::Outside) == 0 && static_cast<int>(Answer::Inside) == 1);
+            ChunkCounts counts{};
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto answer = static_cast<unsigned>(answers[i]);
+                ++counts[classes[i]][answer > 1 ? answer : answer ^ unsigned{inside[i]}];
             }
+            for (std::size_t cls = 0; cls < counts.size(); ++cls)
+                Add(result[m][cls], counts[cls]);
         }
     }
 }

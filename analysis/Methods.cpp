@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 namespace analysis {
 
@@ -136,6 +137,29 @@ void AskRow(const Method& m, const geometry::IntTriangle& t, std::int32_t x0, st
     }
     for (std::int32_t i = 0; i < count; ++i)
         answers[static_cast<std::size_t>(i)] = Ask(m, t, {x0 + i, y});
+}
+
+void AskPoints(const Method& m, const geometry::IntTriangle& t, std::span<const std::int32_t> xs,
+               std::span<const std::int32_t> ys, std::span<Answer> answers)
+{
+    if (xs.size() < answers.size() || ys.size() < answers.size())
+        throw std::invalid_argument("AskPoints: fewer points than answers");
+    const std::size_t n = answers.size();
+    if (m.input == Input::Float && m.outcomeTest) {
+        auto f = [](std::int32_t v) { return static_cast<float>(v); };
+        const float x1 = f(t[0]), y1 = f(t[1]), x2 = f(t[2]), y2 = f(t[3]), x3 = f(t[4]), y3 = f(t[5]);
+        for (std::size_t i = 0; i < n; ++i)
+            answers[i] = FromOutcome(m.outcomeTest(x1, y1, x2, y2, x3, y3, f(xs[i]), f(ys[i])));
+        return;
+    }
+    if (m.input == Input::Integer) {
+        for (std::size_t i = 0; i < n; ++i)
+            answers[i] = m.integerCheck(t[0], t[1], t[2], t[3], t[4], t[5], xs[i], ys[i]) ? Answer::Inside
+                                                                                          : Answer::Outside;
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        answers[i] = Ask(m, t, {xs[i], ys[i]});
 }
 
 std::string TriangleText(const geometry::IntTriangle& t)

@@ -90,6 +90,11 @@ Answer Ask(const Method& method, const geometry::IntTriangle& triangle, IntPoint
 void AskRow(const Method& method, const geometry::IntTriangle& triangle, std::int32_t x0, std::int32_t y,
             std::span<Answer> answers);
 
+/// Ask at the points (xs[i], ys[i]) for i below answers.size(): the same answers, with the
+/// triangle converted once and the method's kind chosen once, not per point.
+void AskPoints(const Method& method, const geometry::IntTriangle& triangle, std::span<const std::int32_t> xs,
+               std::span<const std::int32_t> ys, std::span<Answer> answers);
+
 /// "A(x1,y1) B(x2,y2) C(x3,y3)"
 std::string TriangleText(const geometry::IntTriangle& triangle);
 

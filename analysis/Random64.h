@@ -41,14 +41,16 @@ public:
         const std::uint64_t range = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo) + 1;
         if (range == 0) // the whole 64-bit range
             return static_cast<std::int64_t>(Next());
-        // Lemire's multiply-and-reject: unbiased.
-        const std::uint64_t threshold = (0 - range) % range;
-        for (;;) {
-            const unsigned __int128 product = static_cast<unsigned __int128>(Next()) * range;
-            if (static_cast<std::uint64_t>(product) >= threshold)
-                return static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) +
-                                                 static_cast<std::uint64_t>(product >> 64));
+        // Lemire's multiply-and-reject: unbiased. The threshold is below the range, so a low
+        // half at or above the range is accepted without the division that computes it.
+        unsigned __int128 product = static_cast<unsigned __int128>(Next()) * range;
+        if (static_cast<std::uint64_t>(product) < range) {
+            const std::uint64_t threshold = (0 - range) % range;
+            while (static_cast<std::uint64_t>(product) < threshold)
+                product = static_cast<unsigned __int128>(Next()) * range;
         }
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) +
+                                         static_cast<std::uint64_t>(product >> 64));
     }
 
 private:

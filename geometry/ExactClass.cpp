@@ -3,23 +3,26 @@
 #include "ExactSigns.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace geometry {
 
 namespace {
 
-// Coordinates in [-2^30, 2^30) have differences below 2^31 and edge cross products below 2^63
-// in magnitude: 64-bit arithmetic is exact for them. Biased by 2^30 they are below 2^31, so one
-// test of the OR of all of them decides.
-std::uint32_t Biased(std::int32_t v)
+// Coordinates that span less than 2^31 on each axis have differences that fit in 32 bits, so
+// each product of two is below 2^62 and each edge's cross product, and twice the area, below
+// 2^63 in magnitude: 64-bit arithmetic is exact for them. That holds for any window of the
+// plane below 2^31 wide, the non-negative 31-bit coordinates among them.
+bool SpanFits(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d)
 {
-    return static_cast<std::uint32_t>(v) + (std::uint32_t{1} << 30);
+    return std::int64_t{std::max({a, b, c, d})} - std::min({a, b, c, d}) <=
+           std::numeric_limits<std::int32_t>::max();
 }
 
-template <typename... Coordinates>
-bool Narrow(Coordinates... v)
+bool Narrow(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
+            std::int32_t Y3, std::int32_t PX, std::int32_t PY)
 {
-    return ((Biased(v) | ...) >> 31) == 0;
+    return SpanFits(X1, X2, X3, PX) && SpanFits(Y1, Y2, Y3, PY);
 }
 
 // The sum of the three edges' cross products at any point: twice the signed area, zero for a
@@ -132,7 +135,7 @@ bool InClosed(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by
     return (s.ab | s.bc | s.ca) >= 0;
 }
 
-// Beyond 2^30, doubles first. The vertices relative to P are 33-bit integers, exact in a
+// Wider than 2^31, doubles first. The vertices relative to P are 33-bit integers, exact in a
 // double, and rounding is monotone: the rounded difference of two rounded products has the
 // exact difference's sign or is zero (not so for a fused multiply-add, which the geometry
 // target forbids). Only where one is zero (on an edge, or next to one where the products
@@ -221,7 +224,7 @@ FilteredSigns SignsInDoubles(std::int32_t ax, std::int32_t ay, std::int32_t bx, 
 
 } // namespace
 
-// Below 2^30 the differences need 31 bits and the products 63; beyond, 33 and 66.
+// Within a span of 2^31 the differences need 32 bits and the products 63; beyond, 33 and 66.
 ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t py)
 {
     if (Narrow(t[0], t[1], t[2], t[3], t[4], t[5], px, py))

@@ -97,6 +97,7 @@ struct NamedCase {
 constexpr IntTriangle kPixel{10, 10, 200, 50, 60, 180};
 constexpr IntTriangle kClockwise{10, 10, 60, 180, 200, 50};
 constexpr IntTriangle kCollinear{0, 0, 100, 100, 200, 200};
+constexpr IntTriangle kQuadrant{0, 0, INT32_MAX, 0, 0, INT32_MAX};
 constexpr IntTriangle kHuge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
 
 const NamedCase kCases[] = {
@@ -122,7 +123,7 @@ const NamedCase kCases[] = {
     {"two_coincident_off_line", {0, 0, 10, 0, 0, 0}, 5, 1},
     {"coincident_at_vertex", {5, 5, 5, 5, 5, 5}, 5, 5},
     {"coincident_elsewhere", {5, 5, 5, 5, 5, 5}, 6, 5},
-    // Either side of 2^30, where the one-point forms change from 64-bit to 128-bit products.
+    // Either side of 2^30, where the batch forms' vertex offsets grow past 64 bits.
     {"below_2p30_inside", {0, 0, k30 - 1, 0, 0, k30 - 1}, 1, 1},
     {"below_2p30_hypotenuse", {0, 0, k30 - 1, 0, 0, k30 - 1}, k30 / 2, k30 / 2 - 1},
     {"at_2p30_hypotenuse", {0, 0, k30, 0, 0, k30}, k30 / 2, k30 / 2},
@@ -132,6 +133,16 @@ const NamedCase kCases[] = {
     {"narrow_triangle_point_at_2p30", {0, 0, 100, 0, 0, 100}, k30, 0},
     {"narrow_triangle_far_corner", {-k30, -k30, k30 - 1, -k30, -k30, k30 - 1}, INT32_MIN, INT32_MAX},
     {"narrow_collinear_point_on_line_far", {0, 0, 1, 1, 2, 2}, INT32_MAX, INT32_MAX},
+    // The one-point forms take 64-bit products while the coordinates span less than 2^31 on
+    // each axis: the non-negative 31-bit quadrant, where the products come closest to 2^63,
+    // and a point one step beyond it.
+    {"span_2p31_minus_1_inside", kQuadrant, 1, 1},
+    {"span_2p31_minus_1_hypotenuse", kQuadrant, k30, k30 - 1},
+    {"span_2p31_minus_1_just_outside", kQuadrant, k30, k30},
+    {"span_2p31_minus_1_vertex_B", kQuadrant, INT32_MAX, 0},
+    {"span_2p31_minus_1_hypotenuse_far_end", kQuadrant, 1, INT32_MAX - 1},
+    {"span_2p31_left_of_A", kQuadrant, -1, 0},
+    {"span_2p31_below_hypotenuse_end", kQuadrant, INT32_MAX, -1},
     // Either side of 2^31: the widest edges that still fit in 32 bits, and the whole plane.
     {"edge_vector_2p31_minus_1", {-k30, 0, k30 - 1, 0, 0, k30 - 1}, 0, 0},
     {"edge_vector_2p31", {-k30, 0, k30, 0, 0, k30}, 0, 0},
@@ -196,26 +207,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExactNamedCase, testing::ValuesIn(kCases),
                          });
 
 // Seeded cases of every kind: triangles and points at pixel size, within 2^29, across the
-// whole 32-bit plane, points on and beside the edges, and degenerate triangles.
+// whole 32-bit plane and across its non-negative quadrant, points on and beside the edges, and
+// degenerate triangles.
 class RandomCases {
 public:
     explicit RandomCases(std::uint64_t seed) : random_(seed) {}
 
-    std::int32_t Coordinate(std::int32_t bound)
+    struct Bounds {
+        std::int32_t low, high;
+    };
+
+    std::int32_t Coordinate(Bounds bounds)
     {
-        return std::uniform_int_distribution<std::int32_t>(bound == INT32_MAX ? INT32_MIN : -bound,
-                                                           bound)(random_);
+        return std::uniform_int_distribution<std::int32_t>(bounds.low, bounds.high)(random_);
     }
 
-    std::int32_t Bound(int kind) const
+    Bounds Bound(int kind) const
     {
-        constexpr std::int32_t kBounds[] = {1000, 1 << 29, INT32_MAX, 16};
-        return kBounds[kind % 4];
+        constexpr Bounds kBounds[] = {
+            {-1000, 1000}, {-(1 << 29), 1 << 29}, {INT32_MIN, INT32_MAX}, {-16, 16}, {0, INT32_MAX}};
+        return kBounds[kind % 5];
     }
 
     IntTriangle Triangle(int kind)
     {
-        const std::int32_t bound = Bound(kind);
+        const Bounds bound = Bound(kind);
         IntTriangle t{};
         for (std::int32_t& v : t)
             v = Coordinate(bound);
