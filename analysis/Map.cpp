@@ -1,5 +1,6 @@
 #include "Map.h"
 
+#include "LargeBuffer.h"
 #include "Png.h"
 #include "Threads.h"
 
@@ -168,23 +169,37 @@ namespace {
 
 // What the bands need before any is drawn: every point's exact region, a byte each, row by row,
 // computed once for the panels above and below each other, whose rows of points different bands
-// draw; and the legend's counts, which the legend's band, drawn alongside the others, cannot wait for.
+// draw; every panel's answers, a byte a point, so that each method is asked once a point; and
+// the legend's counts, which the legend's band, drawn alongside the others, cannot wait for.
 struct MapPrepass {
-    std::vector<std::uint8_t> regions;
+    // Left unset when made: every byte is written once, by the thread that does its row.
+    LargeBuffer<std::uint8_t> regions;
+    LargeBuffer<std::uint8_t> answers; // panel by panel, row by row: Answer, and kWrong
     MapCounts counts;
+
+    // Marks an answer (not an error) that the exact one contradicts.
+    static constexpr std::uint8_t kWrong = 8;
+
+    const std::uint8_t* Answers(const MapOptions& o, std::size_t panel, std::int32_t row) const
+    {
+        const auto width = static_cast<std::size_t>(o.width), height = static_cast<std::size_t>(o.height);
+        return answers.get() + (panel * height + static_cast<std::size_t>(row)) * width;
+    }
 };
 
 MapPrepass Prepare(const MapOptions& o)
 {
     MapPrepass p;
     const auto width = static_cast<std::size_t>(o.width);
+    const auto height = static_cast<std::size_t>(o.height);
     const std::size_t panels = o.methods.size();
-    p.regions.resize(width * static_cast<std::size_t>(o.height));
+    p.regions = LargeBuffer<std::uint8_t>(width * height);
+    p.answers = LargeBuffer<std::uint8_t>(panels * width * height);
     // A row's counts each, summed in row order below: the same whatever thread counted which row.
-    std::vector<MapPanelCounts> rowCounts(static_cast<std::size_t>(o.height) * panels);
+    std::vector<MapPanelCounts> rowCounts(height * panels);
     WithThreads(o.threads, [&] {
         tbb::parallel_for(std::int32_t{0}, o.height, [&](std::int32_t row) {
-            std::uint8_t* const out = p.regions.data() + static_cast<std::size_t>(row) * width;
+            std::uint8_t* const regions = p.regions.get() + static_cast<std::size_t>(row) * width;
             // A row at a time through the batch form, in chunks small enough for the stack.
             std::array<geometry::ExactAnswer, 256> exactRow;
             for (std::int32_t col = 0; col < o.width; col += static_cast<std::int32_t>(exactRow.size())) {
@@ -193,35 +208,55 @@ MapPrepass Prepare(const MapOptions& o)
                 geometry::ClassifyRow(o.triangle, o.originX + col, o.originY + row,
                                       std::span(exactRow.data(), n));
                 for (std::size_t i = 0; i < n; ++i)
-                    out[static_cast<std::size_t>(col) + i] = static_cast<std::uint8_t>(exactRow[i].region);
+                    regions[static_cast<std::size_t>(col) + i] =
+                        static_cast<std::uint8_t>(exactRow[i].region);
             }
+            // Inside under each boundary rule, by region.
+            std::array<bool, 8> inClosed{}, inOpen{};
+            for (std::size_t r = 0; r < inClosed.size(); ++r) {
+                geometry::ExactAnswer exact;
+                exact.region = static_cast<geometry::Region>(r);
+                inClosed[r] = exact.InClosedTriangle();
+                inOpen[r] = exact.region == geometry::Region::Inside;
+            }
+            static_assert(static_cast<int>(Answer::Outside) == 0 && static_cast<int>(Answer::Inside) == 1);
             std::vector<Answer> answers(width);
             for (std::size_t m = 0; m < panels; ++m) {
                 const Method& method = *o.methods[m];
                 AskRow(method, o.triangle, o.originX, o.originY + row, answers);
-                MapPanelCounts& c = rowCounts[static_cast<std::size_t>(row) * panels + m];
+                const std::array<bool, 8>& inside = method.boundary == Boundary::Closed ? inClosed : inOpen;
+                std::uint8_t* const codes =
+                    p.answers.get() + (m * height + static_cast<std::size_t>(row)) * width;
+                std::array<std::int64_t, 16> byCode{};
                 for (std::size_t col = 0; col < width; ++col) {
-                    geometry::ExactAnswer exact;
-                    exact.region = static_cast<geometry::Region>(out[col]);
-                    switch (answers[col]) {
+                    const auto answer = static_cast<std::uint8_t>(answers[col]);
+                    const bool wrong = answer <= 1 && (answer == 1) != inside[regions[col] & 7u];
+                    const auto code = static_cast<std::uint8_t>(answer | (wrong ? MapPrepass::kWrong : 0));
+                    codes[col] = code;
+                    ++byCode[code];
+                }
+                MapPanelCounts& c = rowCounts[static_cast<std::size_t>(row) * panels + m];
+                for (std::size_t code = 0; code < byCode.size(); ++code) {
+                    const std::int64_t n = byCode[code];
+                    switch (static_cast<Answer>(code & 7u)) {
                     case Answer::Inside:
-                        ++c.inside;
+                        c.inside += n;
                         break;
                     case Answer::Outside:
-                        ++c.outside;
+                        c.outside += n;
                         break;
                     case Answer::DivisionByZero:
-                        ++c.divisionByZero;
+                        c.divisionByZero += n;
                         break;
                     case Answer::InvalidOperation:
-                        ++c.invalidOperation;
+                        c.invalidOperation += n;
                         break;
                     case Answer::LibraryError:
-                        ++c.libraryError;
+                        c.libraryError += n;
                         break;
                     }
-                    if (!IsError(answers[col]) && !Agrees(answers[col], exact, method.boundary))
-                        ++c.disagrees;
+                    if (code & MapPrepass::kWrong)
+                        c.disagrees += n;
                 }
             }
         });
@@ -245,7 +280,7 @@ MapPrepass Prepare(const MapOptions& o)
 void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass& prepass, QImage& band,
                  int top)
 {
-    const std::vector<std::uint8_t>& regions = prepass.regions;
+    const std::uint8_t* const regions = prepass.regions.get();
     const int bottom = top + band.height();
     const int width = band.width();
     const std::size_t panels = std::min(o.methods.size(), layout.panelOrigin.size());
@@ -282,12 +317,15 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass&
     // From 3 pixels a point, the points of the exact boundary get a frame in the boundary colour.
     const bool framed = zoom >= 3;
     const QRgb boundary = colors::kBoundary.rgb();
-    std::array<QRgb, kAnswerKinds> fill{}; // by answer, looked up per point
-    for (std::size_t answer = 0; answer < kAnswerKinds; ++answer)
-        fill[answer] = ColourOf(static_cast<Answer>(answer)).rgb();
+    // By answer code: the answer's colour, or the disagreement's where one is marked and a point
+    // is a pixel (from 2 pixels a point the mark goes over the answer's colour).
+    std::array<QRgb, 16> fill{}, pixelFill{};
+    for (std::size_t code = 0; code < fill.size(); ++code) {
+        fill[code] = ColourOf(static_cast<Answer>(std::min<std::size_t>(code & 7u, kAnswerKinds - 1))).rgb();
+        pixelFill[code] = code & MapPrepass::kWrong ? colors::kDisagrees.rgb() : fill[code];
+    }
     const QRgb disagrees = colors::kDisagrees.rgb();
-    // Panels side by side share their rows of points. A row's answers, one method at a time.
-    std::vector<Answer> answers(static_cast<std::size_t>(o.width));
+    // Panels side by side share their rows of points.
     for (std::size_t first = 0; first < panels;) {
         const int panelTop = layout.panelOrigin[first].y();
         std::size_t end = first;
@@ -297,33 +335,21 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass&
         const int toRow =
             (std::min(bottom - panelTop, layout.panel.height()) + zoom - 1) / zoom; // may be below fromRow
         for (int row = fromRow; row < toRow; ++row) {
-            const std::int32_t y = o.originY + row;
             const int blockTop = panelTop + row * zoom;
             const std::uint8_t* const rowRegions =
-                regions.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width);
+                regions + static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width);
             for (std::size_t m = first; m < end; ++m) {
-                const Method& method = *o.methods[m];
-                AskRow(method, o.triangle, o.originX, y, answers);
-                auto wrongAt = [&](std::int32_t col) {
-                    const Answer answer = answers[static_cast<std::size_t>(col)];
-                    geometry::ExactAnswer exact;
-                    exact.region = static_cast<geometry::Region>(rowRegions[col]);
-                    return !IsError(answer) && !Agrees(answer, exact, method.boundary);
-                };
+                const std::uint8_t* const codes = prepass.Answers(o, m, row);
                 const int left = layout.panelOrigin[m].x();
                 if (zoom == 1) { // the large maps: a pixel a point, within the band
                     QRgb* const pixels = line(blockTop) + left;
                     for (std::int32_t col = 0; col < o.width; ++col)
-                        pixels[col] =
-                            wrongAt(col)
-                                ? disagrees
-                                : fill[static_cast<std::size_t>(answers[static_cast<std::size_t>(col)])];
+                        pixels[col] = pixelFill[codes[col]];
                     continue;
                 }
                 for (std::int32_t col = 0; col < o.width; ++col) {
                     const int at = left + col * zoom;
-                    fillRect(at, blockTop, zoom, zoom,
-                             fill[static_cast<std::size_t>(answers[static_cast<std::size_t>(col)])]);
+                    fillRect(at, blockTop, zoom, zoom, fill[codes[col]]);
                     const auto region = static_cast<geometry::Region>(rowRegions[col]);
                     if (framed && region != geometry::Region::Outside && region != geometry::Region::Inside) {
                         fillRect(at, blockTop, zoom, 1, boundary);
@@ -331,7 +357,7 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass&
                         fillRect(at, blockTop, 1, zoom, boundary);
                         fillRect(at + zoom - 1, blockTop, 1, zoom, boundary);
                     }
-                    if (wrongAt(col))
+                    if (codes[col] & MapPrepass::kWrong)
                         fillRect(at + inset, blockTop + inset, markSize, markSize, disagrees);
                 }
             }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -170,10 +171,29 @@ QByteArray EncodePng(QSize size, const BandPainter& draw, int threads)
     std::vector<Band> encoded(static_cast<std::size_t>(bands));
     tbb::enumerable_thread_specific<Deflater> deflaters;
 
+    // The bands' pixel buffers, reused: a fresh one for each band, larger than malloc keeps in
+    // its heap, would be mapped and faulted in page by page every time.
+    const std::size_t bandBytes = static_cast<std::size_t>(width) * sizeof(QRgb) * kBandRows;
+    std::mutex spareMutex;
+    std::vector<std::unique_ptr<uchar[]>> spare;
+    auto takeBuffer = [&] {
+        const std::lock_guard lock(spareMutex);
+        if (spare.empty())
+            return std::make_unique_for_overwrite<uchar[]>(bandBytes);
+        auto buffer = std::move(spare.back());
+        spare.pop_back();
+        return buffer;
+    };
+    auto giveBack = [&](std::unique_ptr<uchar[]> buffer) {
+        const std::lock_guard lock(spareMutex);
+        spare.push_back(std::move(buffer));
+    };
+
     // A band on its way through: drawn, its colours numbered in the palette, compressed.
     struct Piece {
         int band = 0;
-        QImage pixels;
+        std::unique_ptr<uchar[]> buffer;
+        QImage pixels; // on the buffer
         std::vector<QRgb> colours;
         ColourTable indexOf; // the band's colours' places in the palette
     };
@@ -201,7 +221,10 @@ QByteArray EncodePng(QSize size, const BandPainter& draw, int threads)
                 return piece;
             }) & tbb::make_filter<Token, Token>(tbb::filter_mode::parallel, [&](Token piece) {
                 const int top = piece->band * kBandRows;
-                piece->pixels = QImage(width, std::min(kBandRows, height - top), QImage::Format_RGB32);
+                piece->buffer = takeBuffer();
+                piece->pixels = QImage(piece->buffer.get(), width, std::min(kBandRows, height - top),
+                                       static_cast<qsizetype>(width) * static_cast<qsizetype>(sizeof(QRgb)),
+                                       QImage::Format_RGB32);
                 draw(piece->pixels, top);
                 if (indexed)
                     piece->colours = ColoursOf(piece->pixels);
@@ -222,8 +245,16 @@ QByteArray EncodePng(QSize size, const BandPainter& draw, int threads)
                 }
                 return piece;
             }) & tbb::make_filter<Token, void>(tbb::filter_mode::parallel, [&](Token piece) {
-                if (tooManyColours)
+                // The image on the buffer goes first, then the buffer back to the spares (or, if
+                // anything throws, with the piece).
+                auto release = [&] {
+                    piece->pixels = QImage();
+                    giveBack(std::move(piece->buffer));
+                };
+                if (tooManyColours) {
+                    release();
                     return;
+                }
                 Deflater& deflater = deflaters.local();
                 const QImage& pixels = piece->pixels;
                 const std::size_t bytes = rowBytes * static_cast<std::size_t>(pixels.height());
@@ -254,6 +285,7 @@ QByteArray EncodePng(QSize size, const BandPainter& draw, int threads)
                 b.bytes = bytes;
                 b.adler = adler32_z(1, deflater.Rows(bytes), bytes);
                 b.deflated = deflater.Deflate(bytes, piece->band == bands - 1);
+                release();
             }));
         return !tooManyColours;
     };
