@@ -6,8 +6,10 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -20,13 +22,18 @@ public:
     explicit LargeBuffer(std::size_t count)
     {
         constexpr std::size_t kHugePage = std::size_t{2} << 20;
-        const std::size_t bytes = (count * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
-        if (bytes == 0)
-            return;
-        data_.reset(static_cast<T*>(std::aligned_alloc(kHugePage, bytes)));
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T) - kHugePage)
+            throw std::bad_alloc();
+        // Below a few huge pages, rounding up would cost more in clearing than it saves.
+        const bool huge = count * sizeof(T) >= 2 * kHugePage;
+        const std::size_t alignment = huge ? kHugePage : alignof(std::max_align_t);
+        const std::size_t bytes =
+            std::max<std::size_t>((count * sizeof(T) + alignment - 1) / alignment, 1) * alignment;
+        data_.reset(static_cast<T*>(std::aligned_alloc(alignment, bytes)));
         if (!data_)
             throw std::bad_alloc();
-        madvise(data_.get(), bytes, MADV_HUGEPAGE); // a hint: without it, small pages
+        if (huge)
+            madvise(data_.get(), bytes, MADV_HUGEPAGE); // a hint: without it, small pages
     }
 
     T* get() const { return data_.get(); }
