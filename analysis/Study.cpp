@@ -153,8 +153,18 @@ void TallyCase(const StudyOptions& options, const InputClass& inputClass, std::i
                                                IntTriangle{t[4], t[5], t[0], t[1], t[2], t[3]},
                                                IntTriangle{t[4], t[5], t[2], t[3], t[0], t[1]}};
     const WideTriangle rounded = RoundedToFloat(t);
-    for (const IntPoint& p : c.points) {
-        const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, p.x, p.y);
+    // The case's exact answers together, through the batch form.
+    constexpr std::size_t kPoints = kPointsPerCase;
+    std::array<std::int32_t, kPoints> xs, ys;
+    std::array<geometry::ExactAnswer, kPoints> exacts;
+    for (std::size_t i = 0; i < kPoints; ++i) {
+        xs[i] = c.points[i].x;
+        ys[i] = c.points[i].y;
+    }
+    geometry::ClassifyBatch(t, xs, ys, exacts);
+    for (std::size_t i = 0; i < kPoints; ++i) {
+        const IntPoint& p = c.points[i];
+        const geometry::ExactAnswer& exact = exacts[i];
         const bool floatMoves =
             LocateExactly(rounded, RoundedToFloat(p.x), RoundedToFloat(p.y)) != WhereOf(exact.region);
         for (std::size_t m = 0; m < options.methods.size(); ++m) {
