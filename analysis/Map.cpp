@@ -187,7 +187,7 @@ struct MapPrepass {
     }
 };
 
-MapPrepass Prepare(const MapOptions& o)
+MapPrepass Prepare(const MapOptions& o, const MapProgress& progress)
 {
     MapPrepass p;
     const auto width = static_cast<std::size_t>(o.width);
@@ -259,6 +259,8 @@ MapPrepass Prepare(const MapOptions& o)
                         c.disagrees += n;
                 }
             }
+            if (progress)
+                progress(1);
         });
     });
     p.counts.panels.resize(panels);
@@ -481,7 +483,7 @@ QImage RenderMap(const MapOptions& o, MapCounts* counts)
 {
     const MapLayout layout = LayoutFor(o);
     QImage image(layout.image, QImage::Format_RGB32);
-    const MapPrepass prepass = Prepare(o);
+    const MapPrepass prepass = Prepare(o, {});
     DrawMapBand(o, layout, prepass, image, 0);
     if (counts)
         *counts = prepass.counts;
@@ -492,7 +494,7 @@ QByteArray RenderMapPng(const MapOptions& o, const MapProgress& progress, MapCou
 {
     const MapLayout layout = LayoutFor(o);
     const std::int64_t height = layout.image.height();
-    const MapPrepass prepass = Prepare(o);
+    const MapPrepass prepass = Prepare(o, progress);
     if (counts)
         *counts = prepass.counts;
     return EncodePng(

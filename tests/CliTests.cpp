@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -1104,6 +1105,18 @@ TEST_P(MapPng, DecodesToThePictureDrawnWhole)
         const QImage decoded = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(decoded.size(), whole.size()) << threads << " threads";
         EXPECT_TRUE(decoded == whole) << threads << " threads";
+    }
+}
+
+// The progress reaches the whole run exactly: every row of points once answered and once drawn,
+// whatever the threads.
+TEST_P(MapPng, ProgressAddsUpToEveryRowAnsweredAndDrawn)
+{
+    for (const int threads : {1, 2, 3}) {
+        std::atomic<std::int64_t> rows = 0;
+        analysis::RenderMapPng(Options(threads),
+                               [&rows](std::size_t n) { rows += static_cast<std::int64_t>(n); });
+        EXPECT_EQ(rows, 2 * std::int64_t{GetParam().height}) << threads << " threads";
     }
 }
 
