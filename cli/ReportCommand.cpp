@@ -45,8 +45,8 @@ namespace {
 // The triangle the README's examples use, with an edge point, a vertex row and a clockwise turn.
 const std::vector<std::string> kDefaultTriangle = {"10", "10", "200", "50", "60", "180"};
 
-// About this many pixels a map panel, so that four fit in a row of the page.
-constexpr std::int64_t kPanelTarget = 310;
+// About this many pixels a map panel, so that three fit in a row of the page.
+constexpr double kPanelTarget = 400;
 
 struct ReportArgs {
     StudyArgs study;
@@ -78,7 +78,8 @@ ReportOptions Options(const ReportArgs& a)
     m.originY = static_cast<std::int32_t>(window.originY);
     m.width = static_cast<std::int32_t>(window.width);
     m.height = static_cast<std::int32_t>(window.height);
-    m.zoom = static_cast<std::int32_t>(std::clamp<std::int64_t>(kPanelTarget / longest, 1, 16));
+    m.zoom = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::llround(kPanelTarget / static_cast<double>(longest)), 1, 16));
     return o;
 }
 
@@ -626,10 +627,9 @@ thead th { background: #eee; }
 td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 table.environment td { overflow-wrap: anywhere; }
 table.environment { width: 100%; table-layout: fixed; }
-table.environment th { width: 16em; }
-.maps { display: grid; gap: 14px; grid-template-columns: repeat(auto-fill, minmax(min(100%, 300px), 1fr)); }
-.maps img { display: block; max-width: 100%; height: auto; image-rendering: pixelated;
-  border: 1px solid #ccc; }
+table.environment th { width: 19em; overflow-wrap: anywhere; }
+.maps { display: grid; gap: 14px; grid-template-columns: repeat(auto-fill, minmax(min(100%, 380px), 1fr)); }
+.maps img { display: block; max-width: 100%; height: auto; border: 1px solid #ccc; }
 .maps figcaption { font-size: 14px; margin-bottom: 4px; }
 table.map-counts { font-size: 12px; margin-top: 4px; }
 .legend .key { margin-right: 14px; white-space: nowrap; }
