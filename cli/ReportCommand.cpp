@@ -289,7 +289,7 @@ QString FamilyName(analysis::Family family)
     case analysis::Family::Test:
         return QStringLiteral("the four tests");
     case analysis::Family::Exact:
-        return QStringLiteral("exact");
+        return QStringLiteral("the exact answer");
     case analysis::Family::Peer:
         return QStringLiteral("other methods");
     }
