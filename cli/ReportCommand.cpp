@@ -194,9 +194,13 @@ std::string Compact(const std::string& svg)
                 continue;
             }
         }
-        if (element == "<defs>" && svg.compare(svg.find_first_not_of(" \n", at), 7, "</defs>") == 0) {
-            at = svg.find('>', svg.find("</defs>", at)) + 1;
-            continue;
+        if (element == "<defs>") {
+            // Nothing is defined: no gradients, no patterns.
+            const std::size_t next = svg.find_first_not_of(" \n", at);
+            if (next != std::string::npos && svg.compare(next, 7, "</defs>") == 0) {
+                at = next + 7;
+                continue;
+            }
         }
         out += element;
     }
@@ -637,15 +641,17 @@ table.map-counts { font-size: 12px; margin-top: 4px; }
   vertical-align: -2px; print-color-adjust: exact; -webkit-print-color-adjust: exact; }
 .note { color: #7a3b00; }
 @media print {
-  @page { margin: 14mm; }
-  body { font-size: 10.5pt; }
+  @page { size: landscape; margin: 12mm; }
+  body { font-size: 10pt; }
   main { max-width: none; padding: 0; }
   nav { display: none; }
-  pre { background: none; }
-  thead th { background: none; }
+  pre, thead th { background: none; }
   h2, h3 { break-after: avoid; }
-  figure, table, .pair, pre { break-inside: avoid; }
-  .maps img, figure.chart svg { print-color-adjust: exact; -webkit-print-color-adjust: exact; }
+  .class-block, figure, table, pre { break-inside: avoid; }
+  .pair { grid-template-columns: 1fr 1fr; }
+  table { font-size: 8pt; }
+  .maps { grid-template-columns: repeat(4, 1fr); }
+  .maps img, figure.chart svg, .swatch { print-color-adjust: exact; -webkit-print-color-adjust: exact; }
 }
 )";
 
