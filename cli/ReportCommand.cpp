@@ -746,8 +746,9 @@ int Run(const ReportArgs& a, Streams io)
     target.Write(html, io.out);
     if (!target.SharesStdout())
         io.out << Quoted(*a.output) << ": " << html.size() << " bytes, " << options.study.classes.size()
-               << " classes x " << options.study.methods.size() << " methods, maps of "
-               << analysis::TriangleText(options.map.triangle) << "\n";
+               << (options.study.classes.size() == 1 ? " class x " : " classes x ")
+               << options.study.methods.size() << (options.study.methods.size() == 1 ? " method" : " methods")
+               << ", maps of " << analysis::TriangleText(options.map.triangle) << "\n";
     return kExitOk;
 }
 
