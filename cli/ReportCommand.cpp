@@ -465,9 +465,14 @@ std::string WrongChart(const analysis::StudyBlock& block)
         series->append(set);
     }
     chart->addSeries(series);
+    // Each label with its total, which a bar too short to see still has.
     auto* y = new QBarCategoryAxis;
-    for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row)
-        y->append(Q(row->method->name));
+    for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row) {
+        std::int64_t wrong = 0;
+        for (const WrongKind& kind : kWrongKinds)
+            wrong += row->counts.*kind.count;
+        y->append(Q(std::string(row->method->name) + " " + Percent(wrong, row->counts.points)));
+    }
     StyleAxis(*y);
     y->setGridLineVisible(false);
     auto* x = new QValueAxis;

@@ -77,7 +77,8 @@ def main():
                 check(VARIES.sub("", read(path)) == VARIES.sub("", first), "the command line writes another page")
 
         # Every method in every chart and map, in order, and no other.
-        names = re.compile(r">([a-z][a-z0-9-]*)(?: \(not timed\))?</text>")
+        # A speed chart's label is the name, a wrong-answer chart's the name and the share wrong.
+        names = re.compile(r">([a-z][a-z0-9-]*)(?: \(not timed\)| [0-9.]+%)?</text>")
         for kind in ("speed", "wrong"):
             charts = re.findall(r'<figure class="chart ' + kind + r'" data-class="([^"]+)"><svg.*?</svg>', first, re.S)
             check(len(charts) == len(CLASSES), f"{len(charts)} {kind} charts for {len(CLASSES)} classes")
