@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """trilab-cli report, opened in Debian's headless chromium and driven through the DevTools
 protocol: the page loads without a console error, nothing is requested beyond the file itself
-and its data: URLs, every chart and map is drawn (its pixels are not all background), and at
-1366 pixels wide nothing scrolls sideways.
+and its data: URLs, every chart and map is drawn (its pixels are not all background), at
+1366 pixels wide nothing scrolls sideways, and printed it has no dark background and splits
+no chart across pages.
 
 Usage: ReportBrowser.py TRILAB_CLI [--screenshot OUT.png | --page REPORT.html]
 With --screenshot it writes the first screen at 1366x768 of a report at the defaults (the
@@ -237,6 +238,19 @@ def main():
                 # A chart's axes, text and marks, or a map's colours: a blank area has none.
                 least = 0.10 if chart["kind"] == "map chart" else 0.02
                 check(share >= least, f"{label}: {share:.1%} of its pixels drawn (at least {least:.0%})")
+
+            # Printed: no dark background but the legend's colour keys, and no chart, map or
+            # class of input split across pages.
+            browser.call("Emulation.setEmulatedMedia", {"media": "print"})
+            dark = browser.evaluate("""[...document.querySelectorAll('*')].filter(e => {
+                if (e.classList.contains('swatch')) return false;
+                const m = getComputedStyle(e).backgroundColor.match(/rgba?\\((\\d+), (\\d+), (\\d+)(?:, ([\\d.]+))?\\)/);
+                return m && (m[4] === undefined || +m[4] > 0) && +m[1] + +m[2] + +m[3] < 600;
+            }).map(e => e.tagName + '.' + e.className)""")
+            check(dark == [], f"printed with dark backgrounds: {dark}")
+            split = browser.evaluate("""[...document.querySelectorAll('.chart, .class-block, table')]
+                .filter(e => getComputedStyle(e).breakInside !== 'avoid').map(e => e.tagName + '.' + e.className)""")
+            check(split == [], f"may be split across pages: {split}")
         finally:
             browser.close()
 
