@@ -88,18 +88,23 @@ class Browser:
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
              "--remote-debugging-port=0", f"--user-data-dir={profile}", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        port_file = os.path.join(profile, "DevToolsActivePort")
-        deadline = time.monotonic() + 60
-        while not (os.path.exists(port_file) and len(open(port_file).read().split()) >= 2):
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                raise RuntimeError("chromium did not open its DevTools port")
-            time.sleep(0.1)
-        port, path = open(port_file).read().split()[:2]
-        self.socket = websocket.create_connection(f"ws://127.0.0.1:{port}{path}", timeout=60)
-        self.next_id = 0
-        self.events = []
-        target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
-        self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        try:
+            port_file = os.path.join(profile, "DevToolsActivePort")
+            deadline = time.monotonic() + 60
+            while not (os.path.exists(port_file) and len(open(port_file).read().split()) >= 2):
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    raise RuntimeError("chromium did not open its DevTools port")
+                time.sleep(0.1)
+            port, path = open(port_file).read().split()[:2]
+            self.socket = websocket.create_connection(f"ws://127.0.0.1:{port}{path}", timeout=60)
+            self.next_id = 0
+            self.events = []
+            target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+            self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        except BaseException:
+            self.process.kill()
+            self.process.wait()
+            raise
 
     def call(self, method, params=None, session=True):
         self.next_id += 1
