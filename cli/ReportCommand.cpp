@@ -574,14 +574,19 @@ std::string MapSection(const analysis::MapOptions& o)
             << "<img src=\"" << PngDataUrl(panel) << "\" width=\"" << layout.panel.width() << "\" height=\""
             << layout.panel.height() << "\" alt=\"" << Html(m.name) << ": where it says inside\">\n"
             << "<table class=\"map-counts\">";
-        const std::pair<const char*, std::int64_t> rows[] = {{"inside", c.inside},
-                                                             {"outside", c.outside},
-                                                             {"division by zero", c.divisionByZero},
-                                                             {"invalid operation", c.invalidOperation},
-                                                             {"library error", c.libraryError},
-                                                             {"disagrees with exact", c.disagrees}};
-        for (const auto& [name, count] : rows)
-            out << "<tr><th scope=\"row\">" << name << "</th>" << Cell(std::to_string(count), name)
+        struct Row {
+            const char* name;
+            const char* key; // as study's tables name their counts
+            std::int64_t count;
+        };
+        const Row rows[] = {{"inside", "inside", c.inside},
+                            {"outside", "outside", c.outside},
+                            {"division by zero", "division_by_zero", c.divisionByZero},
+                            {"invalid operation", "invalid_operation", c.invalidOperation},
+                            {"library error", "library_error", c.libraryError},
+                            {"disagrees with exact", "disagrees", c.disagrees}};
+        for (const Row& row : rows)
+            out << "<tr><th scope=\"row\">" << row.name << "</th>" << Cell(std::to_string(row.count), row.key)
                 << "</tr>";
         out << "</table>\n</figure>\n";
     }

@@ -95,10 +95,10 @@ TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
         const analysis::MapPanelCounts& c = expected.panels[panel];
         const std::pair<const char*, std::int64_t> counts[] = {{"inside", c.inside},
                                                                {"outside", c.outside},
-                                                               {"division by zero", c.divisionByZero},
-                                                               {"invalid operation", c.invalidOperation},
-                                                               {"library error", c.libraryError},
-                                                               {"disagrees with exact", c.disagrees}};
+                                                               {"division_by_zero", c.divisionByZero},
+                                                               {"invalid_operation", c.invalidOperation},
+                                                               {"library_error", c.libraryError},
+                                                               {"disagrees", c.disagrees}};
         for (const auto& [name, count] : counts) {
             const std::string cell =
                 std::string("data-count=\"") + name + "\">" + std::to_string(count) + "</td>";
