@@ -28,6 +28,9 @@ packages=(
   dpkg-dev                               # the .deb: build flags and dependencies
   lintian desktop-file-utils appstream   # and its checks
   python3-jsonschema                     # checks study's JSON against docs/study.schema.json
+  qt6-charts-dev qt6-svg-dev             # trilab-cli report: its charts, drawn as SVG
+  chromium python3-websocket             # opens the report in a headless browser to check it
+  optipng                                # keeps the report's screenshot in docs/ small
 )
 
 install_missing() {

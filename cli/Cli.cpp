@@ -213,11 +213,9 @@ struct CommandRow {
     const char* name;
     CommandRun (*add)(CLI::App&);
 };
-constexpr CommandRow kCommands[] = {{"check", AddCheckCommand},
-                                    {"bench", AddBenchCommand},
-                                    {"map", AddMapCommand},
-                                    {"agree", AddAgreeCommand},
-                                    {"study", AddStudyCommand}};
+constexpr CommandRow kCommands[] = {{"check", AddCheckCommand}, {"bench", AddBenchCommand},
+                                    {"map", AddMapCommand},     {"agree", AddAgreeCommand},
+                                    {"study", AddStudyCommand}, {"report", AddReportCommand}};
 
 std::string CommandList()
 {

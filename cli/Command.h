@@ -40,6 +40,7 @@ CommandRun AddBenchCommand(CLI::App& app);
 CommandRun AddMapCommand(CLI::App& app);
 CommandRun AddAgreeCommand(CLI::App& app);
 CommandRun AddStudyCommand(CLI::App& app);
+CommandRun AddReportCommand(CLI::App& app);
 
 /// The whole command line on `app`, without running anything: its name, global flags and every
 /// command with its options; returns each command's run by name, which holds what the options
@@ -59,6 +60,17 @@ std::array<std::int32_t, N> Coordinates(const std::vector<std::string>& texts, s
         values[i] = Coordinate(texts[i], what);
     return values;
 }
+
+/// A window of the integer plane, in 64 bits: a triangle's may be wider than 32 bits allow.
+struct PlaneWindow {
+    std::int64_t originX = 0, originY = 0, width = 0, height = 0;
+};
+
+/// A window of this size centred on the triangle, shifted back into the 32-bit plane at its edges.
+PlaneWindow CentredWindow(const geometry::IntTriangle& triangle, std::int64_t width, std::int64_t height);
+
+/// The triangle with a margin of a tenth of its extent (at least 2 points) on each side, centred.
+PlaneWindow WindowAround(const geometry::IntTriangle& triangle);
 
 /// The bound of --threads, and its help text.
 inline constexpr std::int64_t kMaxThreads = 256;
@@ -83,6 +95,11 @@ std::optional<std::int64_t> CheckedProduct(std::int64_t a, std::int64_t b);
 
 /// a x b in decimal, exact whatever its size, for messages.
 std::string ProductText(std::int64_t a, std::int64_t b);
+
+/// The text as one word of a POSIX shell's command line: as it is when it holds only characters
+/// no shell treats specially, else in single quotes; where it holds control characters or bytes
+/// that are not UTF-8, in bash's $'...' with those escaped, so that the line stays printable.
+std::string ShellQuoted(std::string_view text);
 
 /// The user's text for a message: as it is when plain, else in single quotes with line breaks,
 /// other control characters and bytes that are not UTF-8 escaped, so that a message stays one

@@ -31,6 +31,8 @@ inline constexpr ManExample kManExamples[] = {
      "How often each method agrees with the exact answer, by class of point, as CSV."},
     {"study", "trilab-cli study --classes near-edge,sliver --methods sides,cgal,double",
      "Speed and wrong answers of three methods next to edges and on thin triangles."},
+    {"report", "trilab-cli report --triangle 10 10 200 50 60 180 -o report.html",
+     "One HTML page with the study's charts, the maps of the triangle and the environment."},
 };
 
 /// The roff of one command: a subsection with its synopsis, description, arguments, options

@@ -29,14 +29,36 @@ struct MapArgs {
 constexpr std::int64_t kPlaneLow = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kPlaneHigh = std::numeric_limits<std::int32_t>::max();
 
+} // namespace
+
+PlaneWindow CentredWindow(const geometry::IntTriangle& t, std::int64_t width, std::int64_t height)
+{
+    const std::int64_t minX = std::min({t[0], t[2], t[4]}), maxX = std::max({t[0], t[2], t[4]});
+    const std::int64_t minY = std::min({t[1], t[3], t[5]}), maxY = std::max({t[1], t[3], t[5]});
+    // A window wider than the plane starts at its edge (and is refused by its pixels later).
+    const auto within = [](std::int64_t origin, std::int64_t size) {
+        return std::clamp(origin, kPlaneLow, std::max(kPlaneLow, kPlaneHigh - size + 1));
+    };
+    return {within((minX + maxX + 1 - width) / 2, width), within((minY + maxY + 1 - height) / 2, height),
+            width, height};
+}
+
+PlaneWindow WindowAround(const geometry::IntTriangle& t)
+{
+    const std::int64_t minX = std::min({t[0], t[2], t[4]}), maxX = std::max({t[0], t[2], t[4]});
+    const std::int64_t minY = std::min({t[1], t[3], t[5]}), maxY = std::max({t[1], t[3], t[5]});
+    const std::int64_t margin = std::max<std::int64_t>(2, std::max(maxX - minX, maxY - minY) / 10);
+    return CentredWindow(t, maxX - minX + 1 + 2 * margin, maxY - minY + 1 + 2 * margin);
+}
+
+namespace {
+
 analysis::MapOptions Window(const MapArgs& a)
 {
     analysis::MapOptions o;
     o.methods = a.methods ? MethodList(*a.methods) : analysis::TheFourTests();
     o.triangle = Coordinates<6>(a.triangle, "map");
     const auto& t = o.triangle;
-    const std::int64_t minX = std::min({t[0], t[2], t[4]}), maxX = std::max({t[0], t[2], t[4]});
-    const std::int64_t minY = std::min({t[1], t[3], t[5]}), maxY = std::max({t[1], t[3], t[5]});
 
     std::int64_t width = 0, height = 0;
     if (!a.size.empty()) {
@@ -46,10 +68,9 @@ analysis::MapOptions Window(const MapArgs& a)
         width = s[0];
         height = s[1];
     } else {
-        // The triangle with a margin of a tenth of its extent on each side.
-        const std::int64_t margin = std::max<std::int64_t>(2, std::max(maxX - minX, maxY - minY) / 10);
-        width = maxX - minX + 1 + 2 * margin;
-        height = maxY - minY + 1 + 2 * margin;
+        const PlaneWindow around = WindowAround(t);
+        width = around.width;
+        height = around.height;
     }
     if (a.zoom && *a.zoom <= 0)
         throw UsageError("--zoom: must be positive");
@@ -71,9 +92,9 @@ analysis::MapOptions Window(const MapArgs& a)
             throw UsageError(std::string("the window ends beyond 2147483647: move --origin left or up") +
                              (a.size.empty() ? ", or give a smaller --size" : ", or make --size smaller"));
     } else {
-        // Centred on the triangle, and shifted back into the plane at its edges.
-        originX = std::clamp((minX + maxX + 1 - width) / 2, kPlaneLow, kPlaneHigh - width + 1);
-        originY = std::clamp((minY + maxY + 1 - height) / 2, kPlaneLow, kPlaneHigh - height + 1);
+        const PlaneWindow centred = CentredWindow(t, width, height);
+        originX = centred.originX;
+        originY = centred.originY;
     }
     o.originX = static_cast<std::int32_t>(originX);
     o.originY = static_cast<std::int32_t>(originY);

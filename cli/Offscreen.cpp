@@ -1,6 +1,9 @@
 #include "Offscreen.h"
 
+#include <QApplication>
+
 #include <cstdio>
+#include <stdexcept>
 
 namespace cli {
 
@@ -17,17 +20,23 @@ void QuietRuntimeDirWarnings(QtMsgType type, const QMessageLogContext&, const QS
 
 } // namespace
 
-OffscreenGui::OffscreenGui()
+OffscreenGui::OffscreenGui(Toolkit toolkit)
 {
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
+        if (toolkit == Toolkit::Widgets && !qobject_cast<QApplication*>(QCoreApplication::instance()))
+            throw std::runtime_error("charts need a QApplication, and this process made another kind");
         return;
+    }
     static int argc = 1;
     static char name[] = "trilab-cli";
     static char* argv[] = {name, nullptr};
     qInstallMessageHandler(QuietRuntimeDirWarnings);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("QT_QPA_PLATFORMTHEME"); // a desktop's theme plugin may want the display too
-    app_ = std::make_unique<QGuiApplication>(argc, argv);
+    if (toolkit == Toolkit::Widgets)
+        app_ = std::make_unique<QApplication>(argc, argv);
+    else
+        app_ = std::make_unique<QGuiApplication>(argc, argv);
 }
 
 OffscreenGui::~OffscreenGui() = default;

@@ -13,7 +13,11 @@ namespace cli {
 /// application, such as a test's, is used as it is.
 class OffscreenGui {
 public:
-    OffscreenGui();
+    /// Gui: enough for QPainter and fonts. Widgets: a QApplication, which charts need (they are
+    /// graphics widgets); an existing application that is not one is a std::runtime_error.
+    enum class Toolkit { Gui, Widgets };
+
+    explicit OffscreenGui(Toolkit toolkit = Toolkit::Gui);
     ~OffscreenGui();
     OffscreenGui(const OffscreenGui&) = delete;
     OffscreenGui& operator=(const OffscreenGui&) = delete;

@@ -90,4 +90,38 @@ std::string Quoted(std::string_view text)
     return plain ? std::string(text) : "'" + escaped + "'";
 }
 
+std::string ShellQuoted(std::string_view text)
+{
+    constexpr std::string_view kPlain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./,:=+@%";
+    if (!text.empty() && text.find_first_not_of(kPlain) == std::string_view::npos)
+        return std::string(text);
+    bool printable = true;
+    for (std::size_t i = 0; i < text.size() && printable;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c >= 0x80 ? Utf8Length(text.substr(i)) : 1;
+        printable = length > 0 && c >= 0x20 && c != 0x7f;
+        i += std::max<std::size_t>(length, 1);
+    }
+    if (printable) {
+        std::string quoted = "'";
+        for (const char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+    // Every byte that is not plain ASCII as \xHH: bash reads back exactly the bytes given.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string quoted = "$'";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f)
+            quoted += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+        else if (c == '\'' || c == '\\')
+            quoted += {'\\', c};
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
 } // namespace cli

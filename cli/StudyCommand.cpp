@@ -3,6 +3,7 @@
 
 #include "Command.h"
 #include "Progress.h"
+#include "StudyArgs.h"
 #include "Timings.h"
 #include "analysis/Environment.h"
 #include "analysis/Study.h"
@@ -21,76 +22,18 @@ namespace cli {
 
 namespace {
 
-// A billion points judged take some minutes on every core, and a billion timed checks about
-// as long on one; the memory stays the same whatever the counts.
-constexpr std::int64_t kMaxCases = 100'000'000;
-constexpr std::int64_t kMaxTimedCases = 100'000;
-constexpr std::int64_t kMaxRepetitions = 1'000;
-constexpr std::int64_t kMaxPointsInAll = 1'000'000'000;
-constexpr std::int64_t kMaxTimedChecks = 1'000'000'000;
-
 constexpr auto kPointsPerCase = static_cast<std::int64_t>(analysis::kPointsPerCase);
 
-struct StudyArgs {
-    std::string cases = "100000";
-    std::string timedCases = "256";
-    std::string repetitions = "15";
-    std::string seed = "1";
-    std::string threads;
+struct StudyCommandArgs {
+    StudyArgs run;
     std::string format = "table";
-    std::string methods = "all";
-    std::string classes = "all";
     std::vector<std::string> compare; // OLD.json, and NEW.json to compare saved runs only
 };
 
-// A product of counts, or a usage error that says which bound it exceeds.
-std::int64_t Bounded(const std::vector<std::int64_t>& factors, std::int64_t max, const std::string& what)
-{
-    std::int64_t product = 1;
-    for (const std::int64_t f : factors) {
-        const std::optional<std::int64_t> next = CheckedProduct(product, f);
-        if (!next || *next > max)
-            throw UsageError(what + " must be at most " + std::to_string(max));
-        product = *next;
-    }
-    return product;
-}
-
-analysis::StudyOptions Options(const StudyArgs& a)
-{
-    analysis::StudyOptions o;
-    o.methods = MethodList(a.methods);
-    o.classes = NamedRows(a.classes, analysis::InputClasses(), "--classes", "class", "classes");
-    o.cases = Count(a.cases, "--cases", kMaxCases);
-    o.timedCases = Count(a.timedCases, "--timed-cases", kMaxTimedCases);
-    o.repetitions = static_cast<std::int32_t>(Count(a.repetitions, "--repetitions", kMaxRepetitions));
-    o.seed = Seed(a.seed, "--seed");
-    o.threads = a.threads.empty() ? 0 : static_cast<int>(Count(a.threads, "--threads", kMaxThreads));
-    const auto classes = static_cast<std::int64_t>(o.classes.size());
-    const auto methods = static_cast<std::int64_t>(o.methods.size());
-    Bounded({o.cases, kPointsPerCase, classes}, kMaxPointsInAll, "--cases x 8 points x the classes");
-    Bounded(
-        {std::min(o.timedCases, o.cases), kPointsPerCase, o.repetitions + std::int64_t{1}, methods, classes},
-        kMaxTimedChecks, "--timed-cases x 8 points x (--repetitions + 1) x the methods x the classes");
-    return o;
-}
-
 // The options in full, so that the run repeats even where the defaults change.
-std::string CommandLine(const analysis::StudyOptions& o, const StudyArgs& a)
+std::string CommandLine(const analysis::StudyOptions& o, const StudyCommandArgs& a)
 {
-    auto names = [](const auto& items) {
-        std::string list;
-        for (const auto* item : items)
-            list += (list.empty() ? "" : ",") + std::string(item->name);
-        return list;
-    };
-    std::string line = "trilab-cli study --cases " + std::to_string(o.cases) + " --timed-cases " +
-                       std::to_string(o.timedCases) + " --repetitions " + std::to_string(o.repetitions) +
-                       " --seed " + std::to_string(o.seed) + " --methods " + names(o.methods) +
-                       " --classes " + names(o.classes);
-    if (o.threads > 0)
-        line += " --threads " + std::to_string(o.threads);
-    return line + " --format " + a.format;
+    return "trilab-cli study" + StudyOptionsText(o) + " --format " + a.format;
 }
 
 std::string_view Describe(analysis::Family family)
@@ -119,41 +62,7 @@ std::string_view Describe(analysis::Input input)
     return "?";
 }
 
-std::int64_t Errors(const analysis::StudyCounts& c)
-{
-    return c.divisionByZero + c.invalidOperation + c.libraryError;
-}
-
-// Points judged right or wrong: all but the errors and the points the conversion moved.
-std::int64_t Judged(const analysis::StudyCounts& c)
-{
-    return c.points - Errors(c) - c.inputRounding;
-}
-
-// A share that never shows 0% or 100% unless it is exactly that.
-std::string Percent(std::int64_t part, std::int64_t whole)
-{
-    if (whole == 0)
-        return "-";
-    if (part == 0)
-        return "0%";
-    if (part == whole)
-        return "100%";
-    const double share =
-        std::clamp(100.0 * static_cast<double>(part) / static_cast<double>(whole), 0.01, 99.99);
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(2) << share << "%";
-    return text.str();
-}
-
-std::string Ns(double ns)
-{
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(ns < 100 ? 1 : 0) << ns;
-    return text.str();
-}
-
-nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyArgs& a,
+nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs& a,
                          const analysis::StudyResult& result, const analysis::Environment& environment,
                          const std::vector<std::string>& warnings)
 {
@@ -272,7 +181,7 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
     }
 }
 
-int Study(const StudyArgs& a, Streams io)
+int Study(const StudyCommandArgs& a, Streams io)
 {
     // Saved runs are read before any work, so that a bad file is a usage error at once.
     const bool compare = !a.compare.empty();
@@ -282,7 +191,7 @@ int Study(const StudyArgs& a, Streams io)
         return kExitOk;
     }
 
-    const analysis::StudyOptions options = Options(a);
+    const analysis::StudyOptions options = StudyOptionsFrom(a.run);
     analysis::StudyResult result;
     {
         Progress progress(io.err, io.errIsTerminal, "study", analysis::StudyUnits(options));
@@ -313,39 +222,11 @@ int Study(const StudyArgs& a, Streams io)
 
 CommandRun AddStudyCommand(CLI::App& app)
 {
-    auto a = std::make_shared<StudyArgs>();
+    auto a = std::make_shared<StudyCommandArgs>();
     CLI::App* study = app.add_subcommand(
         "study", "Every method on every class of input: its speed, its answers against the exact ones, and "
                  "whether the order of the vertices changes them");
-    study
-        ->add_option("--cases", a->cases,
-                     "Cases of each class, a triangle and 8 points each, judged on every core (default "
-                     "100000, at most " +
-                         std::to_string(kMaxCases) + ")")
-        ->type_name("N");
-    study
-        ->add_option("--timed-cases", a->timedCases,
-                     "The first cases of each class timed, on one thread (default 256, at most " +
-                         std::to_string(kMaxTimedCases) + ")")
-        ->type_name("N");
-    study
-        ->add_option("--repetitions", a->repetitions,
-                     "Timed samples of each method and class (default 15, at most " +
-                         std::to_string(kMaxRepetitions) + ")")
-        ->type_name("N");
-    study->add_option("--seed", a->seed, "Seed, 0 to 2^64-1 (default 1)")->type_name("SEED");
-    study->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
-    study
-        ->add_option("--classes", a->classes,
-                     "Classes of input, separated by commas, or all (default: all): " +
-                         RowNames(analysis::InputClasses()))
-        ->type_name("LIST");
-    study
-        ->add_option("--threads", a->threads,
-                     "Threads to count in, 1 for none beside the main one (default: every core; at most " +
-                         std::to_string(kMaxThreads) +
-                         "); the counts are the same for any number, and the times are taken on one")
-        ->type_name("N");
+    AddStudyOptions(*study, a->run);
     study
         ->add_option("--compare", a->compare,
                      "Compare with a run saved by --format json: each class and method's time now over then, "
@@ -356,10 +237,7 @@ CommandRun AddStudyCommand(CLI::App& app)
     study->add_option("--format", a->format, "table, csv or json")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
-    study->footer("--cases x 8 points x the classes is at most " + std::to_string(kMaxPointsInAll) +
-                  "; --timed-cases x 8 points x (--repetitions + 1) x the methods x the classes is at most " +
-                  std::to_string(kMaxTimedChecks) +
-                  ". At the defaults a run takes well under a minute on two cores.");
+    study->footer(StudyBounds() + " At the defaults a run takes well under a minute on two cores.");
     return [a](Streams io) { return Study(*a, io); };
 }
 

@@ -52,6 +52,10 @@ for command in $commands; do
   check "man_page_section_$command" bash -c "zcat '$root/usr/share/man/man1/trilab-cli.1.gz' | grep -qx '.SS $command'"
 done
 check packaged_cli_runs bash -c "'$root/usr/bin/trilab-cli' check 10 10 200 50 60 180 80 80 | grep -Eq '^exact +inside'"
+# report's charts come from Qt Charts and Qt SVG; the window links neither.
+check depends_on_qt_charts_and_svg bash -c "dpkg-deb -f '$deb' Depends | grep -q libqt6charts6 && dpkg-deb -f '$deb' Depends | grep -q libqt6svg6"
+check window_links_no_charts bash -c "! readelf -d '$root/usr/bin/trilab' | grep -Eq 'libQt6(Charts|Svg)'"
+check packaged_report_runs bash -c "'$root/usr/bin/trilab-cli' report --cases 10 --timed-cases 1 --repetitions 1 --classes pixel --methods area,exact -o '$work/report.html' && tail -n 1 '$work/report.html' | grep -qx '</html>'"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

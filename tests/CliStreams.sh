@@ -138,6 +138,20 @@ fi
 # Qt's complaint about a missing runtime directory never reaches the user.
 expect map_without_runtime_dir 0 '^$' -- "env -u XDG_RUNTIME_DIR $small_map -o '$work/plain.png'"
 
+# report draws its charts with widgets, still without a display, and writes as map does.
+small_report="$cli report --cases 20 --timed-cases 1 --repetitions 1 --classes pixel --methods area,exact"
+expect report_to_full_device 1 '^trilab-cli: cannot write /dev/full: No space left on device$' -- "$small_report -o /dev/full"
+expect report_to_stdout_full 1 'No space left on device' -- "$small_report -o - >/dev/full"
+expect report_with_xcb_and_no_display 0 '^$' -- "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb $small_report -o '$work/xcb.html'"
+check xcb_report_is_a_whole_page bash -c "head -c 15 '$work/xcb.html' | grep -q '<!DOCTYPE html>' && tail -n 1 '$work/xcb.html' | grep -q '</html>'"
+expect report_without_runtime_dir 0 '^$' -- "env -u XDG_RUNTIME_DIR $small_report -o '$work/plain.html'"
+expect report_to_stdout 0 '^$' -- "$small_report -o - >'$work/stdout.html'"
+check report_stdout_is_only_the_page bash -c "head -c 15 '$work/stdout.html' | grep -q '<!DOCTYPE html>' && ! grep -q ' bytes, ' '$work/stdout.html'"
+ln -s target.html "$work/report-link.html"
+expect report_through_symlink 0 '^$' -- "$small_report -o '$work/report-link.html'"
+check report_link_is_still_a_link test -L "$work/report-link.html"
+check report_link_target_is_the_page grep -q '</html>' "$work/target.html"
+
 # An interrupted map ends at once and leaves no file, temporary or final, behind.
 mkdir "$work/interrupted"
 $cli map 10 10 4000 30 600 4000 --origin 0 0 --size 4000 4000 --zoom 1 --threads 1 -o "$work/interrupted/m.png" 2>/dev/null &
@@ -158,6 +172,17 @@ wait "$runner"
 status=$?
 check interrupted_study_ends_by_the_signal test "$status" -eq 143
 check interrupted_study_writes_nothing test ! -s "$work/study.txt"
+
+# An interrupted report ends at once and leaves no file, temporary or final, behind.
+mkdir "$work/interrupted-report"
+$cli report --cases 1000000 --threads 1 -o "$work/interrupted-report/r.html" 2>/dev/null &
+runner=$!
+sleep 0.5
+kill -TERM "$runner"
+wait "$runner"
+status=$?
+check interrupted_report_ends_by_the_signal test "$status" -eq 143
+check interrupted_report_leaves_no_file test -z "$(ls -A "$work/interrupted-report")"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

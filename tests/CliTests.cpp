@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -1002,12 +1002,45 @@ const BadInput kBadInputs[] = {
     {"study_compare_three_files",
      {"study", "--compare", "a.json", "b.json", "c.json"},
      "--compare: At Most 2 required but received 3"},
+    {"report_non_integer_triangle",
+     {"report", "--triangle", "1", "2", "3", "4", "5", "x", "-o", "@"},
+     "--triangle: 'x' is not a valid integer value"},
+    {"report_triangle_too_few",
+     {"report", "--triangle", "1", "2", "3", "-o", "@"},
+     "--triangle: At least 6 required"},
+    {"report_triangle_coordinate_beyond_32_bits",
+     {"report", "--triangle", "1", "2", "3", "4", "5", "2147483648", "-o", "@"},
+     "--triangle: '2147483648' is not a valid integer value; a coordinate is from -2147483648 to 2147483647"},
+    {"report_triangle_too_large_to_map",
+     {"report", "--triangle", "0", "0", "5000", "0", "0", "10", "-o", "@"},
+     "--triangle: the map around it would be 6001x1011 points, more than 4096 each way"},
+    {"report_unknown_method",
+     {"report", "--methods", "area,fast", "-o", "@"},
+     "--methods: unknown method 'fast'"},
+    {"report_unknown_class",
+     {"report", "--classes", "pixel,edge", "-o", "@"},
+     "--classes: unknown class 'edge'"},
+    {"report_zero_cases",
+     {"report", "--cases", "0", "-o", "@"},
+     "--cases must be a positive integer (at most 100000000)"},
+    {"report_too_much_timing",
+     {"report", "--cases", "100000", "--timed-cases", "100000", "--repetitions", "1000", "-o", "@"},
+     "--timed-cases x 8 points x (--repetitions + 1) x the methods x the classes must be at most 1000000000"},
+    {"report_zero_threads", {"report", "--threads", "0", "-o", "@"}, "--threads must be a positive integer"},
+    {"report_without_output", {"report"}, "--output is required"},
+    {"report_empty_output", {"report", "-o", ""}, "--output: the value is empty"},
+    {"report_output_is_a_directory", {"report", "-o", "/tmp"}, "cannot write /tmp: it is a directory"},
+    {"report_output_in_a_missing_folder",
+     {"report", "-o", "/nonexistent-dir/r.html"},
+     "cannot write /nonexistent-dir/r.html: No such file or directory"},
+    {"report_unknown_option", {"report", "--format", "pdf", "-o", "@"}, "report: unknown option '--format'"},
     {"unknown_command",
      {"frob"},
-     "unknown command 'frob'; the commands are check, bench, map, agree and study"},
+     "unknown command 'frob'; the commands are check, bench, map, agree, study and report"},
     {"unknown_command_misspelt", {"chek"}, "unknown command 'chek'; did you mean 'check'?"},
     {"unknown_command_swapped_letters", {"mpa", "1"}, "unknown command 'mpa'; did you mean 'map'?"},
-    {"no_command", {}, "a command is required: check, bench, map, agree and study"},
+    {"unknown_command_close_to_report", {"reprot"}, "unknown command 'reprot'; did you mean 'report'?"},
+    {"no_command", {}, "a command is required: check, bench, map, agree, study and report"},
 };
 
 class BadInputs : public MapCommand, public testing::WithParamInterface<BadInput> {};
@@ -1451,6 +1484,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // report's charts are graphics widgets
     return RUN_ALL_TESTS();
 }

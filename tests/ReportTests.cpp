@@ -1,0 +1,158 @@
+#include "Cli.h"
+#include "Command.h"
+#include "analysis/Map.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ReportRun {
+    int status;
+    std::string out, err, page;
+};
+
+ReportRun Report(std::vector<std::string> args, const std::string& file)
+{
+    args.insert(args.begin(), {"trilab-cli", "report"});
+    args.insert(args.end(), {"-o", file});
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false, false});
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream page;
+    page << in.rdbuf();
+    return {status, out.str(), err.str(), page.str()};
+}
+
+std::int64_t Number(const std::smatch& match, std::size_t index)
+{
+    return std::stoll(match[index].str());
+}
+
+// The map panels' counts on the page are the ones the map itself counts, for the window the page
+// names; the window holds the triangle with a margin. A horizontal edge makes the line-crossing
+// test fail, and the side test misses the edge points of this clockwise triangle.
+TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("report.html")).toStdString();
+    const std::vector<std::string> methods = {"area", "sides", "lines", "exact", "boost-within"};
+    const geometry::IntTriangle triangle{10, 10, 200, 10, 100, 150};
+    const ReportRun run = Report({"--triangle", "10", "10", "200", "10", "100", "150", "--cases", "50",
+                                  "--timed-cases", "2", "--repetitions", "1", "--classes", "pixel",
+                                  "--methods", "area,sides,lines,exact,boost-within"},
+                                 file);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    std::smatch window;
+    ASSERT_TRUE(std::regex_search(
+        run.page, window, std::regex(R"(from \((-?\d+),(-?\d+)\) to \((-?\d+),(-?\d+)\), (\d+) pixels?)")));
+    analysis::MapOptions o;
+    o.triangle = triangle;
+    o.originX = static_cast<std::int32_t>(Number(window, 1));
+    o.originY = static_cast<std::int32_t>(Number(window, 2));
+    o.width = static_cast<std::int32_t>(Number(window, 3) - o.originX + 1);
+    o.height = static_cast<std::int32_t>(Number(window, 4) - o.originY + 1);
+    o.zoom = static_cast<std::int32_t>(Number(window, 5));
+    for (const std::string& name : methods)
+        o.methods.push_back(analysis::FindMethod(name));
+    EXPECT_LT(o.originX, 10);
+    EXPECT_GT(o.originX + o.width - 1, 200);
+    EXPECT_LT(o.originY, 10);
+    EXPECT_GT(o.originY + o.height - 1, 150);
+
+    analysis::MapCounts expected;
+    analysis::RenderMap(o, &expected);
+    ASSERT_EQ(expected.panels.size(), methods.size());
+    EXPECT_GT(expected.panels[2].divisionByZero + expected.panels[2].invalidOperation, 0) << "lines fails";
+    EXPECT_GT(expected.panels[1].disagrees, 0) << "sides misses edge points";
+
+    // Each panel's figure, in the order of --methods.
+    const std::regex figure(
+        R"re(<figure class="map chart" data-method="([^"]+)">[\s\S]*?<img src="data:image/png;base64,[^"]+" width="(\d+)" height="(\d+)"[\s\S]*?</figure>)re");
+    std::size_t panel = 0;
+    for (auto it = std::sregex_iterator(run.page.begin(), run.page.end(), figure);
+         it != std::sregex_iterator(); ++it, ++panel) {
+        const std::smatch& f = *it;
+        ASSERT_LT(panel, methods.size());
+        EXPECT_EQ(f[1].str(), methods[panel]);
+        EXPECT_EQ(Number(f, 2), std::int64_t{o.width} * o.zoom);
+        EXPECT_EQ(Number(f, 3), std::int64_t{o.height} * o.zoom);
+        const std::string body = f[0].str();
+        const analysis::MapPanelCounts& c = expected.panels[panel];
+        const std::pair<const char*, std::int64_t> counts[] = {{"inside", c.inside},
+                                                               {"outside", c.outside},
+                                                               {"division_by_zero", c.divisionByZero},
+                                                               {"invalid_operation", c.invalidOperation},
+                                                               {"library_error", c.libraryError},
+                                                               {"disagrees", c.disagrees}};
+        for (const auto& [name, count] : counts) {
+            const std::string cell =
+                std::string("data-count=\"") + name + "\">" + std::to_string(count) + "</td>";
+            EXPECT_NE(body.find(cell), std::string::npos) << methods[panel] << ": " << cell;
+        }
+    }
+    EXPECT_EQ(panel, methods.size());
+}
+
+struct ShellCase {
+    const char* name;
+    std::string text;
+    bool plain; // left as it is
+};
+
+const ShellCase kShellCases[] = {
+    {"plain_path", "out/report-1.html", true},
+    {"space", "my report.html", false},
+    {"single_quote", "it's.html", false},
+    {"dollar_and_backquote", "$HOME`id`.html", false},
+    {"glob_and_tilde", "~/*.html", false},
+    {"line_break", "a\nb.html", false},
+    {"byte_not_utf8", std::string("old\xe9.html"), false},
+    {"utf8", "отчёт.html", false},
+    {"empty", "", false},
+    {"leading_dash", "-", true},
+};
+
+class ShellQuoting : public testing::TestWithParam<ShellCase> {};
+
+// bash reads the quoted word back as exactly the bytes given.
+TEST_P(ShellQuoting, ReadsBackAsTheSameBytes)
+{
+    const std::string quoted = cli::ShellQuoted(GetParam().text);
+    if (GetParam().plain) {
+        EXPECT_EQ(quoted, GetParam().text);
+    }
+    EXPECT_EQ(quoted.find('\n'), std::string::npos) << "one line";
+    QTemporaryDir dir;
+    const std::string script = dir.filePath(QStringLiteral("echo.sh")).toStdString();
+    std::ofstream(script) << "printf %s " << quoted << "\n";
+    FILE* shell = popen(("bash " + script).c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::string back;
+    char buffer[256];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, shell)) > 0;)
+        back.append(buffer, n);
+    ASSERT_EQ(pclose(shell), 0);
+    EXPECT_EQ(back, GetParam().text) << quoted;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellQuoting, testing::ValuesIn(kShellCases),
+                         [](const testing::TestParamInfo<ShellCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+} // namespace
