@@ -1,6 +1,5 @@
 #include "Map.h"
 
-#include "LargeBuffer.h"
 #include "Png.h"
 #include "Threads.h"
 
@@ -42,6 +41,14 @@ QColor ColourOf(Answer answer)
         return colors::kLibraryError;
     }
     return Qt::black;
+}
+
+// Text without antialiasing: its shades of grey would be hundreds of colours, and a picture of
+// a few dozen is written as a small palette PNG, several times faster.
+QFont Aliased(QFont font)
+{
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
 }
 
 // Blends `colour` at a pixel: the boundary's line lets the answers show through.
@@ -167,122 +174,132 @@ std::optional<QLineF> Clipped(QPointF a, QPointF b, const QRectF& box)
 
 namespace {
 
-// What the bands need before any is drawn: every point's exact region, a byte each, row by row,
-// computed once for the panels above and below each other, whose rows of points different bands
-// draw; every panel's answers, a byte a point, so that each method is asked once a point; and
-// the legend's counts, which the legend's band, drawn alongside the others, cannot wait for.
-struct MapPrepass {
-    // Left unset when made: every byte is written once, by the thread that does its row.
-    LargeBuffer<std::uint8_t> regions;
-    LargeBuffer<std::uint8_t> answers; // panel by panel, row by row: Answer, and kWrong
-    MapCounts counts;
+// The legend's counts, a row of points at a time: each row is counted by the band that draws
+// the top of its blocks, and the rows are summed in order once every band above the legend has
+// been drawn, so the sums are the same whatever thread drew which band.
+class RowCounts {
+public:
+    RowCounts(std::size_t rows, std::size_t panels) : panels_(panels), counts_(rows * panels) {}
 
-    // Marks an answer (not an error) that the exact one contradicts.
-    static constexpr std::uint8_t kWrong = 8;
-
-    const std::uint8_t* Answers(const MapOptions& o, std::size_t panel, std::int32_t row) const
+    MapPanelCounts& At(std::int32_t row, std::size_t panel)
     {
-        const auto width = static_cast<std::size_t>(o.width), height = static_cast<std::size_t>(o.height);
-        return answers.get() + (panel * height + static_cast<std::size_t>(row)) * width;
+        return counts_[static_cast<std::size_t>(row) * panels_ + panel];
     }
+
+    MapCounts Sum() const
+    {
+        MapCounts sum;
+        sum.panels.resize(panels_);
+        for (std::size_t i = 0; i < counts_.size(); ++i) {
+            MapPanelCounts& total = sum.panels[i % panels_];
+            const MapPanelCounts& c = counts_[i];
+            total.inside += c.inside;
+            total.outside += c.outside;
+            total.divisionByZero += c.divisionByZero;
+            total.invalidOperation += c.invalidOperation;
+            total.libraryError += c.libraryError;
+            total.disagrees += c.disagrees;
+        }
+        return sum;
+    }
+
+private:
+    std::size_t panels_;
+    std::vector<MapPanelCounts> counts_;
 };
 
-MapPrepass Prepare(const MapOptions& o, const MapProgress& progress)
+// A point's answer with a bit that marks an answer (not an error) the exact one contradicts.
+constexpr std::uint8_t kWrong = 8;
+
+// Counts a row's answer codes into `c`.
+void CountRow(const std::vector<std::uint8_t>& codes, MapPanelCounts& c)
 {
-    MapPrepass p;
-    const auto width = static_cast<std::size_t>(o.width);
-    const auto height = static_cast<std::size_t>(o.height);
-    const std::size_t panels = o.methods.size();
-    p.regions = LargeBuffer<std::uint8_t>(width * height);
-    p.answers = LargeBuffer<std::uint8_t>(panels * width * height);
-    // A row's counts each, summed in row order below: the same whatever thread counted which row.
-    std::vector<MapPanelCounts> rowCounts(height * panels);
-    WithThreads(o.threads, [&] {
-        tbb::parallel_for(std::int32_t{0}, o.height, [&](std::int32_t row) {
-            std::uint8_t* const regions = p.regions.get() + static_cast<std::size_t>(row) * width;
-            // A row at a time through the batch form, in chunks small enough for the stack.
-            std::array<geometry::ExactAnswer, 256> exactRow;
-            for (std::int32_t col = 0; col < o.width; col += static_cast<std::int32_t>(exactRow.size())) {
-                const std::size_t n = static_cast<std::size_t>(
-                    std::min<std::int64_t>(static_cast<std::int64_t>(exactRow.size()), o.width - col));
-                geometry::ClassifyRow(o.triangle, o.originX + col, o.originY + row,
-                                      std::span(exactRow.data(), n));
-                for (std::size_t i = 0; i < n; ++i)
-                    regions[static_cast<std::size_t>(col) + i] =
-                        static_cast<std::uint8_t>(exactRow[i].region);
-            }
-            // Inside under each boundary rule, by region.
-            std::array<bool, 8> inClosed{}, inOpen{};
-            for (std::size_t r = 0; r < inClosed.size(); ++r) {
-                geometry::ExactAnswer exact;
-                exact.region = static_cast<geometry::Region>(r);
-                inClosed[r] = exact.InClosedTriangle();
-                inOpen[r] = exact.region == geometry::Region::Inside;
-            }
-            static_assert(static_cast<int>(Answer::Outside) == 0 && static_cast<int>(Answer::Inside) == 1);
-            std::vector<Answer> answers(width);
-            for (std::size_t m = 0; m < panels; ++m) {
-                const Method& method = *o.methods[m];
-                AskRow(method, o.triangle, o.originX, o.originY + row, answers);
-                const std::array<bool, 8>& inside = method.boundary == Boundary::Closed ? inClosed : inOpen;
-                std::uint8_t* const codes =
-                    p.answers.get() + (m * height + static_cast<std::size_t>(row)) * width;
-                std::array<std::int64_t, 16> byCode{};
-                for (std::size_t col = 0; col < width; ++col) {
-                    const auto answer = static_cast<std::uint8_t>(answers[col]);
-                    const bool wrong = answer <= 1 && (answer == 1) != inside[regions[col] & 7u];
-                    const auto code = static_cast<std::uint8_t>(answer | (wrong ? MapPrepass::kWrong : 0));
-                    codes[col] = code;
-                    ++byCode[code];
-                }
-                MapPanelCounts& c = rowCounts[static_cast<std::size_t>(row) * panels + m];
-                for (std::size_t code = 0; code < byCode.size(); ++code) {
-                    const std::int64_t n = byCode[code];
-                    switch (static_cast<Answer>(code & 7u)) {
-                    case Answer::Inside:
-                        c.inside += n;
-                        break;
-                    case Answer::Outside:
-                        c.outside += n;
-                        break;
-                    case Answer::DivisionByZero:
-                        c.divisionByZero += n;
-                        break;
-                    case Answer::InvalidOperation:
-                        c.invalidOperation += n;
-                        break;
-                    case Answer::LibraryError:
-                        c.libraryError += n;
-                        break;
-                    }
-                    if (code & MapPrepass::kWrong)
-                        c.disagrees += n;
-                }
-            }
-            if (progress)
-                progress(1);
-        });
-    });
-    p.counts.panels.resize(panels);
-    for (std::size_t i = 0; i < rowCounts.size(); ++i) {
-        MapPanelCounts& sum = p.counts.panels[i % panels];
-        const MapPanelCounts& c = rowCounts[i];
-        sum.inside += c.inside;
-        sum.outside += c.outside;
-        sum.divisionByZero += c.divisionByZero;
-        sum.invalidOperation += c.invalidOperation;
-        sum.libraryError += c.libraryError;
-        sum.disagrees += c.disagrees;
+    std::array<std::int64_t, 16> byCode{};
+    for (const std::uint8_t code : codes)
+        ++byCode[code];
+    for (std::size_t code = 0; code < byCode.size(); ++code) {
+        const std::int64_t n = byCode[code];
+        switch (static_cast<Answer>(code & 7u)) {
+        case Answer::Inside:
+            c.inside += n;
+            break;
+        case Answer::Outside:
+            c.outside += n;
+            break;
+        case Answer::DivisionByZero:
+            c.divisionByZero += n;
+            break;
+        case Answer::InvalidOperation:
+            c.invalidOperation += n;
+            break;
+        case Answer::LibraryError:
+            c.libraryError += n;
+            break;
+        }
+        if (code & kWrong)
+            c.disagrees += n;
     }
-    return p;
 }
+
+// One row of points: every point's exact region, then a method's answer codes.
+class RowAnswers {
+public:
+    RowAnswers(const MapOptions& o, std::int32_t row)
+        : o_(o),
+          y_(o.originY + row),
+          regions_(static_cast<std::size_t>(o.width)),
+          answers_(static_cast<std::size_t>(o.width)),
+          codes_(static_cast<std::size_t>(o.width))
+    {
+        // Through the batch form, in chunks small enough for the stack.
+        std::array<geometry::ExactAnswer, 256> exact;
+        for (std::int32_t col = 0; col < o.width; col += static_cast<std::int32_t>(exact.size())) {
+            const std::size_t n = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(exact.size()), o.width - col));
+            geometry::ClassifyRow(o.triangle, o.originX + col, y_, std::span(exact.data(), n));
+            for (std::size_t i = 0; i < n; ++i)
+                regions_[static_cast<std::size_t>(col) + i] = static_cast<std::uint8_t>(exact[i].region);
+        }
+        for (std::size_t r = 0; r < inClosed_.size(); ++r) {
+            geometry::ExactAnswer answer;
+            answer.region = static_cast<geometry::Region>(r);
+            inClosed_[r] = answer.InClosedTriangle();
+            inOpen_[r] = answer.region == geometry::Region::Inside;
+        }
+    }
+
+    const std::vector<std::uint8_t>& Regions() const { return regions_; }
+
+    /// The method's answers along the row, each with kWrong where the exact one contradicts it.
+    const std::vector<std::uint8_t>& Codes(const Method& method)
+    {
+        static_assert(static_cast<int>(Answer::Outside) == 0 && static_cast<int>(Answer::Inside) == 1);
+        AskRow(method, o_.triangle, o_.originX, y_, answers_);
+        const std::array<bool, 8>& inside = method.boundary == Boundary::Closed ? inClosed_ : inOpen_;
+        for (std::size_t col = 0; col < codes_.size(); ++col) {
+            const auto answer = static_cast<std::uint8_t>(answers_[col]);
+            const bool wrong = answer <= 1 && (answer == 1) != inside[regions_[col] & 7u];
+            codes_[col] = static_cast<std::uint8_t>(answer | (wrong ? kWrong : 0));
+        }
+        return codes_;
+    }
+
+private:
+    const MapOptions& o_;
+    std::int32_t y_;
+    std::vector<std::uint8_t> regions_;
+    std::vector<Answer> answers_;
+    std::vector<std::uint8_t> codes_;
+    std::array<bool, 8> inClosed_{}, inOpen_{}; // inside under each boundary rule, by region
+};
 
 // Draws the picture's rows [top, top + band.height()) into `band`, an RGB32 image as wide as the
 // picture: the same pixels as those rows of the whole.
-void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass& prepass, QImage& band,
-                 int top)
+// Each row of points is asked and counted by the band that holds the top of its blocks (and
+// asked again, not counted, by a band that holds only their lower part). The legend is left to
+// DrawLegend.
+void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts, QImage& band, int top)
 {
-    const std::uint8_t* const regions = prepass.regions.get();
     const int bottom = top + band.height();
     const int width = band.width();
     const std::size_t panels = std::min(o.methods.size(), layout.panelOrigin.size());
@@ -324,7 +341,7 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass&
     std::array<QRgb, 16> fill{}, pixelFill{};
     for (std::size_t code = 0; code < fill.size(); ++code) {
         fill[code] = ColourOf(static_cast<Answer>(std::min<std::size_t>(code & 7u, kAnswerKinds - 1))).rgb();
-        pixelFill[code] = code & MapPrepass::kWrong ? colors::kDisagrees.rgb() : fill[code];
+        pixelFill[code] = code & kWrong ? colors::kDisagrees.rgb() : fill[code];
     }
     const QRgb disagrees = colors::kDisagrees.rgb();
     // Panels side by side share their rows of points.
@@ -338,10 +355,13 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass&
             (std::min(bottom - panelTop, layout.panel.height()) + zoom - 1) / zoom; // may be below fromRow
         for (int row = fromRow; row < toRow; ++row) {
             const int blockTop = panelTop + row * zoom;
-            const std::uint8_t* const rowRegions =
-                regions + static_cast<std::size_t>(row) * static_cast<std::size_t>(o.width);
+            RowAnswers rowAnswers(o, row);
+            const std::uint8_t* const rowRegions = rowAnswers.Regions().data();
             for (std::size_t m = first; m < end; ++m) {
-                const std::uint8_t* const codes = prepass.Answers(o, m, row);
+                const std::vector<std::uint8_t>& rowCodes = rowAnswers.Codes(*o.methods[m]);
+                if (blockTop >= top)
+                    CountRow(rowCodes, counts.At(row, m));
+                const std::uint8_t* const codes = rowCodes.data();
                 const int left = layout.panelOrigin[m].x();
                 if (zoom == 1) { // the large maps: a pixel a point, within the band
                     QRgb* const pixels = line(blockTop) + left;
@@ -359,7 +379,7 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass&
                         fillRect(at, blockTop, 1, zoom, boundary);
                         fillRect(at + zoom - 1, blockTop, 1, zoom, boundary);
                     }
-                    if (codes[col] & MapPrepass::kWrong)
+                    if (codes[col] & kWrong)
                         fillRect(at + inset, blockTop + inset, markSize, markSize, disagrees);
                 }
             }
@@ -387,22 +407,14 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass&
     auto labelRect = [&](std::size_t test) {
         return QRect(layout.panelOrigin[test] - QPoint(0, kLabelHeight), QSize(width, kLabelHeight));
     };
-    bool anyText =
-        QRect(0, layout.titleTop, width, 40).intersects(here) ||
-        QRect(0, layout.legendTop, width, layout.image.height() - layout.legendTop).intersects(here);
+    bool anyText = QRect(0, layout.titleTop, width, 40).intersects(here);
     for (std::size_t test = 0; test < panels; ++test)
         anyText = anyText || labelRect(test).intersects(here);
     if (!anyText)
         return;
     QPainter painter(&band);
     painter.translate(0, -top);
-    // Text without antialiasing: its shades of grey would be hundreds of colours, and a picture of
-    // a few dozen is written as a small palette PNG, several times faster.
-    auto aliased = [](QFont font) {
-        font.setStyleStrategy(QFont::NoAntialias);
-        return font;
-    };
-    painter.setFont(aliased(painter.font()));
+    painter.setFont(Aliased(painter.font()));
     auto drawText = [&](const QRect& rect, const QString& text) {
         if (rect.intersects(here))
             painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text);
@@ -425,7 +437,7 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass&
     drawText(QRect(kGap, layout.titleTop, width - 2 * kGap, 20),
              QStringLiteral("Point-in-triangle tests for %1")
                  .arg(QString::fromStdString(TriangleText(o.triangle))));
-    painter.setFont(aliased(QFont(painter.font().family(), -1, QFont::Normal)));
+    painter.setFont(Aliased(QFont(painter.font().family(), -1, QFont::Normal)));
     drawText(QRect(kGap, layout.titleTop + 20, width - 2 * kGap, 20),
              QStringLiteral("points (%1,%2) to (%3,%4), %5 pixel(s) a point")
                  .arg(o.originX)
@@ -433,7 +445,24 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass&
                  .arg(std::int64_t{o.originX} + o.width - 1)
                  .arg(std::int64_t{o.originY} + o.height - 1)
                  .arg(o.zoom));
+}
 
+// The legend: the colours, then a line per panel with its counts, where they meet the band.
+// Returns whether they do.
+bool DrawLegend(const MapOptions& o, const MapLayout& layout, const MapCounts& sums, QImage& band, int top)
+{
+    const int width = band.width();
+    const std::size_t panels = std::min(o.methods.size(), layout.panelOrigin.size());
+    const QRect here(0, top, width, band.height());
+    if (!QRect(0, layout.legendTop, width, layout.image.height() - layout.legendTop).intersects(here))
+        return false;
+    QPainter painter(&band);
+    painter.translate(0, -top);
+    painter.setFont(Aliased(painter.font()));
+    auto drawText = [&](const QRect& rect, const QString& text) {
+        if (rect.intersects(here))
+            painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+    };
     std::vector<std::pair<QColor, QString>> legend = {
         {colors::kInside, QStringLiteral("inside")},
         {colors::kOutside, QStringLiteral("outside")},
@@ -457,7 +486,7 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass&
     }
 
     // A line per panel: how many of its points took each colour.
-    const auto& counts = prepass.counts.panels;
+    const auto& counts = sums.panels;
     for (std::size_t test = 0; test < std::min(panels, counts.size()); ++test) {
         const Method& method = *o.methods[test];
         const MapPanelCounts& c = counts[test];
@@ -475,6 +504,7 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, const MapPrepass&
                        width - 2 * kGap, kCountLineHeight),
                  counted);
     }
+    return true;
 }
 
 } // namespace
@@ -483,10 +513,12 @@ QImage RenderMap(const MapOptions& o, MapCounts* counts)
 {
     const MapLayout layout = LayoutFor(o);
     QImage image(layout.image, QImage::Format_RGB32);
-    const MapPrepass prepass = Prepare(o, {});
-    DrawMapBand(o, layout, prepass, image, 0);
+    RowCounts rows(static_cast<std::size_t>(o.height), o.methods.size());
+    DrawMapBand(o, layout, rows, image, 0);
+    const MapCounts sums = rows.Sum();
+    DrawLegend(o, layout, sums, image, 0);
     if (counts)
-        *counts = prepass.counts;
+        *counts = sums;
     return image;
 }
 
@@ -494,19 +526,29 @@ QByteArray RenderMapPng(const MapOptions& o, const MapProgress& progress, MapCou
 {
     const MapLayout layout = LayoutFor(o);
     const std::int64_t height = layout.image.height();
-    const MapPrepass prepass = Prepare(o, progress);
-    if (counts)
-        *counts = prepass.counts;
-    return EncodePng(
+    RowCounts rows(static_cast<std::size_t>(o.height), o.methods.size());
+    // The legend lies below every panel: by the time its band is finished, every row is counted.
+    std::optional<MapCounts> sums;
+    QByteArray png = EncodePng(
         layout.image,
         [&](QImage& band, int top) {
-            DrawMapBand(o, layout, prepass, band, top);
+            DrawMapBand(o, layout, rows, band, top);
             // The rows of points in proportion to the picture's rows, adding up to all of them.
             if (progress)
                 progress(static_cast<std::size_t>((o.height * (top + band.height())) / height -
                                                   (o.height * std::int64_t{top}) / height));
         },
-        o.threads);
+        o.threads,
+        [&](QImage& band, int top) {
+            if (top + band.height() <= layout.legendTop)
+                return false;
+            if (!sums)
+                sums = rows.Sum();
+            return DrawLegend(o, layout, *sums, band, top);
+        });
+    if (counts)
+        *counts = sums ? *sums : rows.Sum();
+    return png;
 }
 
 } // namespace analysis

@@ -72,7 +72,7 @@ struct MapCounts {
     friend bool operator==(const MapCounts&, const MapCounts&) = default;
 };
 
-/// Called from any thread with the number of rows of points just answered or drawn.
+/// Called from any thread with the number of rows of points just drawn.
 using MapProgress = std::function<void(std::size_t)>;
 
 /// The whole picture in one image, as RenderMapPng draws it band by band.
@@ -80,8 +80,7 @@ using MapProgress = std::function<void(std::size_t)>;
 QImage RenderMap(const MapOptions& options, MapCounts* counts = nullptr);
 
 /// The picture as a PNG file's bytes, drawn and compressed band by band on options.threads
-/// threads, the same for any number; `progress` adds up to twice options.height: each row of
-/// points once answered by every method and once drawn. `counts`, when given,
+/// threads, the same for any number; `progress` adds up to options.height. `counts`, when given,
 /// receives the legend's counts, which are the same for any number of threads too.
 QByteArray RenderMapPng(const MapOptions& options, const MapProgress& progress = {},
                         MapCounts* counts = nullptr);

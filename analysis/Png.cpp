@@ -164,7 +164,7 @@ private:
 
 } // namespace
 
-QByteArray EncodePng(QSize size, const BandPainter& draw, int threads)
+QByteArray EncodePng(QSize size, const BandPainter& draw, int threads, const LateBandPainter& late)
 {
     const int width = size.width(), height = size.height();
     const int bands = (height + kBandRows - 1) / kBandRows;
@@ -230,6 +230,9 @@ QByteArray EncodePng(QSize size, const BandPainter& draw, int threads)
                     piece->colours = ColoursOf(piece->pixels);
                 return piece;
             }) & tbb::make_filter<Token, Token>(tbb::filter_mode::serial_in_order, [&](Token piece) {
+                // Every band above has been through the stage before, so it has been drawn.
+                if (late && late(piece->pixels, piece->band * kBandRows) && indexed)
+                    piece->colours = ColoursOf(piece->pixels);
                 for (const QRgb colour : piece->colours) {
                     int index = paletteIndex.Find(colour);
                     if (index < 0) {

@@ -122,7 +122,7 @@ int Map(const MapArgs& a, Streams io)
     // Drawn and encoded in memory first, so that a write error is the system's own, not the encoder's.
     QByteArray png;
     {
-        Progress progress(io.err, io.errIsTerminal, "map", 2 * std::int64_t{o.height});
+        Progress progress(io.err, io.errIsTerminal, "map", o.height);
         png = analysis::RenderMapPng(
             o, [&progress](std::size_t rows) { progress.Add(static_cast<std::int64_t>(rows)); });
     }

@@ -1141,15 +1141,14 @@ TEST_P(MapPng, DecodesToThePictureDrawnWhole)
     }
 }
 
-// The progress reaches the whole run exactly: every row of points once answered and once drawn,
-// whatever the threads.
-TEST_P(MapPng, ProgressAddsUpToEveryRowAnsweredAndDrawn)
+// The progress reaches the whole run exactly, whatever the threads: every row of points once.
+TEST_P(MapPng, ProgressAddsUpToEveryRow)
 {
     for (const int threads : {1, 2, 3}) {
         std::atomic<std::int64_t> rows = 0;
         analysis::RenderMapPng(Options(threads),
                                [&rows](std::size_t n) { rows += static_cast<std::int64_t>(n); });
-        EXPECT_EQ(rows, 2 * std::int64_t{GetParam().height}) << threads << " threads";
+        EXPECT_EQ(rows, std::int64_t{GetParam().height}) << threads << " threads";
     }
 }
 
