@@ -26,6 +26,12 @@ constexpr int kLabelHeight = 18;
 constexpr int kLegendHeight = 34;
 constexpr int kCountLineHeight = 16; // a panel's counts, under the colours
 
+// A panel's cell in the grid: the panel, and at least room for most labels above it.
+int CellWidth(QSize panel)
+{
+    return std::max(panel.width(), 260);
+}
+
 QColor ColourOf(Answer answer)
 {
     switch (answer) {
@@ -106,7 +112,7 @@ MapLayout LayoutFor(const MapOptions& o)
 {
     MapLayout layout;
     layout.panel = QSize(o.width * o.zoom, o.height * o.zoom);
-    const int cellWidth = std::max(layout.panel.width(), 260); // room for the panel's label
+    const int cellWidth = CellWidth(layout.panel); // room for the panel's label
     const int cellHeight = kLabelHeight + layout.panel.height();
     layout.titleTop = kGap;
     const int gridTop = kGap + kTitleHeight;
@@ -425,10 +431,14 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts
             return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
         };
         const Method& method = *o.methods[test];
-        QString label = QStringLiteral("%1  %2").arg(text(method.name), text(method.caption));
+        // The boundary rule before the caption, so that cutting a long label short keeps it.
+        QString label = text(method.name);
         if (method.boundary == Boundary::Open)
-            label += QStringLiteral("  (the boundary is outside)");
-        drawText(labelRect(test), label);
+            label += QStringLiteral(" (the boundary is outside)");
+        label += QStringLiteral("  ") + text(method.caption);
+        // A label longer than its cell is cut short rather than run into the next one's.
+        drawText(labelRect(test),
+                 painter.fontMetrics().elidedText(label, Qt::ElideRight, CellWidth(layout.panel)));
     }
 
     QFont titleFont = painter.font();
