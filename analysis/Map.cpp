@@ -247,6 +247,23 @@ void CountRow(const std::vector<std::uint8_t>& codes, MapPanelCounts& c)
     }
 }
 
+// Whether each region (indexed by its value) is inside under the boundary rule.
+const std::array<bool, 8>& InsideByRegion(Boundary boundary)
+{
+    static const auto table = [](Boundary rule) {
+        std::array<bool, 8> inside{};
+        for (std::size_t r = 0; r < inside.size(); ++r) {
+            geometry::ExactAnswer answer;
+            answer.region = static_cast<geometry::Region>(r);
+            inside[r] = rule == Boundary::Closed ? answer.InClosedTriangle()
+                                                 : answer.region == geometry::Region::Inside;
+        }
+        return inside;
+    };
+    static const std::array<bool, 8> closed = table(Boundary::Closed), open = table(Boundary::Open);
+    return boundary == Boundary::Closed ? closed : open;
+}
+
 // One row of points: every point's exact region, then a method's answer codes.
 class RowAnswers {
 public:
@@ -266,12 +283,6 @@ public:
             for (std::size_t i = 0; i < n; ++i)
                 regions_[static_cast<std::size_t>(col) + i] = static_cast<std::uint8_t>(exact[i].region);
         }
-        for (std::size_t r = 0; r < inClosed_.size(); ++r) {
-            geometry::ExactAnswer answer;
-            answer.region = static_cast<geometry::Region>(r);
-            inClosed_[r] = answer.InClosedTriangle();
-            inOpen_[r] = answer.region == geometry::Region::Inside;
-        }
     }
 
     const std::vector<std::uint8_t>& Regions() const { return regions_; }
@@ -281,7 +292,7 @@ public:
     {
         static_assert(static_cast<int>(Answer::Outside) == 0 && static_cast<int>(Answer::Inside) == 1);
         AskRow(method, o_.triangle, o_.originX, y_, answers_);
-        const std::array<bool, 8>& inside = method.boundary == Boundary::Closed ? inClosed_ : inOpen_;
+        const std::array<bool, 8>& inside = InsideByRegion(method.boundary);
         for (std::size_t col = 0; col < codes_.size(); ++col) {
             const auto answer = static_cast<std::uint8_t>(answers_[col]);
             const bool wrong = answer <= 1 && (answer == 1) != inside[regions_[col] & 7u];
@@ -296,7 +307,6 @@ private:
     std::vector<std::uint8_t> regions_;
     std::vector<Answer> answers_;
     std::vector<std::uint8_t> codes_;
-    std::array<bool, 8> inClosed_{}, inOpen_{}; // inside under each boundary rule, by region
 };
 
 // Draws the picture's rows [top, top + band.height()) into `band`, an RGB32 image as wide as the
