@@ -233,7 +233,7 @@ int Bench(const BenchArgs& a, Streams io)
         return kExitOk;
     }
     if (a.format == "json")
-        io.out << json.dump(2) << "\n";
+        io.out << JsonText(json) << "\n";
     else if (a.format == "csv")
         WriteCsv(result, io.out);
     else
@@ -276,7 +276,7 @@ CommandRun AddBenchCommand(CLI::App& app)
         ->add_option("--compare", a->compare,
                      "Compare with a run saved by --format json: each method's time now over then, with "
                      "its 95% interval and a verdict; with a second file, compare the two saved runs "
-                     "without timing anything")
+                     "without timing anything. A FIFO is read as it is written: with no writer it waits for one, as cat does")
         ->type_name("OLD.json [NEW.json]")
         ->expected(1, 2);
     bench->add_option("--format", a->format, "table, csv or json")
@@ -284,7 +284,11 @@ CommandRun AddBenchCommand(CLI::App& app)
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
     bench->footer("--checks x --repetitions x --random-points is at most " +
                   std::to_string(kMaxChecksPerRow) + ".");
-    return [a](Streams io) { return Bench(*a, io); };
+    return [a, bench](Streams io) {
+        if (a->compare.size() == 2) // nothing is run: an option for the run would be ignored
+            RefuseOptionsExcept(*bench, {"--compare", "--format"}, "when --compare names two saved runs");
+        return Bench(*a, io);
+    };
 }
 
 } // namespace cli

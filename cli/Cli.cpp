@@ -118,6 +118,16 @@ std::string MethodsHelp(std::string_view defaults)
            "and the double test get double, which holds every 32-bit integer; exact decides for the integers";
 }
 
+void RefuseOptionsExcept(const CLI::App& command, std::initializer_list<std::string_view> used,
+                         std::string_view mode)
+{
+    for (const CLI::Option* option : command.get_options()) {
+        const std::string name = option->get_name();
+        if (option->count() > 0 && std::find(used.begin(), used.end(), name) == used.end())
+            throw UsageError(name + " is not used " + std::string(mode));
+    }
+}
+
 std::string ThreadsHelp()
 {
     return "Threads to work in, 1 for none beside the main one (default: every core; at most " +
@@ -262,6 +272,19 @@ std::string UnknownCommand(const std::string& name)
     return "unknown command " + InQuotes(name) + "; the commands are " + CommandList();
 }
 
+// A negative hex number as the parser reads it as a value whatever comes before it, an option
+// or "--": "-$FF" and "-xFF" as "-0xFF" (a digit after the minus marks a number).
+std::string NegativeHexSpelling(std::string_view text)
+{
+    text.remove_prefix(1);
+    for (const std::string_view prefix : {"0x", "0X", "$", "x", "X"})
+        if (text.starts_with(prefix)) {
+            text.remove_prefix(prefix.size());
+            break;
+        }
+    return "-0x" + std::string(text);
+}
+
 // CLI11 reads an unknown option of a command as one more positional value and then complains
 // about their number; name the option instead. Negative decimal numbers are values, in range
 // or not (the conversion names the range); a negative hex number would be read as an option.
@@ -273,8 +296,8 @@ void RejectUnknownOptions(const CLI::App& command, const std::vector<std::string
         if (arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9'))
             continue;
         if (LooksLikeInteger(arg))
-            throw UsageError(command.get_name() + ": " + InQuotes(arg) +
-                             " would be read as an option: put -- before the coordinates");
+            throw UsageError(command.get_name() + ": " + InQuotes(arg) + " would be read as an option: write it " +
+                             NegativeHexSpelling(arg));
         const std::string name = arg.substr(0, arg.find('='));
         if (name != "-h" && name != "--help" && command.get_option_no_throw(name) == nullptr)
             throw UsageError(command.get_name() + ": unknown option " + InQuotes(name));

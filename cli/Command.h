@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <span>
@@ -72,6 +73,11 @@ PlaneWindow CentredWindow(const geometry::IntTriangle& triangle, std::int64_t wi
 /// The triangle with a margin of a tenth of its extent (at least 2 points) on each side, centred.
 PlaneWindow WindowAround(const geometry::IntTriangle& triangle);
 
+/// A usage error for the first option of `command` given on the command line that is not among
+/// `used`: for a mode that would otherwise ignore it silently.
+void RefuseOptionsExcept(const CLI::App& command, std::initializer_list<std::string_view> used,
+                         std::string_view mode);
+
 /// The bound of --threads, and its help text.
 inline constexpr std::int64_t kMaxThreads = 256;
 std::string ThreadsHelp();
@@ -105,6 +111,10 @@ std::string ShellQuoted(std::string_view text);
 /// other control characters and bytes that are not UTF-8 escaped, so that a message stays one
 /// line and shows what was given.
 std::string Quoted(std::string_view text);
+
+/// A field of a CSV line (RFC 4180): as it is when plain, else in double quotes with its double
+/// quotes doubled, so that a comma or a line break in it cannot break the columns.
+std::string CsvField(std::string_view text);
 
 /// A message on one line whatever the texts in it: control characters are escaped.
 std::string OneLine(std::string_view message);

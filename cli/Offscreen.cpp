@@ -1,9 +1,14 @@
 #include "Offscreen.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unistd.h>
 
 namespace cli {
 
@@ -17,6 +22,58 @@ void QuietRuntimeDirWarnings(QtMsgType type, const QMessageLogContext&, const QS
         return;
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
+
+// Fontconfig reports a configuration it cannot load (a FONTCONFIG_FILE that is not one) on
+// standard error and goes on with its defaults, drawing the same picture: noise on a run that
+// succeeds. Standard error is held in a temporary file while the fonts are first loaded, and
+// every line but Fontconfig's is passed on. Nothing else runs yet, so nothing else is delayed.
+class FontconfigQuiet {
+public:
+    FontconfigQuiet()
+    {
+        std::fflush(stderr);
+        held_ = std::tmpfile();
+        saved_ = held_ ? ::dup(STDERR_FILENO) : -1;
+        if (saved_ >= 0 && ::dup2(::fileno(held_), STDERR_FILENO) < 0) {
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    ~FontconfigQuiet()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            PassOn();
+        }
+        if (held_)
+            std::fclose(held_);
+    }
+    FontconfigQuiet(const FontconfigQuiet&) = delete;
+    FontconfigQuiet& operator=(const FontconfigQuiet&) = delete;
+
+private:
+    void PassOn()
+    {
+        std::rewind(held_);
+        std::string text;
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, held_)) > 0;)
+            text.append(buffer, got);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+            const std::string_view line = std::string_view(text).substr(start, end - start);
+            if (!line.starts_with("Fontconfig "))
+                std::fwrite(line.data(), 1, line.size(), stderr);
+            start = end;
+        }
+        std::fflush(stderr);
+    }
+
+    std::FILE* held_ = nullptr;
+    int saved_ = -1;
+};
 
 } // namespace
 
@@ -33,10 +90,12 @@ OffscreenGui::OffscreenGui(Toolkit toolkit)
     qInstallMessageHandler(QuietRuntimeDirWarnings);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("QT_QPA_PLATFORMTHEME"); // a desktop's theme plugin may want the display too
+    const FontconfigQuiet quiet;
     if (toolkit == Toolkit::Widgets)
         app_ = std::make_unique<QApplication>(argc, argv);
     else
         app_ = std::make_unique<QGuiApplication>(argc, argv);
+    QFontDatabase::families(); // loads the fonts now, while Fontconfig's lines are held
 }
 
 OffscreenGui::~OffscreenGui() = default;

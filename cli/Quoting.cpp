@@ -90,6 +90,16 @@ std::string Quoted(std::string_view text)
     return plain ? std::string(text) : "'" + escaped + "'";
 }
 
+std::string CsvField(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string field = "\"";
+    for (const char c : text)
+        field += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return field + "\"";
+}
+
 std::string ShellQuoted(std::string_view text)
 {
     constexpr std::string_view kPlain =

@@ -210,7 +210,7 @@ int Study(const StudyCommandArgs& a, Streams io)
         return kExitOk;
     }
     if (a.format == "json")
-        io.out << json.dump(2) << "\n";
+        io.out << JsonText(json) << "\n";
     else if (a.format == "csv")
         WriteCsv(result, io.out);
     else
@@ -231,14 +231,18 @@ CommandRun AddStudyCommand(CLI::App& app)
         ->add_option("--compare", a->compare,
                      "Compare with a run saved by --format json: each class and method's time now over then, "
                      "with its 95% interval and a verdict; with a second file, compare the two saved runs "
-                     "without running anything")
+                     "without running anything. A FIFO is read as it is written: with no writer it waits for one, as cat does")
         ->type_name("OLD.json [NEW.json]")
         ->expected(1, 2);
     study->add_option("--format", a->format, "table, csv or json")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
     study->footer(StudyBounds() + " At the defaults a run takes well under a minute on two cores.");
-    return [a](Streams io) { return Study(*a, io); };
+    return [a, study](Streams io) {
+        if (a->compare.size() == 2) // nothing is run: an option for the run would be ignored
+            RefuseOptionsExcept(*study, {"--compare", "--format"}, "when --compare names two saved runs");
+        return Study(*a, io);
+    };
 }
 
 } // namespace cli

@@ -1,12 +1,16 @@
 #include "Timings.h"
 
 #include "Command.h"
+#include "analysis/Bench.h"
+#include "analysis/InputClasses.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <iomanip>
 #include <optional>
 #include <ostream>
@@ -17,9 +21,17 @@ namespace cli {
 
 namespace {
 
-// A saved run is a few megabytes at most (100 000 points); more is not one, and reading on
-// would only fill memory (/dev/zero).
-constexpr std::size_t kMaxSavedRunBytes = 64u << 20;
+// A saved run is a few megabytes at most (bench's 100 000 points); more is not one, and reading
+// on would only fill memory (/dev/zero).
+constexpr std::size_t kMaxSavedRunBytes = 16u << 20;
+
+// What a saved run can hold, so that a hostile file costs no more to refuse than a real one
+// costs to read: its values nest six deep (study's classes, rows and samples), and it holds
+// bench's 100 000 points (300 000 values) or study's samples, far fewer.
+constexpr int kMaxDepth = 8;
+constexpr std::size_t kMaxValues = 500'000;
+constexpr std::size_t kMaxWarnings = 64;
+constexpr std::size_t kMaxTextBytes = 4096; // a warning, a CPU model, the compiler's flags
 
 // bench's own bound on --repetitions. The comparison forms every pair of samples, so a file
 // with millions would take gigabytes.
@@ -56,7 +68,7 @@ std::string ReadFile(const std::string& path, std::string_view option)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw UsageError(std::string(option) + ": cannot read " + path + ": " + std::strerror(errno));
+        throw UsageError(std::string(option) + ": cannot read " + Quoted(path) + ": " + std::strerror(errno));
     std::string text;
     char buffer[1 << 16];
     for (;;) {
@@ -66,14 +78,14 @@ std::string ReadFile(const std::string& path, std::string_view option)
         if (got < 0) {
             const int error = errno;
             ::close(fd);
-            throw UsageError(std::string(option) + ": cannot read " + path + ": " + std::strerror(error));
+            throw UsageError(std::string(option) + ": cannot read " + Quoted(path) + ": " + std::strerror(error));
         }
         if (got == 0)
             break;
         text.append(buffer, static_cast<std::size_t>(got));
         if (text.size() > kMaxSavedRunBytes) {
             ::close(fd);
-            throw UsageError(std::string(option) + ": " + path + " is larger than a saved run can be");
+            throw UsageError(std::string(option) + ": " + Quoted(path) + " is larger than a saved run can be");
         }
     }
     ::close(fd);
@@ -95,6 +107,11 @@ std::string Percent(double share)
 }
 
 } // namespace
+
+std::string JsonText(const nlohmann::json& json)
+{
+    return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 nlohmann::json EnvironmentJson(const analysis::Environment& e)
 {
@@ -170,7 +187,8 @@ std::string EnvironmentLine(const analysis::Environment& e)
 
 namespace {
 
-// A row's "samples_ns", or nothing where the row was not timed.
+// A row's "samples_ns", or nothing where the row was not timed (bench's rows of a method that
+// raised an error). A row that was timed holds at least one sample.
 std::optional<analysis::NamedSamples> SamplesOf(const nlohmann::json& row, const std::string& name,
                                                 const std::string& where)
 {
@@ -179,46 +197,158 @@ std::optional<analysis::NamedSamples> SamplesOf(const nlohmann::json& row, const
         return std::nullopt;
     if (!samples->is_array())
         throw UsageError(where + ": " + name + "'s samples_ns is malformed");
+    if (samples->empty())
+        throw UsageError(where + ": " + name + "'s samples_ns is empty; a timed row holds a sample or more");
+    if (samples->size() > kMaxSamplesPerRow)
+        throw UsageError(where + ": " + name + " has more than " + std::to_string(kMaxSamplesPerRow) +
+                         " samples, a run's most");
     analysis::NamedSamples named{name, {}};
     for (const nlohmann::json& s : *samples) {
         if (!s.is_number() || !std::isfinite(s.get<double>()) || s.get<double>() <= 0)
             throw UsageError(where + ": " + name + "'s samples_ns holds something not a positive number");
         named.samples.push_back(s.get<double>());
     }
-    if (named.samples.size() > kMaxSamplesPerRow)
-        throw UsageError(where + ": " + name + " has more than " + std::to_string(kMaxSamplesPerRow) +
-                         " samples, a run's most");
     return named;
 }
 
-void ReadWarnings(const nlohmann::json& json, SavedRun& run)
+void ReadWarnings(const nlohmann::json& json, SavedRun& run, const std::string& where)
 {
-    if (const auto warnings = json.find("warnings"); warnings != json.end() && warnings->is_array())
-        for (const nlohmann::json& w : *warnings)
-            if (w.is_string())
-                run.warnings.push_back(w.get<std::string>());
+    const auto warnings = json.find("warnings");
+    if (warnings == json.end() || !warnings->is_array())
+        return;
+    if (warnings->size() > kMaxWarnings)
+        throw UsageError(where + " holds more warnings than a run gives");
+    for (const nlohmann::json& w : *warnings)
+        if (w.is_string())
+            run.warnings.push_back(w.get<std::string>());
 }
+
+// Walks a saved run's text without building anything, and stops at the first thing a run cannot
+// hold: so that no deep or huge value is ever built, copied or compared. (A parse callback
+// could discard values too, but nlohmann's callback parser looks for them in every parent it
+// closes, which is quadratic in an array of objects.)
+class SavedRunBounds : public nlohmann::json::json_sax_t {
+public:
+    explicit SavedRunBounds(std::string where) : where_(std::move(where)) {}
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t& text) override { return Text(text) && Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool key(string_t& text) override { return Text(text); }
+    bool start_object(std::size_t) override { return Open(); }
+    bool start_array(std::size_t) override { return Open(); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override
+    {
+        if (const auto* syntax = dynamic_cast<const nlohmann::json::parse_error*>(&e))
+            error_ = where_ + " is not JSON (at byte " + std::to_string(syntax->byte) + ")";
+        else { // e.g. a number beyond double's range
+            const std::string what = e.what();
+            error_ = where_ + " is JSON trilab-cli cannot read: " + what.substr(what.find("] ") + 2);
+        }
+        return false;
+    }
+
+    /// Why the walk stopped; empty when the text is within bounds.
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Fail(std::string_view why)
+    {
+        error_ = where_ + " " + std::string(why);
+        return false;
+    }
+    bool Value() { return ++values_ <= kMaxValues || Fail("holds more values than a saved run can"); }
+    bool Text(const string_t& text)
+    {
+        return text.size() <= kMaxTextBytes || Fail("holds a text longer than a saved run does");
+    }
+    bool Open() { return (++depth_ <= kMaxDepth || Fail("nests values deeper than a saved run does")) && Value(); }
+    bool Close()
+    {
+        --depth_;
+        return true;
+    }
+
+    std::string where_;
+    std::string error_;
+    int depth_ = 0;
+    std::size_t values_ = 0;
+};
 
 nlohmann::json ParseFile(const std::string& path, std::string_view option)
 {
     const std::string text = ReadFile(path, option);
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw UsageError(std::string(option) + ": " + path + " is not JSON (at byte " +
-                         std::to_string(e.byte) + ")");
-    } catch (const nlohmann::json::exception& e) { // e.g. a number beyond double's range
-        const std::string what = e.what();
-        throw UsageError(std::string(option) + ": " + path +
-                         " is JSON trilab-cli cannot read: " + what.substr(what.find("] ") + 2));
-    }
+    SavedRunBounds bounds(std::string(option) + ": " + Quoted(path));
+    if (!nlohmann::json::sax_parse(text, &bounds))
+        throw UsageError(bounds.Error());
+    return nlohmann::json::parse(text);
+}
+
+// A condition's value as compact JSON: a number, a list of numbers or a list of lists of
+// numbers, as bench and study write them; anything else is not a saved run's.
+std::string ConditionText(const nlohmann::json& value, const std::string& key, const std::string& where)
+{
+    const auto flat = [](const nlohmann::json& list) {
+        return list.is_array() &&
+               std::all_of(list.begin(), list.end(), [](const nlohmann::json& v) { return v.is_number(); });
+    };
+    const bool shaped =
+        value.is_number() || flat(value) ||
+        (value.is_array() && std::all_of(value.begin(), value.end(), [&](const nlohmann::json& v) { return flat(v); }));
+    if (!shaped)
+        throw UsageError(where + ": its " + key + " is malformed");
+    return value.dump();
+}
+
+void ReadConditions(const nlohmann::json& json, std::initializer_list<const char*> keys, SavedRun& run,
+                    const std::string& where)
+{
+    for (const char* key : keys)
+        if (const auto found = json.find(key); found != json.end())
+            run.conditions[key] = ConditionText(*found, key, where);
+}
+
+// A row's name is one this build knows, and no row is named twice: what a comparison pairs rows by.
+void AddRow(analysis::NamedSamples row, SavedRun& run, const std::string& where)
+{
+    for (const analysis::NamedSamples& earlier : run.rows)
+        if (earlier.name == row.name)
+            throw UsageError(where + ": " + Quoted(row.name) + " is timed twice");
+    run.rows.push_back(std::move(row));
+}
+
+bool KnownMethod(std::string_view name)
+{
+    const auto methods = analysis::AllMethods();
+    return name == analysis::kLoopRowName ||
+           std::any_of(methods.begin(), methods.end(), [&](const analysis::Method& m) { return m.name == name; });
+}
+
+bool KnownClass(std::string_view name)
+{
+    const auto classes = analysis::InputClasses();
+    return std::any_of(classes.begin(), classes.end(),
+                       [&](const analysis::InputClass& c) { return c.name == name; });
+}
+
+std::string UnknownName(std::string_view kind, const std::string& name)
+{
+    const std::string shown = Quoted(name);
+    return "unknown " + std::string(kind) + " " + (shown.starts_with('\'') ? shown : "'" + shown + "'");
 }
 
 } // namespace
 
 SavedRun StudyRunFromJson(const nlohmann::json& json, const std::string& source, std::string_view option)
 {
-    const std::string where = std::string(option) + ": " + source;
+    const std::string where = std::string(option) + ": " + Quoted(source);
     const auto classes = json.is_object() ? json.find("classes") : json.end();
     if (!json.is_object() || classes == json.end() || !classes->is_array())
         throw UsageError(where + " is not a run of 'trilab-cli study --format json'");
@@ -230,22 +360,23 @@ SavedRun StudyRunFromJson(const nlohmann::json& json, const std::string& source,
         const std::string className = block.is_object() ? StringOr(block, "class") : std::string();
         if (className.empty() || methods == block.end() || !methods->is_array())
             throw UsageError(where + ": a class's name or methods is malformed");
+        if (!KnownClass(className))
+            throw UsageError(where + ": " + UnknownName("class", className));
         for (const nlohmann::json& row : *methods) {
             const std::string method = row.is_object() ? StringOr(row, "method") : std::string();
             if (method.empty())
                 throw UsageError(where + ": a row of " + className + " has no method");
+            if (!KnownMethod(method))
+                throw UsageError(where + ": " + UnknownName("method", method));
             if (auto named = SamplesOf(row, className + "/" + method, where))
-                run.rows.push_back(std::move(*named));
+                AddRow(std::move(*named), run, where);
         }
     }
     if (run.rows.empty())
         throw UsageError(where + " holds no samples_ns: save a run with 'trilab-cli study --format json'");
     run.environment = EnvironmentFromJson(ObjectOr(json, "environment"));
-    run.conditions = nlohmann::json::object();
-    for (const char* key : {"seed", "timed_cases"})
-        if (json.contains(key))
-            run.conditions[key] = json[key];
-    ReadWarnings(json, run);
+    ReadConditions(json, {"seed", "timed_cases"}, run, where);
+    ReadWarnings(json, run, where);
     return run;
 }
 
@@ -256,7 +387,7 @@ SavedRun ReadSavedStudy(const std::string& path, std::string_view option)
 
 SavedRun RunFromJson(const nlohmann::json& json, const std::string& source, std::string_view option)
 {
-    const std::string where = std::string(option) + ": " + source;
+    const std::string where = std::string(option) + ": " + Quoted(source);
     const auto methods = json.is_object() ? json.find("methods") : json.end();
     if (!json.is_object() || methods == json.end() || !methods->is_array())
         throw UsageError(where + " is not a run of 'trilab-cli bench --format json'");
@@ -268,17 +399,16 @@ SavedRun RunFromJson(const nlohmann::json& json, const std::string& source, std:
         const std::string name = StringOr(row, "method");
         if (name.empty())
             throw UsageError(where + ": a row's method or samples_ns is malformed");
+        if (!KnownMethod(name))
+            throw UsageError(where + ": " + UnknownName("method", name));
         if (auto named = SamplesOf(row, name, where))
-            run.rows.push_back(std::move(*named));
+            AddRow(std::move(*named), run, where);
     }
     if (run.rows.empty())
         throw UsageError(where + " holds no samples_ns: save a run with 'trilab-cli bench --format json'");
     run.environment = EnvironmentFromJson(ObjectOr(json, "environment"));
-    run.conditions = nlohmann::json::object();
-    for (const char* key : {"triangle", "points", "checks"})
-        if (json.contains(key))
-            run.conditions[key] = json[key];
-    ReadWarnings(json, run);
+    ReadConditions(json, {"triangle", "points", "checks"}, run, where);
+    ReadWarnings(json, run, where);
     return run;
 }
 
@@ -307,8 +437,9 @@ std::vector<std::string> ComparisonWarnings(const SavedRun& oldRun, const SavedR
           Condition{"checks", "give both the same --triangle and --point (or --seed)"},
           Condition{"seed", "give both the same --seed and --timed-cases"},
           Condition{"timed_cases", "give both the same --seed and --timed-cases"}}) {
-        const bool before = oldRun.conditions.contains(key), now = newRun.conditions.contains(key);
-        if (before != now || (before && oldRun.conditions[key] != newRun.conditions[key]))
+        const auto before = oldRun.conditions.find(key), now = newRun.conditions.find(key);
+        const bool inOld = before != oldRun.conditions.end(), inNew = now != newRun.conditions.end();
+        if (inOld != inNew || (inOld && before->second != now->second))
             warnings.push_back(std::string("the runs timed different ") + key + ": " + remedy);
     }
     if (comparisons.empty())
@@ -341,19 +472,19 @@ void WriteComparison(const SavedRun& oldRun, const SavedRun& newRun,
                                     {"exact", c.exact},
                                     {"verdict", analysis::Describe(c.verdict)}});
         j["warnings"] = warnings;
-        out << j.dump(2) << "\n";
+        out << JsonText(j) << "\n";
         return;
     }
     if (format == "csv") {
         out << newRun.rowKind
             << ",old_median_ns,new_median_ns,ratio,ci95_low,ci95_high,confidence,p_value,verdict\n";
         for (const analysis::Comparison& c : comparisons)
-            out << c.name << "," << c.oldMedian << "," << c.newMedian << "," << c.ratio << "," << c.low << ","
+            out << CsvField(c.name) << "," << c.oldMedian << "," << c.newMedian << "," << c.ratio << "," << c.low << ","
                 << c.high << "," << c.confidence << "," << c.pValue << "," << analysis::Describe(c.verdict)
                 << "\n";
         return;
     }
-    out << "old: " << oldRun.source << "\nnew: " << newRun.source << "\n"
+    out << "old: " << Quoted(oldRun.source) << "\nnew: " << Quoted(newRun.source) << "\n"
         << "ratio: new over old, the median of the ratios of their samples (Hodges-Lehmann), with its\n"
            "95% interval from the Mann-Whitney statistic; ns per check in thread CPU time\n\n";
     std::size_t nameWidth = newRun.rowKind.size() + 2;
@@ -377,7 +508,7 @@ void WriteComparison(const SavedRun& oldRun, const SavedRun& newRun,
 void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err)
 {
     for (const std::string& w : warnings)
-        err << "trilab-cli: warning: " << w << "\n";
+        err << "trilab-cli: warning: " << OneLine(w) << "\n";
 }
 
 void CompareAndWrite(const SavedRun& oldRun, const SavedRun& newRun, std::vector<std::string> earlier,

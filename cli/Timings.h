@@ -9,11 +9,16 @@
 #include <nlohmann/json.hpp>
 
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace cli {
+
+/// JSON as the commands print it, indented by two; bytes that are not UTF-8 in its texts (a file
+/// name, a saved run's) become U+FFFD, so that writing a result can never fail on them.
+std::string JsonText(const nlohmann::json& json);
 
 /// The "environment" object of a JSON result.
 nlohmann::json EnvironmentJson(const analysis::Environment& environment);
@@ -29,8 +34,8 @@ struct SavedRun {
     std::string source; // the file, or "this run"
     analysis::Environment environment;
     std::vector<analysis::NamedSamples> rows; // from "methods": each "method" and its "samples_ns"
-    nlohmann::json conditions;         // what was timed: bench's "triangle", "points", "checks", study's
-                                       // "seed" and "timed_cases"
+    std::map<std::string, std::string> conditions; // what was timed, as compact JSON: bench's "triangle",
+                                                   // "points", "checks", study's "seed" and "timed_cases"
     std::string rowKind = "method";    // what a row is named by: bench's "method", study's "class/method"
     std::vector<std::string> warnings; // those the run itself gave
 };
@@ -39,8 +44,10 @@ struct SavedRun {
 /// samples.
 SavedRun RunFromJson(const nlohmann::json& json, const std::string& source, std::string_view option);
 
-/// A run saved by `bench --format json`. A file that cannot be read, is not JSON or holds no
-/// samples is a UsageError naming `option` and the file.
+/// A run saved by `bench --format json`. A file that cannot be read, is not JSON, holds more
+/// than a run can (values nested deeper, more values, rows or samples, longer texts), names a
+/// method this build does not know or one twice, or holds no samples is a UsageError naming
+/// `option` and the file. A FIFO is read as it is written: one with no writer waits for one.
 SavedRun ReadSavedRun(const std::string& path, std::string_view option);
 
 /// A run from study's JSON: a row for each class and method timed, named "class/method"; throws

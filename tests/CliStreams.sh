@@ -53,6 +53,10 @@ EOF
 expect compare_through_a_pipe 0 '^$' -- "$cli bench --compare <(cat '$work/run.json') '$work/run.json' | grep -q '^area .*no difference at 95 %\$'"
 expect compare_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli bench --compare '$work/run.json' '$work/run.json' >/dev/full"
 
+# A Fontconfig configuration that cannot be loaded changes nothing in the picture, and says
+# nothing on a run that succeeds.
+expect map_with_a_bad_fontconfig_file 0 '^$' -- "FONTCONFIG_FILE=/etc/passwd $small_map -o '$work/fonts.png'"
+
 # A device node is written into, never replaced (as root, a rename could replace it).
 expect map_to_dev_null 0 '^$' -- "$small_map -o /dev/null"
 check dev_null_is_still_a_device test -c /dev/null

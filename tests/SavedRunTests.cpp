@@ -1,0 +1,184 @@
+// Saved runs given to bench --compare and study --compare by someone who means harm: each is
+// refused at once, in one line naming the file, before anything is timed.
+
+#include "Cli.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun Cli(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "trilab-cli");
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false, false});
+    return {status, out.str(), err.str()};
+}
+
+std::string Repeat(std::string_view text, std::size_t times)
+{
+    std::string repeated;
+    repeated.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
+std::string Nested(std::size_t depth)
+{
+    return Repeat("[", depth) + "1" + Repeat("]", depth);
+}
+
+// A bench run's rows as its JSON holds them.
+std::string BenchRun(const std::string& rows, const std::string& extra = "")
+{
+    return R"({"triangle": [10, 10, 200, 50, 60, 180], "checks": 1000, )" + extra + R"("methods": [)" + rows +
+           "]}";
+}
+
+std::string BenchRow(const std::string& method, const std::string& samples = "[10, 11, 12]")
+{
+    return R"({"method": )" + nlohmann::json(method).dump() + R"(, "samples_ns": )" + samples + "}";
+}
+
+std::string StudyRun(const std::string& classes, const std::string& extra = "")
+{
+    return R"({"seed": 1, "timed_cases": 256, )" + extra + R"("classes": [)" + classes + "]}";
+}
+
+std::string StudyClass(const std::string& name, const std::string& rows)
+{
+    return R"({"class": ")" + name + R"(", "methods": [)" + rows + "]}";
+}
+
+std::string Rows(std::size_t count, const std::function<std::string(std::size_t)>& row)
+{
+    std::string rows;
+    for (std::size_t i = 0; i < count; ++i)
+        rows += (i ? ", " : "") + row(i);
+    return rows;
+}
+
+struct HostileRun {
+    const char* name;
+    const char* command; // "bench" or "study"
+    std::function<std::string()> file;
+    const char* message; // in the one line of the error, after the file's name
+};
+
+const HostileRun kHostileRuns[] = {
+    {"bench_triangle_nested_200000_deep", "bench",
+     [] { return BenchRun(BenchRow("area"), R"("triangle": )" + Nested(200'000) + ", "); },
+     "nests values deeper than a saved run does"},
+    {"study_seed_nested_200000_deep", "study",
+     [] { return StudyRun(StudyClass("pixel", BenchRow("area")), R"("seed": )" + Nested(200'000) + ", "); },
+     "nests values deeper than a saved run does"},
+    {"millions_of_empty_objects", "bench", [] { return BenchRun(Repeat("{}, ", 2'000'000) + "{}"); },
+     "holds more values than a saved run can"},
+    {"thousands_of_rows", "bench",
+     [] { return BenchRun(Rows(5000, [](std::size_t i) { return BenchRow(std::string("m").append(std::to_string(i))); })); },
+     "unknown method 'm0'"},
+    {"bench_method_twice", "bench", [] { return BenchRun(BenchRow("area") + ", " + BenchRow("area")); },
+     "area is timed twice"},
+    {"study_class_twice", "study",
+     [] { return StudyRun(StudyClass("pixel", BenchRow("area")) + ", " + StudyClass("pixel", BenchRow("area"))); },
+     "pixel/area is timed twice"},
+    {"name_with_a_comma", "bench", [] { return BenchRun(BenchRow("x,y")); }, "unknown method 'x,y'"},
+    {"name_with_an_escape_sequence", "bench", [] { return BenchRun(BenchRow("\x1b[2J\nsides")); },
+     "unknown method '\\x1B[2J\\nsides'"},
+    {"unknown_class", "study", [] { return StudyRun(StudyClass("edge", BenchRow("area"))); },
+     "unknown class 'edge'"},
+    {"every_row_without_samples", "bench",
+     [] { return BenchRun(BenchRow("area", "[]") + ", " + BenchRow("loop", "[]")); },
+     "area's samples_ns is empty"},
+    {"study_row_without_samples", "study", [] { return StudyRun(StudyClass("pixel", BenchRow("area", "[]"))); },
+     "pixel/area's samples_ns is empty"},
+    {"1001_samples", "bench", [] {
+         std::string samples = "[";
+         samples += Repeat("10, ", 1000);
+         return BenchRun(BenchRow("area", samples + "10]"));
+     },
+     "area has more than 1000 samples, a run's most"},
+    {"a_condition_of_the_wrong_shape", "bench",
+     [] { return BenchRun(BenchRow("area"), R"("checks": {"a": 1}, )"); }, "its checks is malformed"},
+    {"a_megabyte_cpu_model", "bench",
+     [] {
+         return BenchRun(BenchRow("area"), R"("environment": {"cpu": {"model": ")" + Repeat("x", 1 << 20) + "\"}}, ");
+     },
+     "holds a text longer than a saved run does"},
+    {"thousands_of_warnings", "study",
+     [] { return StudyRun(StudyClass("pixel", BenchRow("area")), R"("warnings": [)" + Repeat("\"w\", ", 100'000) + "\"w\"], "); },
+     "holds more warnings than a run gives"},
+};
+
+class HostileSavedRun : public testing::TestWithParam<HostileRun> {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() / ("trilab-saved-runs-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::filesystem::path dir;
+};
+
+// As the old run with nothing else asked, the command would time: the file must stop it first.
+TEST_P(HostileSavedRun, IsAUsageErrorNamingTheFileBeforeAnyTiming)
+{
+    const HostileRun& row = GetParam();
+    const std::string path = Write("hostile.json", row.file());
+    const std::string command = row.command;
+    const CliRun run = Cli({command, "--compare", path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    const std::string firstLine = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(firstLine.rfind("trilab-cli: --compare: " + path, 0), 0u) << run.err.substr(0, 300);
+    EXPECT_NE(firstLine.find(row.message), std::string::npos) << run.err.substr(0, 300);
+    EXPECT_EQ(run.err.substr(firstLine.size() + 1), "Run 'trilab-cli " + command + " --help' for usage.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileSavedRun, testing::ValuesIn(kHostileRuns),
+                         [](const testing::TestParamInfo<HostileRun>& row) { return std::string(row.param.name); });
+
+// A file name that is not UTF-8 is the user's to choose: the run it compares with still prints,
+// as valid JSON.
+TEST_F(HostileSavedRun, AFileNameThatIsNotUtf8StillGivesValidJson)
+{
+    const std::string path = Write("old\xe9.json", BenchRun(BenchRow("area") + ", " + BenchRow("loop")));
+    const CliRun run = Cli({"bench", "--compare", path, "--format", "json", "--methods", "area", "--checks", "1000",
+                            "--repetitions", "3", "--triangle", "10", "10", "200", "50", "60", "180", "--point",
+                            "80", "80"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << run.out;
+    EXPECT_EQ(j["old"]["source"], (dir / "old\xef\xbf\xbd.json").string()); // the byte as U+FFFD
+    EXPECT_EQ(j["methods"][0]["method"], "area");
+}
+
+} // namespace
