@@ -186,4 +186,35 @@ std::vector<Comparison> CompareRuns(const std::vector<NamedSamples>& oldRun,
     return comparisons;
 }
 
+std::vector<std::string> ComparisonWarnings(const TimedRun& oldRun, const TimedRun& newRun,
+                                            const std::vector<Comparison>& comparisons)
+{
+    std::vector<std::string> warnings;
+    for (const std::string& w : oldRun.warnings)
+        warnings.push_back("the old run: " + w);
+    for (const std::string& w : newRun.warnings)
+        warnings.push_back("the new run: " + w);
+    for (const std::string& d : EnvironmentDifferences(oldRun.environment, newRun.environment))
+        warnings.push_back(d + ": the ratios mix that change with the code's");
+    struct Condition {
+        const char* key;
+        const char* remedy;
+    };
+    for (const auto& [key, remedy] :
+         {Condition{"triangle", "give both the same --triangle and --point (or --seed)"},
+          Condition{"points", "give both the same --triangle and --point (or --seed)"},
+          Condition{"checks", "give both the same --triangle and --point (or --seed)"},
+          Condition{"seed", "give both the same --seed and --timed-cases"},
+          Condition{"timed_cases", "give both the same --seed and --timed-cases"}}) {
+        const auto before = oldRun.conditions.find(key), now = newRun.conditions.find(key);
+        const bool inOld = before != oldRun.conditions.end(), inNew = now != newRun.conditions.end();
+        if (inOld != inNew || (inOld && before->second != now->second))
+            warnings.push_back(std::string("the runs timed different ") + key + ": " + remedy);
+    }
+    if (comparisons.empty())
+        warnings.push_back(newRun.rowKind == "method" ? "no method was timed in both runs"
+                                                      : "no class and method was timed in both runs");
+    return warnings;
+}
+
 } // namespace analysis

@@ -5,7 +5,10 @@
 // test, as R's wilcox.test(x, y, conf.int = TRUE) computes them. The samples need no normal
 // distribution, and a few slow samples (another process on the core) barely move the estimate.
 
+#include "Environment.h"
+
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,5 +66,22 @@ struct Comparison {
 /// samples on either side, or a sample that is not positive, are left out.
 std::vector<Comparison> CompareRuns(const std::vector<NamedSamples>& oldRun,
                                     const std::vector<NamedSamples>& newRun, double confidence = 0.95);
+
+/// A timed run as a comparison reads it: a fresh one or one saved and read back.
+struct TimedRun {
+    std::string source;       // the file, or "this run"
+    std::string rowKind;      // what a row is named by: bench's "method", study's "class/method"
+    Environment environment;
+    std::vector<NamedSamples> rows;
+    // What was timed, each as the text of its value: bench's "triangle", "points" and "checks",
+    // study's "seed" and "timed_cases". Runs that differ in one timed different inputs.
+    std::map<std::string, std::string> conditions;
+    std::vector<std::string> warnings; // those the run itself gave
+};
+
+/// Every reason to doubt a comparison of these runs, one sentence each: the warnings each run
+/// gave, environments that differ, different inputs timed, no rows in common.
+std::vector<std::string> ComparisonWarnings(const TimedRun& oldRun, const TimedRun& newRun,
+                                            const std::vector<Comparison>& comparisons);
 
 } // namespace analysis

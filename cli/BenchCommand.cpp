@@ -2,7 +2,9 @@
 
 #include "Command.h"
 #include "Progress.h"
-#include "Timings.h"
+#include "CompareRuns.h"
+#include "EnvironmentJson.h"
+#include "SavedRuns.h"
 #include "analysis/Bench.h"
 #include "measurement/RunTimeLib.h"
 
@@ -198,46 +200,66 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
     }
 }
 
-int Bench(const BenchArgs& a, Streams io)
-{
-    // Saved runs are read before any work, so that a bad file is a usage error at once.
-    const bool compare = !a.compare.empty();
-    const SavedRun oldRun = compare ? ReadSavedRun(a.compare[0], "--compare") : SavedRun{};
-    if (a.compare.size() == 2) {
-        CompareAndWrite(oldRun, ReadSavedRun(a.compare[1], "--compare"), {}, a.format, io.out, io.err);
-        return kExitOk;
-    }
-
-    const analysis::BenchOptions options = Options(a);
+// A run as bench makes it, with what it said on standard error.
+struct BenchRun {
+    analysis::BenchOptions options;
     analysis::BenchResult result;
+    analysis::Environment environment;
+    std::vector<std::string> warnings;
+};
+
+BenchRun RunNow(const BenchArgs& a, Streams io)
+{
+    BenchRun run;
+    run.options = Options(a);
     {
-        Progress progress(io.err, io.errIsTerminal, "bench", analysis::BenchRounds(options));
-        result = analysis::RunBench(options, [&progress](std::int64_t) { progress.Add(1); });
+        Progress progress(io.err, io.errIsTerminal, "bench", analysis::BenchRounds(run.options));
+        run.result = analysis::RunBench(run.options, [&progress](std::int64_t) { progress.Add(1); });
     }
-    const analysis::Environment environment =
-        analysis::CurrentEnvironment(result.cpuShare, result.x87ControlWord);
-    std::vector<std::string> warnings = analysis::EnvironmentWarnings(environment);
-    WriteWarnings(warnings, io.err);
-    if (result.cpuShare < 0.9) {
+    run.environment = analysis::CurrentEnvironment(run.result.cpuShare, run.result.x87ControlWord);
+    run.warnings = analysis::EnvironmentWarnings(run.environment);
+    WriteWarnings(run.warnings, io.err);
+    if (run.result.cpuShare < 0.9) {
         std::ostringstream note;
-        note << "the timing thread had " << std::llround(result.cpuShare * 100)
+        note << "the timing thread had " << std::llround(run.result.cpuShare * 100)
              << "% of a CPU; CPU times stay comparable, wall-clock times are inflated";
         io.err << "trilab-cli: note: " << note.str() << "\n";
-        warnings.push_back(note.str());
+        run.warnings.push_back(note.str());
     }
-    const nlohmann::json json = BenchJson(options, result, environment, warnings);
-    if (compare) {
-        SavedRun newRun = RunFromJson(json, "this run", "bench");
-        newRun.warnings.clear(); // told above, and added to the output below
-        CompareAndWrite(oldRun, newRun, warnings, a.format, io.out, io.err);
-        return kExitOk;
-    }
+    return run;
+}
+
+// The run as a comparison reads it, its conditions written as its JSON writes them.
+analysis::TimedRun Timed(const BenchRun& run)
+{
+    analysis::TimedRun timed;
+    timed.source = "this run";
+    timed.rowKind = "method";
+    timed.environment = run.environment;
+    for (const BenchRow& r : run.result.rows)
+        if (r.timedPoints > 0)
+            timed.rows.push_back({std::string(analysis::RowName(r)), r.cpuSamples});
+    nlohmann::json points = nlohmann::json::array();
+    for (const analysis::IntPoint& p : run.options.points)
+        points.push_back({p.x, p.y});
+    timed.conditions["triangle"] = nlohmann::json(run.options.triangle).dump();
+    timed.conditions["points"] = points.dump();
+    timed.conditions["checks"] = nlohmann::json(run.options.checks).dump();
+    timed.warnings = run.warnings;
+    return timed;
+}
+
+int Bench(const BenchArgs& a, Streams io)
+{
+    if (!a.compare.empty())
+        return CompareWithSaved(a.compare, ReadSavedBench, [&] { return Timed(RunNow(a, io)); }, a.format, io);
+    const BenchRun run = RunNow(a, io);
     if (a.format == "json")
-        io.out << JsonText(json) << "\n";
+        io.out << JsonText(BenchJson(run.options, run.result, run.environment, run.warnings)) << "\n";
     else if (a.format == "csv")
-        WriteCsv(result, io.out);
+        WriteCsv(run.result, io.out);
     else
-        WriteTable(options, result, environment, io.out);
+        WriteTable(run.options, run.result, run.environment, io.out);
     return kExitOk;
 }
 

@@ -6,7 +6,7 @@
 #include "OutputFile.h"
 #include "Progress.h"
 #include "StudyArgs.h"
-#include "Timings.h"
+#include "EnvironmentJson.h"
 #include "analysis/Environment.h"
 #include "analysis/Map.h"
 #include "analysis/Study.h"

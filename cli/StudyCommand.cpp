@@ -4,7 +4,9 @@
 #include "Command.h"
 #include "Progress.h"
 #include "StudyArgs.h"
-#include "Timings.h"
+#include "CompareRuns.h"
+#include "EnvironmentJson.h"
+#include "SavedRuns.h"
 #include "analysis/Environment.h"
 #include "analysis/Study.h"
 
@@ -181,40 +183,63 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
     }
 }
 
+// A study as the command makes it.
+struct StudyRun {
+    analysis::StudyOptions options;
+    analysis::StudyResult result;
+    analysis::Environment environment;
+    std::vector<std::string> warnings; // in the JSON and, when comparing, on standard error; the
+                                       // table says what it must about a busy machine
+};
+
+StudyRun RunNow(const StudyCommandArgs& a, Streams io)
+{
+    StudyRun run;
+    run.options = StudyOptionsFrom(a.run);
+    {
+        Progress progress(io.err, io.errIsTerminal, "study", analysis::StudyUnits(run.options));
+        run.result = analysis::RunStudy(run.options, [&progress](std::int64_t done) { progress.Add(done); });
+    }
+    run.environment = analysis::CurrentEnvironment(run.result.cpuShare, run.result.x87ControlWord);
+    run.warnings = analysis::EnvironmentWarnings(run.environment);
+    return run;
+}
+
+// The study as a comparison reads it: a row for each class and method timed.
+analysis::TimedRun Timed(const StudyRun& run)
+{
+    analysis::TimedRun timed;
+    timed.source = "this run";
+    timed.rowKind = "class/method";
+    timed.environment = run.environment;
+    for (const analysis::StudyBlock& block : run.result.blocks)
+        for (const analysis::StudyRow& row : block.rows)
+            if (row.timedChecks > 0)
+                timed.rows.push_back(
+                    {std::string(block.inputClass->name) + "/" + std::string(row.method->name), row.cpuSamples});
+    timed.conditions["seed"] = nlohmann::json(run.options.seed).dump();
+    timed.conditions["timed_cases"] = nlohmann::json(std::min(run.options.timedCases, run.options.cases)).dump();
+    timed.warnings = run.warnings;
+    return timed;
+}
+
 int Study(const StudyCommandArgs& a, Streams io)
 {
-    // Saved runs are read before any work, so that a bad file is a usage error at once.
-    const bool compare = !a.compare.empty();
-    const SavedRun oldRun = compare ? ReadSavedStudy(a.compare[0], "--compare") : SavedRun{};
-    if (a.compare.size() == 2) {
-        CompareAndWrite(oldRun, ReadSavedStudy(a.compare[1], "--compare"), {}, a.format, io.out, io.err);
-        return kExitOk;
+    if (!a.compare.empty()) {
+        const auto runNow = [&] {
+            const StudyRun run = RunNow(a, io);
+            WriteWarnings(run.warnings, io.err);
+            return Timed(run);
+        };
+        return CompareWithSaved(a.compare, ReadSavedStudy, runNow, a.format, io);
     }
-
-    const analysis::StudyOptions options = StudyOptionsFrom(a.run);
-    analysis::StudyResult result;
-    {
-        Progress progress(io.err, io.errIsTerminal, "study", analysis::StudyUnits(options));
-        result = analysis::RunStudy(options, [&progress](std::int64_t done) { progress.Add(done); });
-    }
-    const analysis::Environment environment =
-        analysis::CurrentEnvironment(result.cpuShare, result.x87ControlWord);
-    // In the JSON and, when comparing, on stderr; the table says what it must about a busy machine.
-    const std::vector<std::string> warnings = analysis::EnvironmentWarnings(environment);
-    const nlohmann::json json = StudyJson(options, a, result, environment, warnings);
-    if (compare) {
-        SavedRun newRun = StudyRunFromJson(json, "this run", "study");
-        newRun.warnings.clear(); // added to the output below
-        WriteWarnings(warnings, io.err);
-        CompareAndWrite(oldRun, newRun, warnings, a.format, io.out, io.err);
-        return kExitOk;
-    }
+    const StudyRun run = RunNow(a, io);
     if (a.format == "json")
-        io.out << JsonText(json) << "\n";
+        io.out << JsonText(StudyJson(run.options, a, run.result, run.environment, run.warnings)) << "\n";
     else if (a.format == "csv")
-        WriteCsv(result, io.out);
+        WriteCsv(run.result, io.out);
     else
-        WriteTable(options, result, io.out);
+        WriteTable(run.options, run.result, io.out);
     return kExitOk;
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+// Comparing a run with a saved one, or two saved runs: one flow for bench and study.
+
+#include "Cli.h"
+#include "analysis/Compare.h"
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+/// Reads a saved run, naming `option` in its errors.
+using ReadSavedRunFunction = analysis::TimedRun (*)(const std::string& path, std::string_view option);
+
+/// --compare OLD.json [NEW.json]: the saved runs are read first, so that a bad file costs
+/// nothing; with one, `runNow` makes the new run (having said on standard error what the
+/// command says of a run), and its warnings go into the output. The comparison is written as
+/// `format` on standard output, its warnings on standard error. Returns the exit status.
+int CompareWithSaved(const std::vector<std::string>& files, ReadSavedRunFunction read,
+                     const std::function<analysis::TimedRun()>& runNow, const std::string& format, Streams io);
+
+/// One line on standard error for each warning.
+void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err);
+
+/// The comparison as "table", "csv" or "json".
+void WriteComparison(const analysis::TimedRun& oldRun, const analysis::TimedRun& newRun,
+                     const std::vector<analysis::Comparison>& comparisons,
+                     const std::vector<std::string>& warnings, const std::string& format, std::ostream& out);
+
+} // namespace cli

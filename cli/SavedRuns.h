@@ -1,0 +1,22 @@
+#pragma once
+
+// Reading back the runs that bench and study save with --format json.
+
+#include "analysis/Compare.h"
+
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+/// A run saved by `bench --format json`. A file that cannot be read, is not JSON, holds more
+/// than a run can (values nested deeper, more values, rows or samples, longer texts), names a
+/// method this build does not know or one twice, or holds no samples is a UsageError naming
+/// `option` and the file. A FIFO is read as it is written: one with no writer waits for one.
+analysis::TimedRun ReadSavedBench(const std::string& path, std::string_view option);
+
+/// A run saved by `study --format json`, a row for each class and method timed, named
+/// "class/method"; with ReadSavedBench's errors, and a class this build does not know.
+analysis::TimedRun ReadSavedStudy(const std::string& path, std::string_view option);
+
+} // namespace cli
