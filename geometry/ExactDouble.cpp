@@ -348,8 +348,9 @@ ExactAnswer FromSides(const RealTriangle& t, double px, double py, const std::ar
 // each is that of (U - P) x (V - P), the opposite of the side (P - U) x (V - U).
 struct FilteredEdges {
     Filtered ab, bc, ca;
-    bool Certain() const { return ab.certain && bc.certain && ca.certain; }
-    bool AllAlike() const { return (ab.det > 0) == (bc.det > 0) && (bc.det > 0) == (ca.det > 0); }
+    // Bitwise, not short-circuit: branches on these would follow random points' sides.
+    bool Certain() const { return ab.certain & bc.certain & ca.certain; }
+    bool AllAlike() const { return ((ab.det > 0) == (bc.det > 0)) & ((bc.det > 0) == (ca.det > 0)); }
 };
 
 inline FilteredEdges FilterEdges(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
