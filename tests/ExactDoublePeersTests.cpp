@@ -2,6 +2,7 @@
 // random, within a few ulps of an edge, nearly collinear, exponents from 2^-60 to 2^60,
 // subnormal, near overflow and any finite double.
 
+#include "RealCases.h"
 #include "geometry/ExactDouble.h"
 #include "peers/Peers.h"
 
@@ -22,10 +23,8 @@ namespace {
 
 using geometry::RealTriangle;
 
-struct Case {
-    RealTriangle t{};
-    double px = 0, py = 0;
-};
+using realcases::Case;
+using realcases::Source;
 
 std::string Show(const Case& c)
 {
@@ -36,54 +35,6 @@ std::string Show(const Case& c)
     s << "P " << c.px << ' ' << c.py;
     return s.str();
 }
-
-class Source {
-public:
-    explicit Source(std::uint64_t seed) : random_(seed) {}
-
-    double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
-    std::int64_t Int(std::int64_t lo, std::int64_t hi)
-    {
-        return std::uniform_int_distribution<std::int64_t>(lo, hi)(random_);
-    }
-    bool Coin() { return (random_() & 1) != 0; }
-    std::uint64_t Bits() { return random_(); }
-
-    // x moved by `steps` neighbouring doubles.
-    static double Walk(double x, std::int64_t steps)
-    {
-        for (; steps > 0; --steps)
-            x = std::nextafter(x, INFINITY);
-        for (; steps < 0; ++steps)
-            x = std::nextafter(x, -INFINITY);
-        return x;
-    }
-
-    // A point on edge U-V as rounded doubles (an end now and then), then a few ulps off in
-    // each coordinate: exactly on the edge, just inside or just outside.
-    void NearEdge(Case& c)
-    {
-        const auto edge = static_cast<std::size_t>(Int(0, 2));
-        const double ux = c.t[2 * edge], uy = c.t[2 * edge + 1];
-        const double vx = c.t[(2 * edge + 2) % 6], vy = c.t[(2 * edge + 3) % 6];
-        const std::int64_t place = Int(0, 20);
-        const double f = place == 0 ? 0.0 : place == 20 ? 1.0 : Uniform(0, 1);
-        // (1 - f) u + f v cannot overflow where u and v are finite.
-        c.px = Walk((1 - f) * ux + f * vx, Int(-3, 3));
-        c.py = Walk((1 - f) * uy + f * vy, Int(-3, 3));
-    }
-
-    // C a few ulps from the line through A and B, or on it as rounded doubles.
-    void NearlyCollinear(Case& c)
-    {
-        const double f = Uniform(-1, 2);
-        c.t[4] = Walk((1 - f) * c.t[0] + f * c.t[2], Int(-2, 2));
-        c.t[5] = Walk((1 - f) * c.t[1] + f * c.t[3], Int(-2, 2));
-    }
-
-private:
-    std::mt19937_64 random_;
-};
 
 using Coordinate = std::function<double(Source&)>;
 
@@ -151,8 +102,8 @@ struct DoubleClass {
     const char* name;
     std::uint64_t seed;
     std::function<Case(Source&)> next;
-    // Of the edges' signs, at least this share is wrong in plain double arithmetic: the class
-    // reaches where the exact fallback must decide.
+    // Of the edges' signs, at least this share is wrong in plain double arithmetic (rounded,
+    // underflowed to zero, or overflowed): the class reaches where the exact fallback decides.
     double hardShare;
 };
 
@@ -183,13 +134,13 @@ const DoubleClass kClasses[] = {
      },
      0.02},
     {"MixedExponents", 6, [](Source& s) { return Filled(s, Spread, Spread); }, 0},
-    {"NearEdgeMixedExponents", 7, [](Source& s) { return NearEdgeOf(s, Spread, Spread); }, 0.01},
-    {"Subnormal", 8, [](Source& s) { return Filled(s, Subnormal, Subnormal); }, 0.02},
-    {"NearEdgeSubnormal", 9, [](Source& s) { return NearEdgeOf(s, AnySubnormal, AnySubnormal); }, 0.02},
-    {"NearOverflow", 10, [](Source& s) { return Filled(s, NearOverflow, NearOverflow); }, 0},
-    {"NearEdgeNearOverflow", 11, [](Source& s) { return NearEdgeOf(s, NearOverflow, NearOverflow); }, 0.01},
-    {"AnyFinite", 12, [](Source& s) { return Filled(s, AnyFinite, AnyFinite); }, 0},
-    {"NearEdgeAnyFinite", 13, [](Source& s) { return NearEdgeOf(s, AnyFinite, AnyFinite); }, 0},
+    {"NearEdgeMixedExponents", 7, [](Source& s) { return NearEdgeOf(s, Spread, Spread); }, 0.03},
+    {"Subnormal", 8, [](Source& s) { return Filled(s, Subnormal, Subnormal); }, 0.5},
+    {"NearEdgeSubnormal", 9, [](Source& s) { return NearEdgeOf(s, AnySubnormal, AnySubnormal); }, 0.5},
+    {"NearOverflow", 10, [](Source& s) { return Filled(s, NearOverflow, NearOverflow); }, 0.25},
+    {"NearEdgeNearOverflow", 11, [](Source& s) { return NearEdgeOf(s, NearOverflow, NearOverflow); }, 0.35},
+    {"AnyFinite", 12, [](Source& s) { return Filled(s, AnyFinite, AnyFinite); }, 0.08},
+    {"NearEdgeAnyFinite", 13, [](Source& s) { return NearEdgeOf(s, AnyFinite, AnyFinite); }, 0.15},
 };
 
 #if defined(__SANITIZE_ADDRESS__)
