@@ -193,6 +193,28 @@ TEST(ExactDoubleHardCase, NearlyFlatTriangleIsBeyondExtendedPrecision)
     EXPECT_EQ(geometry::OrientationSign(t[4], t[5], t[2], t[3], t[0], t[1]), -1);
 }
 
+// Outside the contract, but never a crash or a read beyond the integers' limbs (which the
+// sanitizer build would catch): infinities and NaN mixed with the extremes.
+TEST(ExactDoubleHardCase, NonFiniteCoordinatesGiveSomeAnswer)
+{
+    constexpr double kValues[] = {INFINITY, -INFINITY, NAN, kMax, -kMax, kTiny, 0, 1};
+    std::mt19937_64 random(3);
+    for (int i = 0; i < 2000; ++i) {
+        RealTriangle t{};
+        for (double& v : t)
+            v = kValues[random() % std::size(kValues)];
+        const double px = kValues[random() % std::size(kValues)], py = kValues[random() % std::size(kValues)];
+        for (const int side : geometry::EdgeSides(t, px, py))
+            ASSERT_TRUE(side >= -1 && side <= 1);
+        const int orientation = geometry::OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]);
+        ASSERT_TRUE(orientation >= -1 && orientation <= 1);
+        geometry::InClosedTriangle(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
+        const ExactAnswer answer = geometry::ClassifyExactly(t, px, py);
+        ASSERT_NE(geometry::Describe(answer.region), "?");
+        ASSERT_NE(geometry::Describe(answer.shape), "?");
+    }
+}
+
 // --- Against the integer classification on 32-bit integers.
 
 struct IntCase {

@@ -47,6 +47,13 @@ const Spelling kSpellings[] = {
     // Just below the exact value, and a hair above the midpoint with the next double down.
     {"BelowExpansion", "1.600000000000000088817841970012523233890533447265624", k16, false},
     {"AboveMidpointBelow", "1.5999999999999999777955395074968691915273666381835937500001", k16, false},
+    // Halfway cases round to the even neighbour; anything beyond half rounds away.
+    {"DecimalTieToEven", "9007199254740993", 0x1p53, false},
+    {"DecimalTieToEvenUp", "9007199254740995", 0x1.0000000000002p53, false},
+    {"DecimalJustAboveTie", "9007199254740993.0000000000000000001", 0x1.0000000000001p53, false},
+    {"HexTieToEven", "0x1.00000000000008p0", 1.0, false},
+    {"HexTieToEvenUp", "0x1.00000000000018p0", 0x1.0000000000002p0, false},
+    {"HexJustAboveTie", "0x1.000000000000080000001p0", 0x1.0000000000001p0, false},
     {"Integer", "3", 3.0, true},
     {"NegativeInteger", "-2147483648", -2147483648.0, true},
     {"LeadingZeros", "007", 7.0, true},
@@ -128,6 +135,7 @@ const BadText kBadTexts[] = {
     // DBL_MAX + half an ulp rounds to even, which is the infinity.
     {"HalfUlpAboveLargest", "179769313486231580793728971405303415079934132710037826936173778980444968292764750946649017977587207096330286416692887910946555547851940402630657488671505820681908902000708383676273854845817711531764475730270069855571366959622842914819860834936475292719074168444365510704342711559699508093042880177904174497792", ReadError::OutOfRange},
     {"HexOverflow", "0x1p1024", ReadError::OutOfRange},
+    {"HexHalfUlpAboveLargest", "0x1.fffffffffffff8p1023", ReadError::OutOfRange},
     {"HugeExponent", "1e99999999999999999999", ReadError::OutOfRange},
 };
 
