@@ -86,11 +86,8 @@ void BM_ExactDouble(benchmark::State& state, Contains contains, const std::vecto
 
 const bool kRegistered = [] {
     const std::pair<const char*, Contains> methods[] = {
-        {"closed", &geometry::InClosedTriangle},
-        {"classify", &Classify},
-        {"cgal", &peers::CgalContains},
-        {"double", &peers::DoubleContains},
-        {"loop", &DoesNothing},
+        {"closed", &geometry::InClosedTriangle}, {"classify", &Classify}, {"cgal", &peers::CgalContains},
+        {"double", &peers::DoubleContains},      {"loop", &DoesNothing},
     };
     const std::pair<const char*, Set> sets[] = {
         {"random", Set::Random}, {"scattered", Set::Scattered}, {"near_edge", Set::NearEdge}};

@@ -331,8 +331,8 @@ ExactAnswer FromSides(const RealTriangle& t, double px, double py, const std::ar
     return FromSides(t, px, py, EdgeSides(t, px, py));
 }
 
-[[gnu::noinline]] bool InClosedSlow(double ax, double ay, double bx, double by, double cx, double cy, double x,
-                                    double y)
+[[gnu::noinline]] bool InClosedSlow(double ax, double ay, double bx, double by, double cx, double cy,
+                                    double x, double y)
 {
     const std::array<int, 3> side = EdgeSides({ax, ay, bx, by, cx, cy}, x, y);
     const bool positive = side[0] > 0 || side[1] > 0 || side[2] > 0;

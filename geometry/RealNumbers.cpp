@@ -31,7 +31,8 @@ int HexValue(char c)
 
 bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
 {
-    return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
                return (a >= 'A' && a <= 'Z' ? static_cast<char>(a | 0x20) : a) == b;
            });
 }
@@ -136,7 +137,8 @@ bool NamesNonFinite(std::string_view text)
 {
     if (!text.empty() && (text[0] == '+' || text[0] == '-'))
         text.remove_prefix(1);
-    if (EqualsIgnoringCase(text, "inf") || EqualsIgnoringCase(text, "infinity") || EqualsIgnoringCase(text, "nan"))
+    if (EqualsIgnoringCase(text, "inf") || EqualsIgnoringCase(text, "infinity") ||
+        EqualsIgnoringCase(text, "nan"))
         return true;
     return text.size() >= 5 && EqualsIgnoringCase(text.substr(0, 4), "nan(") && text.back() == ')';
 }
@@ -232,8 +234,9 @@ RealReading ReadReal(std::string_view text)
     }
     double magnitude = 0;
     const char* end = scan.body.data() + scan.body.size();
-    const auto [stop, error] = std::from_chars(scan.body.data(), end, magnitude,
-                                               scan.value.hex ? std::chars_format::hex : std::chars_format::general);
+    const auto [stop, error] =
+        std::from_chars(scan.body.data(), end, magnitude,
+                        scan.value.hex ? std::chars_format::hex : std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
         // from_chars refuses both ends of the range; the nearest double below is zero.
         if (!scan.value.BelowOne()) {

@@ -169,12 +169,14 @@ TEST_P(ExactDoubleAgainstCgal, SameSignsAndAnswers)
         const int orientation = geometry::OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]);
         ASSERT_EQ(orientation, peers::CgalOrientation(t[0], t[1], t[2], t[3], t[4], t[5])) << Show(c);
         const bool closed = peers::CgalContains(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py);
-        ASSERT_EQ(geometry::InClosedTriangle(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py), closed) << Show(c);
+        ASSERT_EQ(geometry::InClosedTriangle(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py), closed)
+            << Show(c);
         const geometry::ExactAnswer answer = geometry::ClassifyExactly(t, c.px, c.py);
         ASSERT_EQ(answer.InClosedTriangle(), closed) << Show(c);
         ASSERT_EQ(answer.shape == geometry::Shape::Proper, orientation != 0) << Show(c);
 
-        const std::array<double, 3> plain = peers::DoubleSides(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py);
+        const std::array<double, 3> plain =
+            peers::DoubleSides(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py);
         for (std::size_t e = 0; e < 3; ++e)
             wrongInDouble += Sign(plain[e]) != sides[e] ? 1 : 0;
     }

@@ -52,8 +52,8 @@ struct HardCase {
     RealTriangle triangle;
     double px, py;
     Shape shape;
-    Region region;     // for A, B, C
-    int orientation;   // the sign of (B - A) x (C - A)
+    Region region;                                 // for A, B, C
+    int orientation;                               // the sign of (B - A) x (C - A)
     std::optional<Region> reversed = std::nullopt; // for C, B, A where renaming the vertices
                                                    // does not give it (a degenerate triangle's
                                                    // first matching vertex or edge)
@@ -72,17 +72,50 @@ double Down(double x)
 const HardCase kHardCases[] = {
     // Products of subnormal differences underflow to zero in double.
     {"SubnormalInside", {0, 0, 4 * kTiny, 0, 0, 4 * kTiny}, kTiny, kTiny, Shape::Proper, Region::Inside, 1},
-    {"SubnormalOnEdge", {0, 0, 4 * kTiny, 0, 0, 4 * kTiny}, 2 * kTiny, 2 * kTiny, Shape::Proper, Region::EdgeBC, 1},
-    {"SubnormalOutside", {0, 0, 4 * kTiny, 0, 0, 4 * kTiny}, 3 * kTiny, 2 * kTiny, Shape::Proper, Region::Outside,
+    {"SubnormalOnEdge",
+     {0, 0, 4 * kTiny, 0, 0, 4 * kTiny},
+     2 * kTiny,
+     2 * kTiny,
+     Shape::Proper,
+     Region::EdgeBC,
+     1},
+    {"SubnormalOutside",
+     {0, 0, 4 * kTiny, 0, 0, 4 * kTiny},
+     3 * kTiny,
+     2 * kTiny,
+     Shape::Proper,
+     Region::Outside,
      1},
     // Differences such as DBL_MAX - (-DBL_MAX) overflow a double.
     {"NearOverflowInside", {-kMax, -kMax, kMax, -kMax, 0, kMax}, 0, 0, Shape::Proper, Region::Inside, 1},
-    {"NearOverflowOnEdge", {-kMax, -kMax, kMax, -kMax, 0, kMax}, -kMax / 2, 0, Shape::Proper, Region::EdgeCA, 1},
-    {"NearOverflowOneUlpOutside", {-kMax, -kMax, kMax, -kMax, 0, kMax}, Down(-kMax / 2), 0, Shape::Proper,
-     Region::Outside, 1},
-    {"NearOverflowOneUlpInside", {-kMax, -kMax, kMax, -kMax, 0, kMax}, Up(-kMax / 2), 0, Shape::Proper,
-     Region::Inside, 1},
-    {"NearOverflowAtVertex", {-kMax, -kMax, kMax, -kMax, 0, kMax}, kMax, -kMax, Shape::Proper, Region::VertexB, 1},
+    {"NearOverflowOnEdge",
+     {-kMax, -kMax, kMax, -kMax, 0, kMax},
+     -kMax / 2,
+     0,
+     Shape::Proper,
+     Region::EdgeCA,
+     1},
+    {"NearOverflowOneUlpOutside",
+     {-kMax, -kMax, kMax, -kMax, 0, kMax},
+     Down(-kMax / 2),
+     0,
+     Shape::Proper,
+     Region::Outside,
+     1},
+    {"NearOverflowOneUlpInside",
+     {-kMax, -kMax, kMax, -kMax, 0, kMax},
+     Up(-kMax / 2),
+     0,
+     Shape::Proper,
+     Region::Inside,
+     1},
+    {"NearOverflowAtVertex",
+     {-kMax, -kMax, kMax, -kMax, 0, kMax},
+     kMax,
+     -kMax,
+     Shape::Proper,
+     Region::VertexB,
+     1},
     // The only doubles inside are rare: (0.75 + 2^-48, 0.75 + 2^-46) is one (its slope is the
     // mediant of edges A-B's and C-A's), and the doubles above and below it are outside.
     {"NearlyFlatInside", kFlat, 0.75 + 0x1p-48, 0.75 + 0x1p-46, Shape::Proper, Region::Inside, 1},
@@ -105,10 +138,20 @@ const HardCase kHardCases[] = {
     {"SegmentOneUlpOffLine", kSegment, 0.5, Up(-0.75), Shape::Collinear, Region::Outside, 0},
     {"PointAtIt", kPoint, 1e-300, -3.5, Shape::Coincident, Region::VertexA, 0, Region::VertexA},
     {"PointOneUlpAway", kPoint, Up(1e-300), -3.5, Shape::Coincident, Region::Outside, 0},
-    {"MixedExponentsInside", {0x1p-60, 0, 0x1p60, 0x1p-60, 0, 0x1p60}, 0x1p-60, 0x1p-60, Shape::Proper,
-     Region::Inside, 1},
-    {"MixedExponentsOutside", {0x1p-60, 0, 0x1p60, 0x1p-60, 0, 0x1p60}, 0x1p-61, 0x1p-61, Shape::Proper,
-     Region::Outside, 1},
+    {"MixedExponentsInside",
+     {0x1p-60, 0, 0x1p60, 0x1p-60, 0, 0x1p60},
+     0x1p-60,
+     0x1p-60,
+     Shape::Proper,
+     Region::Inside,
+     1},
+    {"MixedExponentsOutside",
+     {0x1p-60, 0, 0x1p60, 0x1p-60, 0, 0x1p60},
+     0x1p-61,
+     0x1p-61,
+     Shape::Proper,
+     Region::Outside,
+     1},
 };
 
 enum class Order { Abc, Cba };
@@ -166,9 +209,10 @@ TEST_P(ExactDoubleTable, ExactAnswer)
     // orientation on the inner side.
     if (row.shape == Shape::Proper && region != Region::Outside) {
         const std::array<int, 3> sides = geometry::EdgeSides(t, row.px, row.py);
-        const bool onEdge[3] = {region == Region::EdgeAB || region == Region::VertexA || region == Region::VertexB,
-                                region == Region::EdgeBC || region == Region::VertexB || region == Region::VertexC,
-                                region == Region::EdgeCA || region == Region::VertexC || region == Region::VertexA};
+        const bool onEdge[3] = {
+            region == Region::EdgeAB || region == Region::VertexA || region == Region::VertexB,
+            region == Region::EdgeBC || region == Region::VertexB || region == Region::VertexC,
+            region == Region::EdgeCA || region == Region::VertexC || region == Region::VertexA};
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(sides[i], onEdge[i] ? 0 : -orientation) << "edge " << i;
     }
@@ -251,7 +295,8 @@ public:
     }
 
 private:
-    static constexpr std::int32_t kExtremes[] = {INT32_MIN, INT32_MIN + 1, -2, -1, 0, 1, 2, INT32_MAX - 1, INT32_MAX};
+    static constexpr std::int32_t kExtremes[] = {INT32_MIN, INT32_MIN + 1, -2,       -1, 0, 1,
+                                                 2,         INT32_MAX - 1, INT32_MAX};
 
     static std::array<std::int32_t*, 8> Coordinates(IntCase& c)
     {
@@ -303,7 +348,8 @@ TEST(ExactDoubleAgainstIntegers, SameAnswerOn32BitIntegers)
         const double px = c.px, py = c.py;
         const ExactAnswer expected = geometry::ClassifyExactly(t, c.px, c.py);
         ASSERT_EQ(Text(geometry::ClassifyExactly(d, px, py)), Text(expected)) << Show(c);
-        ASSERT_EQ(geometry::InClosedTriangle(d[0], d[1], d[2], d[3], d[4], d[5], px, py), expected.InClosedTriangle())
+        ASSERT_EQ(geometry::InClosedTriangle(d[0], d[1], d[2], d[3], d[4], d[5], px, py),
+                  expected.InClosedTriangle())
             << Show(c);
         ASSERT_EQ(geometry::EdgeSides(d, px, py), IntegerSides(c)) << Show(c);
     }
@@ -326,8 +372,9 @@ TEST(ExactDoubleAgainstIntegers, SameAnswerScaledToSubnormalsAndNearOverflow)
         const auto& t = c.triangle;
         const RealTriangle d{x(t[0]), y(t[1]), x(t[2]), y(t[3]), x(t[4]), y(t[5])};
         const ExactAnswer expected = geometry::ClassifyExactly(t, c.px, c.py);
-        const std::string where = Show(c) + ", scaled by 2^" + std::to_string(sx) + ", 2^" + std::to_string(sy) +
-                                  (mx < 0 ? ", x mirrored" : "") + (my < 0 ? ", y mirrored" : "");
+        const std::string where = Show(c) + ", scaled by 2^" + std::to_string(sx) + ", 2^" +
+                                  std::to_string(sy) + (mx < 0 ? ", x mirrored" : "") +
+                                  (my < 0 ? ", y mirrored" : "");
         ASSERT_EQ(Text(geometry::ClassifyExactly(d, x(c.px), y(c.py))), Text(expected)) << where;
         ASSERT_EQ(geometry::InClosedTriangle(d[0], d[1], d[2], d[3], d[4], d[5], x(c.px), y(c.py)),
                   expected.InClosedTriangle())

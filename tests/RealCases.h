@@ -24,7 +24,10 @@ public:
 
     // Plain arithmetic on mt19937_64's output rather than the library's distributions, whose
     // algorithms differ between standard libraries.
-    double Uniform(double lo, double hi) { return lo + (hi - lo) * (static_cast<double>(random_() >> 11) * 0x1p-53); }
+    double Uniform(double lo, double hi)
+    {
+        return lo + (hi - lo) * (static_cast<double>(random_() >> 11) * 0x1p-53);
+    }
     std::int64_t Int(std::int64_t lo, std::int64_t hi)
     {
         return lo + static_cast<std::int64_t>(random_() % static_cast<std::uint64_t>(hi - lo + 1));
