@@ -223,13 +223,19 @@ TEST_P(RealWritten, ExactlyAndReadBack)
 INSTANTIATE_TEST_SUITE_P(Values, RealWritten, ::testing::ValuesIn(kWritten),
                          [](const ::testing::TestParamInfo<Written>& row) { return row.param.name; });
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRoundTrips = 2'000; // the sanitizers are slow: the same kinds of value, fewer
+#else
+constexpr int kRoundTrips = 20'000;
+#endif
+
 // Any finite double, its exponent spread over the whole range: both exact forms read back to it
 // exactly, and so does its shortest decimal, which is not exact where the full expansion is
 // longer than 40 characters (a double with at most 17 significant digits is shorter).
 TEST(RealNumbersRoundTrip, EveryFormReadsBackToTheSameDouble)
 {
     std::mt19937_64 random(21);
-    for (int i = 0; i < 20'000; ++i) {
+    for (int i = 0; i < kRoundTrips; ++i) {
         const std::uint64_t bits = random();
         const double value = std::bit_cast<double>(bits);
         if (!std::isfinite(value))
