@@ -391,9 +391,17 @@ ExactAnswer ClassifyExactly(const RealTriangle& t, double px, double py)
 
 bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
 {
-    const FilteredEdges f = FilterEdges(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-    if (f.Certain()) // none is zero: inside where all are alike, else outside
-        return f.AllAlike();
+    // The filter of FilteredCross with one bound for the three edges, from the sum of their
+    // |l| + |r|: rounding is monotone, so it is at least each edge's own bound, and an infinity
+    // or NaN in any edge makes it infinite or NaN and the comparison false.
+    const double ax = X1 - PX, ay = Y1 - PY, bx = X2 - PX, by = Y2 - PY, cx = X3 - PX, cy = Y3 - PY;
+    const double l1 = ax * by, r1 = ay * bx, l2 = bx * cy, r2 = by * cx, l3 = cx * ay, r3 = cy * ax;
+    const double ab = l1 - r1, bc = l2 - r2, ca = l3 - r3;
+    const double sum =
+        ((std::fabs(l1) + std::fabs(r1)) + (std::fabs(l2) + std::fabs(r2))) + (std::fabs(l3) + std::fabs(r3));
+    const double least = std::min(std::min(std::fabs(ab), std::fabs(bc)), std::fabs(ca));
+    if (least > kRelativeBound * sum + kAbsoluteBound) // none is zero: inside where all are alike
+        return ((ab > 0) == (bc > 0)) & ((bc > 0) == (ca > 0));
     return InClosedSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
