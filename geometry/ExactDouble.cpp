@@ -22,7 +22,7 @@ namespace {
 // hence |(l - r) - D| <= 3u/(1 - 6u) (|l| + |r|) + 2^-1073. Where det's sign is not D's,
 // |l - r| is at most that error and |det| <= (1 + u) |l - r|. The bound computed below,
 // (3u + 64u^2) fl(|l| + |r|) + 2^-1000, rounded three times, is still above (1 + u) times that
-// error (3u + 55u^2 against 3u + 21u^2, to first order), so |det| > bound proves the sign.
+// error (3u + 55u^2 against 3u + 21u^2, up to terms in u^3), so |det| > bound proves the sign.
 // An overflow anywhere makes det or the bound infinite or NaN, and the comparison false: the
 // filter then declines and the integers decide. No range check is needed on the inputs.
 constexpr double kRelativeBound = 0x1.800000000001p-52; // 3u + 64u^2, exact in a double
