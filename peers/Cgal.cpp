@@ -59,6 +59,11 @@ std::array<int, 3> CgalSides(double X1, double Y1, double X2, double Y2, double 
     return {-Side(a, b, p), -Side(b, c, p), -Side(c, a, p)};
 }
 
+int CgalOrientation(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    return Side(Point(ax, ay), Point(bx, by), Point(cx, cy));
+}
+
 std::string CgalVersion()
 {
     return CGAL_VERSION_STR;

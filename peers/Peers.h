@@ -47,6 +47,10 @@ std::array<int, 3> GeosSides(double X1, double Y1, double X2, double Y2, double 
 std::array<double, 3> DoubleSides(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
                                   double PY);
 
+/// CGAL's exact orientation predicate (Epick) for A, B, C: 1 counter-clockwise, -1 clockwise,
+/// 0 collinear; the sign of (B - A) x (C - A).
+int CgalOrientation(double ax, double ay, double bx, double by, double cx, double cy);
+
 /// The versions compiled in (CGAL, Boost) or loaded (GEOS), e.g. "5.5.1", "3.11.1", "1.74.0".
 std::string CgalVersion();
 std::string GeosVersion();

@@ -1,0 +1,36 @@
+#pragma once
+
+// Where a point lies relative to a triangle whose coordinates are any finite doubles, decided
+// exactly: the same answers, by the same rules, as the integer classification in ExactClass.h,
+// which these agree with wherever the doubles are 32-bit integers. Subnormals, magnitudes up to
+// the largest double and any mix of exponents are decided without overflow or underflow.
+//
+// Coordinates must be finite. NaN or an infinity gives some answer, never a crash.
+
+#include "ExactClass.h"
+
+#include <array>
+
+namespace geometry {
+
+/// X1, Y1, X2, Y2, X3, Y3.
+using RealTriangle = std::array<double, 6>;
+
+/// The exact sign of (B - A) x (C - A): 1 where A, B, C run counter-clockwise (y up), -1
+/// clockwise, 0 where they are collinear or coincide. CGAL's orientation(A, B, C) has the same sign.
+int OrientationSign(double ax, double ay, double bx, double by, double cx, double cy);
+
+/// The exact sign of the point's side of edges A->B, B->C and C->A, each signed as in
+/// ExactClass.h, (P - U) x (V - U) for the edge from U to V: the opposite of
+/// OrientationSign(U, V, P).
+std::array<int, 3> EdgeSides(const RealTriangle& triangle, double px, double py);
+
+/// The exact answer for any finite doubles. A degenerate triangle (collinear or coincident
+/// vertices) has no interior: its points are at a vertex, on an edge, or outside.
+ExactAnswer ClassifyExactly(const RealTriangle& triangle, double px, double py);
+
+/// ClassifyExactly(...).InClosedTriangle() without the rest of the answer, for timed loops: a
+/// degenerate triangle holds the closed segment between its extreme vertices, or its one point.
+bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY);
+
+} // namespace geometry

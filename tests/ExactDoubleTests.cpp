@@ -1,0 +1,390 @@
+// The exact answer for doubles: hard cases whose answers were worked out in exact rationals,
+// and agreement with the integer classification on 32-bit integers, also where those integers
+// are scaled into the subnormal range or to where their differences overflow a double.
+
+#include "NearEdge.h"
+#include "geometry/ExactClass.h"
+#include "geometry/ExactDouble.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using geometry::ExactAnswer;
+using geometry::RealTriangle;
+using geometry::Region;
+using geometry::Shape;
+
+constexpr double kMax = DBL_MAX;
+constexpr double kTiny = 0x1p-1074; // the least subnormal
+
+// The nearly flat triangle: (B - A) x (C - A) = (1 + 2^-47)(1 + 2^-46) - (1 + 3 2^-47) = 2^-93,
+// about 1.0e-28. Its products need 93 bits; x87's 64 round the difference to zero.
+constexpr RealTriangle kFlat{0, 0, 1 + 0x1p-47, 1 + 0x3p-47, 1, 1 + 0x1p-46};
+
+// 0.3 as a double is below 3 times 0.1 as a double, so (1, 0.1), on the edge from (0, 0) to
+// (3, 0.3) as decimals, is above that edge as doubles.
+constexpr RealTriangle kDecimalAbove{0, 0, 3, 0.3, 0, 1};
+constexpr RealTriangle kDecimalBelow{0, 0, 3, 0.3, 3, -1};
+
+// Edge A-B on the line y = x / 2, the inside above it.
+constexpr RealTriangle kHalfSlope{0.5, 0.25, 2.5, 1.25, 0.5, 2.0};
+// Three vertices on y = x + 0.5.
+constexpr RealTriangle kCollinear{0.25, 0.75, 1.0, 1.5, 3.0, 3.5};
+// A segment: A and B coincide, C is on the line through them with slope -1.5.
+constexpr RealTriangle kSegment{-1.5, 2.25, -1.5, 2.25, 4.5, -6.75};
+constexpr RealTriangle kPoint{1e-300, -3.5, 1e-300, -3.5, 1e-300, -3.5};
+
+struct HardCase {
+    const char* name;
+    RealTriangle triangle;
+    double px, py;
+    Shape shape;
+    Region region;                                 // for A, B, C
+    int orientation;                               // the sign of (B - A) x (C - A)
+    std::optional<Region> reversed = std::nullopt; // for C, B, A where renaming the vertices
+                                                   // does not give it (a degenerate triangle's
+                                                   // first matching vertex or edge)
+};
+
+double Up(double x)
+{
+    return std::nextafter(x, INFINITY);
+}
+
+double Down(double x)
+{
+    return std::nextafter(x, -INFINITY);
+}
+
+const HardCase kHardCases[] = {
+    // Products of subnormal differences underflow to zero in double.
+    {"SubnormalInside", {0, 0, 4 * kTiny, 0, 0, 4 * kTiny}, kTiny, kTiny, Shape::Proper, Region::Inside, 1},
+    {"SubnormalOnEdge",
+     {0, 0, 4 * kTiny, 0, 0, 4 * kTiny},
+     2 * kTiny,
+     2 * kTiny,
+     Shape::Proper,
+     Region::EdgeBC,
+     1},
+    {"SubnormalOutside",
+     {0, 0, 4 * kTiny, 0, 0, 4 * kTiny},
+     3 * kTiny,
+     2 * kTiny,
+     Shape::Proper,
+     Region::Outside,
+     1},
+    // Differences such as DBL_MAX - (-DBL_MAX) overflow a double.
+    {"NearOverflowInside", {-kMax, -kMax, kMax, -kMax, 0, kMax}, 0, 0, Shape::Proper, Region::Inside, 1},
+    {"NearOverflowOnEdge",
+     {-kMax, -kMax, kMax, -kMax, 0, kMax},
+     -kMax / 2,
+     0,
+     Shape::Proper,
+     Region::EdgeCA,
+     1},
+    {"NearOverflowOneUlpOutside",
+     {-kMax, -kMax, kMax, -kMax, 0, kMax},
+     Down(-kMax / 2),
+     0,
+     Shape::Proper,
+     Region::Outside,
+     1},
+    {"NearOverflowOneUlpInside",
+     {-kMax, -kMax, kMax, -kMax, 0, kMax},
+     Up(-kMax / 2),
+     0,
+     Shape::Proper,
+     Region::Inside,
+     1},
+    {"NearOverflowAtVertex",
+     {-kMax, -kMax, kMax, -kMax, 0, kMax},
+     kMax,
+     -kMax,
+     Shape::Proper,
+     Region::VertexB,
+     1},
+    // The only doubles inside are rare: (0.75 + 2^-48, 0.75 + 2^-46) is one (its slope is the
+    // mediant of edges A-B's and C-A's), and the doubles above and below it are outside.
+    {"NearlyFlatInside", kFlat, 0.75 + 0x1p-48, 0.75 + 0x1p-46, Shape::Proper, Region::Inside, 1},
+    {"NearlyFlatOneUlpAbove", kFlat, 0.75 + 0x1p-48, Up(0.75 + 0x1p-46), Shape::Proper, Region::Outside, 1},
+    {"NearlyFlatOneUlpBelow", kFlat, 0.75 + 0x1p-48, Down(0.75 + 0x1p-46), Shape::Proper, Region::Outside, 1},
+    {"NearlyFlatOnEdge", kFlat, (1 + 0x1p-47) / 2, (1 + 0x3p-47) / 2, Shape::Proper, Region::EdgeAB, 1},
+    {"DecimalOnEdgeIsInside", kDecimalAbove, 1, 0.1, Shape::Proper, Region::Inside, 1},
+    {"DecimalOnEdgeIsOutside", kDecimalBelow, 1, 0.1, Shape::Proper, Region::Outside, -1},
+    {"OnEdge", kHalfSlope, 1.5, 0.75, Shape::Proper, Region::EdgeAB, 1},
+    {"OneUlpInsideEdge", kHalfSlope, 1.5, Up(0.75), Shape::Proper, Region::Inside, 1},
+    {"OneUlpOutsideEdge", kHalfSlope, 1.5, Down(0.75), Shape::Proper, Region::Outside, 1},
+    {"ThreeUlpsAlongOffEdge", kHalfSlope, Up(Up(Up(1.5))), 0.75, Shape::Proper, Region::Outside, 1},
+    {"CollinearOnEdge", kCollinear, 2.0, 2.5, Shape::Collinear, Region::EdgeBC, 0},
+    {"CollinearAtMiddleVertex", kCollinear, 1.0, 1.5, Shape::Collinear, Region::VertexB, 0},
+    {"CollinearOneUlpOffLine", kCollinear, 2.0, Up(2.5), Shape::Collinear, Region::Outside, 0},
+    {"CollinearOnLineBeyond", kCollinear, 4.0, 4.5, Shape::Collinear, Region::Outside, 0},
+    {"SegmentOnEdge", kSegment, 0.5, -0.75, Shape::Collinear, Region::EdgeBC, 0},
+    {"SegmentAtDoubledVertex", kSegment, -1.5, 2.25, Shape::Collinear, Region::VertexA, 0, Region::VertexB},
+    {"SegmentOnLineBeyond", kSegment, 6.5, -9.75, Shape::Collinear, Region::Outside, 0},
+    {"SegmentOneUlpOffLine", kSegment, 0.5, Up(-0.75), Shape::Collinear, Region::Outside, 0},
+    {"PointAtIt", kPoint, 1e-300, -3.5, Shape::Coincident, Region::VertexA, 0, Region::VertexA},
+    {"PointOneUlpAway", kPoint, Up(1e-300), -3.5, Shape::Coincident, Region::Outside, 0},
+    {"MixedExponentsInside",
+     {0x1p-60, 0, 0x1p60, 0x1p-60, 0, 0x1p60},
+     0x1p-60,
+     0x1p-60,
+     Shape::Proper,
+     Region::Inside,
+     1},
+    {"MixedExponentsOutside",
+     {0x1p-60, 0, 0x1p60, 0x1p-60, 0, 0x1p60},
+     0x1p-61,
+     0x1p-61,
+     Shape::Proper,
+     Region::Outside,
+     1},
+};
+
+enum class Order { Abc, Cba };
+
+void PrintTo(const HardCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+void PrintTo(Order order, std::ostream* os)
+{
+    *os << (order == Order::Abc ? "ABC" : "CBA");
+}
+
+// A's and C's names swap when the triangle is given as C, B, A; so do edges A-B and B-C.
+Region Renamed(Region r)
+{
+    switch (r) {
+    case Region::VertexA:
+        return Region::VertexC;
+    case Region::VertexC:
+        return Region::VertexA;
+    case Region::EdgeAB:
+        return Region::EdgeBC;
+    case Region::EdgeBC:
+        return Region::EdgeAB;
+    default:
+        return r;
+    }
+}
+
+std::string Text(const ExactAnswer& a)
+{
+    return std::string(geometry::Describe(a.shape)) + ", " + std::string(geometry::Describe(a.region));
+}
+
+class ExactDoubleTable : public ::testing::TestWithParam<std::tuple<HardCase, Order>> {};
+
+TEST_P(ExactDoubleTable, ExactAnswer)
+{
+    const auto& [row, order] = GetParam();
+    const RealTriangle& u = row.triangle;
+    const bool abc = order == Order::Abc;
+    const RealTriangle t = abc ? u : RealTriangle{u[4], u[5], u[2], u[3], u[0], u[1]};
+    const Region region = abc ? row.region : row.reversed.value_or(Renamed(row.region));
+
+    const ExactAnswer answer = geometry::ClassifyExactly(t, row.px, row.py);
+    EXPECT_EQ(Text(answer), Text({row.shape, region}));
+    EXPECT_EQ(geometry::InClosedTriangle(t[0], t[1], t[2], t[3], t[4], t[5], row.px, row.py),
+              region != Region::Outside);
+    const int orientation = abc ? row.orientation : -row.orientation;
+    EXPECT_EQ(geometry::OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]), orientation);
+
+    // Each side is (P - U) x (V - U): zero on the edge's line, else the opposite of the
+    // orientation on the inner side.
+    if (row.shape == Shape::Proper && region != Region::Outside) {
+        const std::array<int, 3> sides = geometry::EdgeSides(t, row.px, row.py);
+        const bool onEdge[3] = {
+            region == Region::EdgeAB || region == Region::VertexA || region == Region::VertexB,
+            region == Region::EdgeBC || region == Region::VertexB || region == Region::VertexC,
+            region == Region::EdgeCA || region == Region::VertexC || region == Region::VertexA};
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(sides[i], onEdge[i] ? 0 : -orientation) << "edge " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HardCases, ExactDoubleTable,
+                         ::testing::Combine(::testing::ValuesIn(kHardCases),
+                                            ::testing::Values(Order::Abc, Order::Cba)),
+                         [](const ::testing::TestParamInfo<ExactDoubleTable::ParamType>& row) {
+                             return std::string(std::get<0>(row.param).name) +
+                                    (std::get<1>(row.param) == Order::Abc ? "_ABC" : "_CBA");
+                         });
+
+// The flat triangle is a hard case only if extended precision cannot decide it: this build's
+// long double rounds its determinant to zero, where the exact sign is positive.
+TEST(ExactDoubleHardCase, NearlyFlatTriangleIsBeyondExtendedPrecision)
+{
+    const RealTriangle& t = kFlat;
+    volatile long double bx = t[2], by = t[3], cx = t[4], cy = t[5];
+    EXPECT_EQ(bx * cy - by * cx, 0.0L);
+    EXPECT_EQ(geometry::OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]), 1);
+    EXPECT_EQ(geometry::OrientationSign(t[4], t[5], t[2], t[3], t[0], t[1]), -1);
+}
+
+// Outside the contract, but never a crash or a read beyond the integers' limbs (which the
+// sanitizer build would catch): infinities and NaN mixed with the extremes.
+TEST(ExactDoubleHardCase, NonFiniteCoordinatesGiveSomeAnswer)
+{
+    constexpr double kValues[] = {INFINITY, -INFINITY, NAN, kMax, -kMax, kTiny, 0, 1};
+    std::mt19937_64 random(3);
+    for (int i = 0; i < 2000; ++i) {
+        RealTriangle t{};
+        for (double& v : t)
+            v = kValues[random() % std::size(kValues)];
+        const double px = kValues[random() % std::size(kValues)], py = kValues[random() % std::size(kValues)];
+        for (const int side : geometry::EdgeSides(t, px, py))
+            ASSERT_TRUE(side >= -1 && side <= 1);
+        const int orientation = geometry::OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]);
+        ASSERT_TRUE(orientation >= -1 && orientation <= 1);
+        geometry::InClosedTriangle(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
+        const ExactAnswer answer = geometry::ClassifyExactly(t, px, py);
+        ASSERT_NE(geometry::Describe(answer.region), "?");
+        ASSERT_NE(geometry::Describe(answer.shape), "?");
+    }
+}
+
+// --- Against the integer classification on 32-bit integers.
+
+struct IntCase {
+    geometry::IntTriangle triangle{};
+    std::int32_t px = 0, py = 0;
+};
+
+std::string Show(const IntCase& c)
+{
+    std::ostringstream s;
+    for (const std::int32_t v : c.triangle)
+        s << v << ' ';
+    s << "P " << c.px << ' ' << c.py;
+    return s.str();
+}
+
+// Uniform 32-bit values, a small box (many degenerate triangles and points on edges), the
+// extremes, and lattice points next to an edge, in turn.
+class IntCases {
+public:
+    explicit IntCases(std::uint64_t seed) : random_(seed), nearEdge_(seed) {}
+
+    IntCase Next()
+    {
+        IntCase c;
+        const std::uint64_t kind = count_++ % 4;
+        if (kind == 3)
+            return FromNearEdge(nearEdge_.Next());
+        for (std::int32_t* v : Coordinates(c))
+            *v = kind == 0   ? static_cast<std::int32_t>(static_cast<std::uint32_t>(random_()))
+                 : kind == 1 ? static_cast<std::int32_t>(random_() % 9) - 4
+                             : kExtremes[random_() % std::size(kExtremes)];
+        return c;
+    }
+
+private:
+    static constexpr std::int32_t kExtremes[] = {INT32_MIN, INT32_MIN + 1, -2,       -1, 0, 1,
+                                                 2,         INT32_MAX - 1, INT32_MAX};
+
+    static std::array<std::int32_t*, 8> Coordinates(IntCase& c)
+    {
+        auto& t = c.triangle;
+        return {&t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &c.px, &c.py};
+    }
+
+    static IntCase FromNearEdge(const neartest::Case& n) { return {n.triangle, n.px, n.py}; }
+
+    std::mt19937_64 random_;
+    neartest::NearEdgeCases nearEdge_;
+    std::uint64_t count_ = 0;
+};
+
+RealTriangle Doubles(const geometry::IntTriangle& t)
+{
+    RealTriangle d{};
+    std::copy(t.begin(), t.end(), d.begin());
+    return d;
+}
+
+// (P - U) x (V - U) in 128 bits: 33-bit differences, 66-bit products.
+std::array<int, 3> IntegerSides(const IntCase& c)
+{
+    std::array<int, 3> sides{};
+    const auto& t = c.triangle;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t j = (i + 1) % 3;
+        const __int128 ux = t[2 * i], uy = t[2 * i + 1], vx = t[2 * j], vy = t[2 * j + 1];
+        const __int128 side = (c.px - ux) * (vy - uy) - (c.py - uy) * (vx - ux);
+        sides[i] = (side > 0) - (side < 0);
+    }
+    return sides;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kIntCases = 20'000; // the sanitizers are slow: the same kinds of case, fewer
+#else
+constexpr int kIntCases = 200'000;
+#endif
+
+TEST(ExactDoubleAgainstIntegers, SameAnswerOn32BitIntegers)
+{
+    IntCases cases(11);
+    for (int i = 0; i < kIntCases; ++i) {
+        const IntCase c = cases.Next();
+        const auto& t = c.triangle;
+        const RealTriangle d = Doubles(t);
+        const double px = c.px, py = c.py;
+        const ExactAnswer expected = geometry::ClassifyExactly(t, c.px, c.py);
+        ASSERT_EQ(Text(geometry::ClassifyExactly(d, px, py)), Text(expected)) << Show(c);
+        ASSERT_EQ(geometry::InClosedTriangle(d[0], d[1], d[2], d[3], d[4], d[5], px, py),
+                  expected.InClosedTriangle())
+            << Show(c);
+        ASSERT_EQ(geometry::EdgeSides(d, px, py), IntegerSides(c)) << Show(c);
+    }
+}
+
+// Scaling an axis by a positive power of two, or mirroring it, moves no point across a line and
+// keeps every order along an axis; so the answer stays the integers'. Scaled by 2^-1074 the
+// integers are subnormals whose products underflow; by 2^992 their differences overflow.
+TEST(ExactDoubleAgainstIntegers, SameAnswerScaledToSubnormalsAndNearOverflow)
+{
+    constexpr int kScales[] = {-1074, -1060, -600, 0, 500, 960, 992};
+    std::mt19937_64 random(12);
+    IntCases cases(13);
+    for (int i = 0; i < kIntCases; ++i) {
+        const IntCase c = cases.Next();
+        const int sx = kScales[random() % std::size(kScales)], sy = kScales[random() % std::size(kScales)];
+        const double mx = (random() & 1) != 0 ? -1.0 : 1.0, my = (random() & 1) != 0 ? -1.0 : 1.0;
+        const auto x = [&](std::int32_t v) { return std::ldexp(mx * v, sx); };
+        const auto y = [&](std::int32_t v) { return std::ldexp(my * v, sy); };
+        const auto& t = c.triangle;
+        const RealTriangle d{x(t[0]), y(t[1]), x(t[2]), y(t[3]), x(t[4]), y(t[5])};
+        const ExactAnswer expected = geometry::ClassifyExactly(t, c.px, c.py);
+        const std::string where = Show(c) + ", scaled by 2^" + std::to_string(sx) + ", 2^" +
+                                  std::to_string(sy) + (mx < 0 ? ", x mirrored" : "") +
+                                  (my < 0 ? ", y mirrored" : "");
+        ASSERT_EQ(Text(geometry::ClassifyExactly(d, x(c.px), y(c.py))), Text(expected)) << where;
+        ASSERT_EQ(geometry::InClosedTriangle(d[0], d[1], d[2], d[3], d[4], d[5], x(c.px), y(c.py)),
+                  expected.InClosedTriangle())
+            << where;
+        // A mirror reverses every side's sign.
+        std::array<int, 3> sides = IntegerSides(c);
+        for (int& s : sides)
+            s *= static_cast<int>(mx * my);
+        ASSERT_EQ(geometry::EdgeSides(d, x(c.px), y(c.py)), sides) << where;
+    }
+}
+
+} // namespace
