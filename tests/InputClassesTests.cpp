@@ -123,6 +123,11 @@ void DegenerateClaim(const Case& c, std::uint64_t index)
         << Text(c);
     if (index % 4 == 0)
         return;
+    // Two coincident vertices and a third, or three distinct ones: the third strictly between
+    // the others or beyond them, never on one of them.
+    const IntPoint a = VertexOf(c.triangle, 0), b = VertexOf(c.triangle, 1), d = VertexOf(c.triangle, 2);
+    const int coincident = (a == b) + (b == d) + (d == a);
+    EXPECT_EQ(coincident, index % 4 == 1 ? 1 : 0) << Text(c);
     // The points named "on the line" are on it: on the line of every edge that has one.
     for (std::size_t j = 0; j < c.points.size(); ++j) {
         if (j % 4 != 1 && j % 4 != 2)
@@ -144,6 +149,10 @@ void LargeClaim(const Case& c, std::uint64_t)
         const IntPoint p = VertexOf(c.triangle, v);
         EXPECT_TRUE(nearEnd(p.x) && nearEnd(p.y)) << Text(c);
     }
+    // Half the points anywhere in the plane, so that the class is not only its corners.
+    const auto farFromCorners = std::count_if(c.points.begin(), c.points.end(),
+                                              [&](const IntPoint& p) { return !nearEnd(p.x) || !nearEnd(p.y); });
+    EXPECT_GE(farFromCorners, 1) << Text(c);
 }
 
 struct ClassRow {
