@@ -64,6 +64,14 @@ std::vector<double> MannWhitneyCdf(std::size_t m, std::size_t n)
     return cdf;
 }
 
+std::string Listed(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    return list.empty() ? "none" : list;
+}
+
 } // namespace
 
 ShiftEstimate HodgesLehmann(const std::vector<double>& x, const std::vector<double>& y, double confidence)
@@ -131,23 +139,23 @@ ShiftEstimate HodgesLehmann(const std::vector<double>& x, const std::vector<doub
     return e;
 }
 
-std::string Describe(Verdict verdict, double confidence)
+std::string Describe(Verdict verdict)
 {
     switch (verdict) {
     case Verdict::Faster:
         return "faster";
     case Verdict::Slower:
         return "slower";
-    case Verdict::NoDifference:
+    case Verdict::WithinNoise:
+        return "within noise";
+    case Verdict::NoSignificantChange:
         break;
     }
-    std::ostringstream text;
-    text << "no difference at " << confidence * 100 << " %";
-    return text.str();
+    return "no significant change";
 }
 
 std::vector<Comparison> CompareRuns(const std::vector<NamedSamples>& oldRun,
-                                    const std::vector<NamedSamples>& newRun, double confidence)
+                                    const std::vector<NamedSamples>& newRun, double confidence, double noiseBand)
 {
     const auto usable = [](const NamedSamples& row) {
         return !row.samples.empty() &&
@@ -179,8 +187,13 @@ std::vector<Comparison> CompareRuns(const std::vector<NamedSamples>& oldRun,
         c.pValue = e.pValue;
         c.exact = e.exact;
         // Too few samples cannot reach the confidence asked for: then no verdict either way.
-        if (e.confidence >= confidence - 1e-9)
-            c.verdict = e.high < 0 ? Verdict::Faster : e.low > 0 ? Verdict::Slower : Verdict::NoDifference;
+        const bool significant = e.confidence >= confidence - 1e-9 && (e.high < 0 || e.low > 0);
+        if (significant && c.high < 1 - noiseBand)
+            c.verdict = Verdict::Faster;
+        else if (significant && c.low > 1 + noiseBand)
+            c.verdict = Verdict::Slower;
+        else if (significant)
+            c.verdict = Verdict::WithinNoise;
         comparisons.push_back(std::move(c));
     }
     return comparisons;
@@ -205,12 +218,45 @@ std::vector<std::string> ComparisonWarnings(const TimedRun& oldRun, const TimedR
           Condition{"points", "give both the same --triangle and --point (or --seed)"},
           Condition{"checks", "give both the same --triangle and --point (or --seed)"},
           Condition{"seed", "give both the same --seed and --timed-cases"},
-          Condition{"timed_cases", "give both the same --seed and --timed-cases"}}) {
+          Condition{"timed_cases", "give both the same --seed and --timed-cases"},
+          Condition{"threads", "give both the same --threads"}}) {
         const auto before = oldRun.conditions.find(key), now = newRun.conditions.find(key);
         const bool inOld = before != oldRun.conditions.end(), inNew = now != newRun.conditions.end();
         if (inOld != inNew || (inOld && before->second != now->second))
             warnings.push_back(std::string("the runs timed different ") + key + ": " + remedy);
     }
+    // What each run timed: its methods and, for study, its classes, from the rows' names.
+    const auto parts = [](const TimedRun& run, bool classes) {
+        std::vector<std::string> names;
+        for (const NamedSamples& row : run.rows) {
+            const std::size_t slash = row.name.find('/');
+            std::string part = slash == std::string::npos ? (classes ? "" : row.name)
+                                                          : (classes ? row.name.substr(0, slash) : row.name.substr(slash + 1));
+            if (!part.empty() && std::find(names.begin(), names.end(), part) == names.end())
+                names.push_back(std::move(part));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const bool classes : {false, true})
+        if (parts(oldRun, classes) != parts(newRun, classes))
+            warnings.push_back(std::string("the runs timed different ") + (classes ? "classes" : "methods") +
+                               ": " + Listed(parts(oldRun, classes)) + " in the old, " +
+                               Listed(parts(newRun, classes)) + " in the new");
+    const auto only = [](const TimedRun& run, const TimedRun& other) {
+        std::vector<std::string> names;
+        for (const NamedSamples& row : run.rows)
+            if (std::none_of(other.rows.begin(), other.rows.end(),
+                             [&](const NamedSamples& o) { return o.name == row.name; }))
+                names.push_back(row.name);
+        return names;
+    };
+    const std::vector<std::string> oldOnly = only(oldRun, newRun), newOnly = only(newRun, oldRun);
+    if (!oldOnly.empty() || !newOnly.empty())
+        warnings.push_back("compared only in both runs, so left out: " +
+                           (oldOnly.empty() ? std::string() : Listed(oldOnly) + " (old run only)") +
+                           (!oldOnly.empty() && !newOnly.empty() ? "; " : "") +
+                           (newOnly.empty() ? std::string() : Listed(newOnly) + " (new run only)"));
     if (comparisons.empty())
         warnings.push_back(newRun.rowKind == "method" ? "no method was timed in both runs"
                                                       : "no class and method was timed in both runs");

@@ -36,11 +36,20 @@ struct ShiftEstimate {
 ShiftEstimate HodgesLehmann(const std::vector<double>& x, const std::vector<double>& y,
                             double confidence = 0.95);
 
-/// The verdict of a comparison, from its interval.
-enum class Verdict { Faster, Slower, NoDifference };
+/// The verdict of a comparison, from its interval and the noise band.
+enum class Verdict {
+    Faster,              // the whole interval below 1 - band
+    Slower,              // the whole interval above 1 + band
+    WithinNoise,         // the interval excludes 1 but reaches into the band: a change too small to trust
+    NoSignificantChange, // the interval holds 1, or the samples are too few to reach the confidence
+};
 
-/// "faster", "slower" or "no difference at 95 %" (the confidence asked for).
-std::string Describe(Verdict verdict, double confidence = 0.95);
+/// "faster", "slower", "within noise" or "no significant change".
+std::string Describe(Verdict verdict);
+
+/// The band a change must leave, whatever the test says, to be called faster or slower: the
+/// ratio moves this much between two runs of one build on a shared machine.
+inline constexpr double kDefaultNoiseBand = 0.05;
 
 /// A run's samples of one row, e.g. a method's times per check.
 struct NamedSamples {
@@ -58,14 +67,15 @@ struct Comparison {
     double confidence = 0;
     double pValue = 1;
     bool exact = false;
-    Verdict verdict = Verdict::NoDifference; // faster or slower only when the interval, at the
-                                             // confidence asked for, excludes 1
+    Verdict verdict = Verdict::NoSignificantChange;
 };
 
 /// Each row present in both runs, in the new run's order: how its time changed. Rows with no
-/// samples on either side, or a sample that is not positive, are left out.
+/// samples on either side, or a sample that is not positive, are left out. A change is faster
+/// or slower only where its whole interval lies beyond `noiseBand` (0.05: 5 %) of 1.
 std::vector<Comparison> CompareRuns(const std::vector<NamedSamples>& oldRun,
-                                    const std::vector<NamedSamples>& newRun, double confidence = 0.95);
+                                    const std::vector<NamedSamples>& newRun, double confidence = 0.95,
+                                    double noiseBand = kDefaultNoiseBand);
 
 /// A timed run as a comparison reads it: a fresh one or one saved and read back.
 struct TimedRun {
@@ -80,7 +90,8 @@ struct TimedRun {
 };
 
 /// Every reason to doubt a comparison of these runs, one sentence each: the warnings each run
-/// gave, environments that differ, different inputs timed, no rows in common.
+/// gave, environments and builds that differ, different inputs timed (conditions, methods,
+/// classes), the rows timed in only one run, no rows in common.
 std::vector<std::string> ComparisonWarnings(const TimedRun& oldRun, const TimedRun& newRun,
                                             const std::vector<Comparison>& comparisons);
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <cmath>
 #include <sys/utsname.h>
+#include <unistd.h>
 #include <thread>
 
 // The build's own description comes from CMake; a build without it says so rather than guess.
@@ -106,6 +108,24 @@ std::string Governor()
     return Trimmed(governor);
 }
 
+std::string UtcNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    char text[32] = "";
+    if (gmtime_r(&now, &utc) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) == 0)
+        return "1970-01-01T00:00:00Z";
+    return text;
+}
+
+std::string HostName()
+{
+    char name[256] = "";
+    if (gethostname(name, sizeof name - 1) != 0)
+        return "";
+    return name;
+}
+
 std::string Kernel()
 {
     utsname u{};
@@ -138,6 +158,10 @@ std::string Compiler()
 Environment CurrentEnvironment(double cpuShare, std::uint16_t x87ControlWord)
 {
     Environment e;
+    e.recordedUtc = UtcNow();
+    e.host = HostName();
+    e.trilabVersion = TRILAB_VERSION;
+    e.trilabCommit = TRILAB_COMMIT;
     e.cpuModel = CpuModel();
     e.logicalCores = std::thread::hardware_concurrency();
     e.governor = Governor();
@@ -159,6 +183,10 @@ Environment CurrentEnvironment(double cpuShare, std::uint16_t x87ControlWord)
 std::vector<std::string> EnvironmentWarnings(const Environment& environment)
 {
     std::vector<std::string> warnings;
+    if (environment.cpuShare < 0.9)
+        warnings.push_back("the timing thread had " + std::to_string(std::lround(environment.cpuShare * 100)) +
+                           "% of a CPU: the machine was busy; CPU times stay comparable, wall-clock times "
+                           "are inflated");
     const X87Control& x87 = environment.x87;
     if (x87.Precision() != "64-bit")
         warnings.push_back("the x87 precision control was " + std::string(x87.Precision()) +
@@ -181,10 +209,19 @@ std::vector<std::string> EnvironmentDifferences(const Environment& before, const
                                   (b.empty() ? "unknown" : b) + "' in the new");
     };
     differ("the CPU model", before.cpuModel, after.cpuModel);
+    const auto build = [](const Environment& e) {
+        return e.trilabVersion.empty() ? std::string()
+                                       : e.trilabVersion + (e.trilabCommit.empty() ? "" : " (" + e.trilabCommit + ")");
+    };
+    differ("trilab's build", build(before), build(after));
     differ("the compiler", before.compiler, after.compiler);
     differ("the build type", before.buildType, after.buildType);
     differ("the compiler flags", before.flags, after.flags);
     differ("the tests' floating-point flags", before.geometryFlags, after.geometryFlags);
+    const auto control = [](const Environment& e) {
+        return std::string(e.x87.Precision()) + ", " + std::string(e.x87.Rounding());
+    };
+    differ("the x87 control while timing", control(before), control(after));
     return differences;
 }
 

@@ -29,6 +29,10 @@ struct X87Control {
 };
 
 struct Environment {
+    std::string recordedUtc;            // when the run ended, "2026-12-15T21:04:05Z"
+    std::string host;                   // the host's name; empty when unknown
+    std::string trilabVersion;          // e.g. "1.0.0"
+    std::string trilabCommit;           // the commit built, e.g. "4480016"; empty when not built from git
     std::string cpuModel;               // "model name" of /proc/cpuinfo; empty when unreadable
     unsigned logicalCores = 0;          // std::thread::hardware_concurrency(); 0 when unknown
     std::string governor;               // cpu0's frequency governor; empty when the kernel shows none
@@ -48,11 +52,13 @@ struct Environment {
 /// This machine and this build, with what the timing itself observed.
 Environment CurrentEnvironment(double cpuShare, std::uint16_t x87ControlWord);
 
-/// What in the environment makes its timings doubtful, one sentence each; empty when nothing.
+/// What in the environment makes its timings doubtful (a busy machine, an unusual x87 control
+/// word), one sentence each; empty when nothing.
 std::vector<std::string> EnvironmentWarnings(const Environment& environment);
 
-/// How two environments differ in what decides speed (CPU model, compiler, build type, flags),
-/// one sentence each naming both values; empty when they match. `before` is the old run.
+/// How two environments differ in what decides speed (CPU model, trilab's build, compiler,
+/// build type, flags), one sentence each naming both values; empty when they match. `before`
+/// is the old run.
 std::vector<std::string> EnvironmentDifferences(const Environment& before, const Environment& after);
 
 } // namespace analysis

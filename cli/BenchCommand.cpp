@@ -40,6 +40,7 @@ struct BenchArgs {
     std::string format = "table";
     std::string methods = "all";
     std::vector<std::string> compare; // OLD.json, and NEW.json to compare saved runs only
+    std::string noiseBand;            // percent; the default when empty
 };
 
 using analysis::BenchRow;
@@ -219,13 +220,6 @@ BenchRun RunNow(const BenchArgs& a, Streams io)
     run.environment = analysis::CurrentEnvironment(run.result.cpuShare, run.result.x87ControlWord);
     run.warnings = analysis::EnvironmentWarnings(run.environment);
     WriteWarnings(run.warnings, io.err);
-    if (run.result.cpuShare < 0.9) {
-        std::ostringstream note;
-        note << "the timing thread had " << std::llround(run.result.cpuShare * 100)
-             << "% of a CPU; CPU times stay comparable, wall-clock times are inflated";
-        io.err << "trilab-cli: note: " << note.str() << "\n";
-        run.warnings.push_back(note.str());
-    }
     return run;
 }
 
@@ -252,7 +246,9 @@ analysis::TimedRun Timed(const BenchRun& run)
 int Bench(const BenchArgs& a, Streams io)
 {
     if (!a.compare.empty())
-        return CompareWithSaved(a.compare, ReadSavedBench, [&] { return Timed(RunNow(a, io)); }, a.format, io);
+        return CompareWithSaved(a.compare, ReadSavedBench, [&] { return Timed(RunNow(a, io)); },
+                                a.noiseBand.empty() ? analysis::kDefaultNoiseBand : NoiseBand(a.noiseBand), a.format,
+                                io);
     const BenchRun run = RunNow(a, io);
     if (a.format == "json")
         io.out << JsonText(BenchJson(run.options, run.result, run.environment, run.warnings)) << "\n";
@@ -301,6 +297,7 @@ CommandRun AddBenchCommand(CLI::App& app)
                      "without timing anything. A FIFO is read as it is written: with no writer it waits for one, as cat does")
         ->type_name("OLD.json [NEW.json]")
         ->expected(1, 2);
+    bench->add_option("--noise-band", a->noiseBand, NoiseBandHelp())->type_name("PERCENT");
     bench->add_option("--format", a->format, "table, csv or json")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
@@ -308,7 +305,10 @@ CommandRun AddBenchCommand(CLI::App& app)
                   std::to_string(kMaxChecksPerRow) + ".");
     return [a, bench](Streams io) {
         if (a->compare.size() == 2) // nothing is run: an option for the run would be ignored
-            RefuseOptionsExcept(*bench, {"--compare", "--format"}, "when --compare names two saved runs");
+            RefuseOptionsExcept(*bench, {"--compare", "--format", "--noise-band"},
+                                "when --compare names two saved runs");
+        if (a->compare.empty() && !a->noiseBand.empty())
+            throw UsageError("--noise-band is used only with --compare");
         return Bench(*a, io);
     };
 }

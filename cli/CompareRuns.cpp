@@ -3,9 +3,11 @@
 
 #include "CompareRuns.h"
 
+#include "Columns.h"
 #include "Command.h"
 #include "EnvironmentJson.h"
 
+#include <charconv>
 #include <iomanip>
 #include <utility>
 #include <ostream>
@@ -31,60 +33,65 @@ std::string Percent(double share)
 
 } // namespace
 
+namespace {
+
+using analysis::Comparison;
+
+// Every column of a comparison, for every format: a row is a method (bench) or a class and a
+// method (study).
+std::vector<Column<Comparison>> ComparisonColumns(const std::string& rowKind)
+{
+    const auto number = [](double value, int digits) { return Cell{value, Fixed(value, digits)}; };
+    return {
+        {rowKind, rowKind, [](const Comparison& c) { return Cell{c.name, Quoted(c.name)}; }},
+        {"old ns", "old_median_ns", [=](const Comparison& c) { return number(c.oldMedian, 2); }},
+        {"new ns", "new_median_ns", [=](const Comparison& c) { return number(c.newMedian, 2); }},
+        {"", "old_samples", [](const Comparison& c) { return Cell{c.oldCount, ""}; }},
+        {"", "new_samples", [](const Comparison& c) { return Cell{c.newCount, ""}; }},
+        {"ratio", "ratio", [=](const Comparison& c) { return number(c.ratio, 3); }},
+        {"95% interval", "", [](const Comparison& c) { return Cell{nullptr, Fixed(c.low, 3) + "-" + Fixed(c.high, 3)}; }},
+        {"", "ci95_low", [](const Comparison& c) { return Cell{c.low, ""}; }},
+        {"", "ci95_high", [](const Comparison& c) { return Cell{c.high, ""}; }},
+        {"", "confidence", [](const Comparison& c) { return Cell{c.confidence, ""}; }},
+        {"", "p_value", [](const Comparison& c) { return Cell{c.pValue, ""}; }},
+        {"", "exact", [](const Comparison& c) { return Cell{c.exact, ""}; }},
+        {"verdict", "verdict",
+         [](const Comparison& c) {
+             std::string shown = analysis::Describe(c.verdict);
+             if (c.confidence < 0.95 - 1e-9)
+                 shown += " (too few samples: the interval holds " + Percent(c.confidence) + ")";
+             return Cell{analysis::Describe(c.verdict), shown};
+         }},
+    };
+}
+
+} // namespace
+
 void WriteComparison(const analysis::TimedRun& oldRun, const analysis::TimedRun& newRun,
-                     const std::vector<analysis::Comparison>& comparisons,
+                     const std::vector<analysis::Comparison>& comparisons, double noiseBand,
                      const std::vector<std::string>& warnings, const std::string& format, std::ostream& out)
 {
+    const std::vector<Column<Comparison>> columns = ComparisonColumns(newRun.rowKind);
     if (format == "json") {
         nlohmann::json j;
         j["old"] = {{"source", oldRun.source}, {"environment", EnvironmentJson(oldRun.environment)}};
         j["new"] = {{"source", newRun.source}, {"environment", EnvironmentJson(newRun.environment)}};
         j["estimate"] = "hodges_lehmann_ratio";
-        j["methods"] = nlohmann::json::array();
-        for (const analysis::Comparison& c : comparisons)
-            j["methods"].push_back({{newRun.rowKind, c.name},
-                                    {"old_median_ns", c.oldMedian},
-                                    {"new_median_ns", c.newMedian},
-                                    {"old_samples", c.oldCount},
-                                    {"new_samples", c.newCount},
-                                    {"ratio", c.ratio},
-                                    {"ci95_low", c.low},
-                                    {"ci95_high", c.high},
-                                    {"confidence", c.confidence},
-                                    {"p_value", c.pValue},
-                                    {"exact", c.exact},
-                                    {"verdict", analysis::Describe(c.verdict)}});
+        j["noise_band"] = noiseBand;
+        j["methods"] = JsonRows<Comparison>(columns, comparisons);
         j["warnings"] = warnings;
         out << JsonText(j) << "\n";
-        return;
-    }
-    if (format == "csv") {
-        out << newRun.rowKind
-            << ",old_median_ns,new_median_ns,ratio,ci95_low,ci95_high,confidence,p_value,verdict\n";
-        for (const analysis::Comparison& c : comparisons)
-            out << CsvField(c.name) << "," << c.oldMedian << "," << c.newMedian << "," << c.ratio << "," << c.low << ","
-                << c.high << "," << c.confidence << "," << c.pValue << "," << analysis::Describe(c.verdict)
-                << "\n";
-        return;
-    }
-    out << "old: " << Quoted(oldRun.source) << "\nnew: " << Quoted(newRun.source) << "\n"
-        << "ratio: new over old, the median of the ratios of their samples (Hodges-Lehmann), with its\n"
-           "95% interval from the Mann-Whitney statistic; ns per check in thread CPU time\n\n";
-    std::size_t nameWidth = newRun.rowKind.size() + 2;
-    for (const analysis::Comparison& c : comparisons)
-        nameWidth = std::max(nameWidth, c.name.size() + 2);
-    out << std::left << std::setw(static_cast<int>(nameWidth)) << newRun.rowKind << std::right
-        << std::setw(10) << "old ns" << std::setw(10) << "new ns" << std::setw(9) << "ratio" << std::setw(16)
-        << "95% interval"
-        << "  verdict\n";
-    for (const analysis::Comparison& c : comparisons) {
-        std::string interval = Fixed(c.low, 3) + "-" + Fixed(c.high, 3);
-        std::string verdict = analysis::Describe(c.verdict);
-        if (c.confidence < 0.95 - 1e-9)
-            verdict += " (too few samples: the interval holds " + Percent(c.confidence) + ")";
-        out << std::left << std::setw(static_cast<int>(nameWidth)) << c.name << std::right << std::setw(10)
-            << Fixed(c.oldMedian, 2) << std::setw(10) << Fixed(c.newMedian, 2) << std::setw(9)
-            << Fixed(c.ratio, 3) << std::setw(16) << interval << "  " << verdict << "\n";
+    } else if (format == "csv") {
+        WriteCsvRows<Comparison>(columns, comparisons, out);
+    } else {
+        out << "old: " << Quoted(oldRun.source) << "\nnew: " << Quoted(newRun.source) << "\n"
+            << "ratio: new over old, the median of the ratios of their samples (Hodges-Lehmann), with its\n"
+               "95% interval from the Mann-Whitney statistic; ns per check in thread CPU time. Faster or\n"
+               "slower: the whole interval beyond "
+            << Fixed(noiseBand * 100, 1)
+            << " % of 1 (--noise-band); within noise: the interval excludes 1\n"
+               "but reaches into that band; no significant change: the interval holds 1\n\n";
+        WriteTableRows<Comparison>(columns, comparisons, out);
     }
 }
 
@@ -95,19 +102,38 @@ void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err)
 }
 
 int CompareWithSaved(const std::vector<std::string>& files, ReadSavedRunFunction read,
-                     const std::function<analysis::TimedRun()>& runNow, const std::string& format, Streams io)
+                     const std::function<analysis::TimedRun()>& runNow, double noiseBand, const std::string& format,
+                     Streams io)
 {
     const analysis::TimedRun oldRun = read(files.at(0), "--compare");
     analysis::TimedRun newRun = files.size() == 2 ? read(files[1], "--compare") : runNow();
     std::vector<std::string> warnings;
     if (files.size() == 1)
         warnings = std::exchange(newRun.warnings, {}); // said by the run; repeated in the output
-    const std::vector<analysis::Comparison> comparisons = analysis::CompareRuns(oldRun.rows, newRun.rows);
+    const std::vector<analysis::Comparison> comparisons =
+        analysis::CompareRuns(oldRun.rows, newRun.rows, 0.95, noiseBand);
     const std::vector<std::string> comparing = analysis::ComparisonWarnings(oldRun, newRun, comparisons);
     WriteWarnings(comparing, io.err);
     warnings.insert(warnings.end(), comparing.begin(), comparing.end());
-    WriteComparison(oldRun, newRun, comparisons, warnings, format, io.out);
+    WriteComparison(oldRun, newRun, comparisons, noiseBand, warnings, format, io.out);
     return kExitOk;
+}
+
+double NoiseBand(const std::string& text)
+{
+    double percent = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), percent);
+    if (error != std::errc{} || end != text.data() + text.size() || !(percent >= 0 && percent < 100) ||
+        text.find_first_not_of("0123456789.") != std::string::npos)
+        throw UsageError("--noise-band must be a percentage from 0 to below 100, such as 5 or 2.5");
+    return percent / 100;
+}
+
+std::string NoiseBandHelp()
+{
+    return "With --compare: a change whose 95% interval does not lie wholly beyond this many percent of "
+           "1 is within noise, whatever the test says (default " +
+           Fixed(analysis::kDefaultNoiseBand * 100, 0) + ")";
 }
 
 } // namespace cli

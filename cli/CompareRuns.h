@@ -21,14 +21,21 @@ using ReadSavedRunFunction = analysis::TimedRun (*)(const std::string& path, std
 /// command says of a run), and its warnings go into the output. The comparison is written as
 /// `format` on standard output, its warnings on standard error. Returns the exit status.
 int CompareWithSaved(const std::vector<std::string>& files, ReadSavedRunFunction read,
-                     const std::function<analysis::TimedRun()>& runNow, const std::string& format, Streams io);
+                     const std::function<analysis::TimedRun()>& runNow, double noiseBand, const std::string& format,
+                     Streams io);
+
+/// --noise-band PERCENT: a share from 0 to 100 %, given in percent ("5", "2.5").
+double NoiseBand(const std::string& text);
+
+/// The help of --noise-band.
+std::string NoiseBandHelp();
 
 /// One line on standard error for each warning.
 void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err);
 
 /// The comparison as "table", "csv" or "json".
 void WriteComparison(const analysis::TimedRun& oldRun, const analysis::TimedRun& newRun,
-                     const std::vector<analysis::Comparison>& comparisons,
+                     const std::vector<analysis::Comparison>& comparisons, double noiseBand,
                      const std::vector<std::string>& warnings, const std::string& format, std::ostream& out);
 
 } // namespace cli

@@ -31,6 +31,9 @@ nlohmann::json EnvironmentJson(const analysis::Environment& e)
         return text.empty() ? nlohmann::json() : nlohmann::json(text);
     };
     return {
+        {"recorded_utc", e.recordedUtc},
+        {"host", textOrNull(e.host)},
+        {"trilab", {{"version", e.trilabVersion}, {"commit", textOrNull(e.trilabCommit)}}},
         {"cpu",
          {{"model", textOrNull(e.cpuModel)},
           {"logical_cores", e.logicalCores},
@@ -57,6 +60,11 @@ nlohmann::json EnvironmentJson(const analysis::Environment& e)
 analysis::Environment EnvironmentFromJson(const nlohmann::json& json)
 {
     analysis::Environment e;
+    e.recordedUtc = StringOr(json, "recorded_utc");
+    e.host = StringOr(json, "host");
+    const nlohmann::json& trilab = ObjectOr(json, "trilab");
+    e.trilabVersion = StringOr(trilab, "version");
+    e.trilabCommit = StringOr(trilab, "commit");
     const nlohmann::json& cpu = ObjectOr(json, "cpu");
     e.cpuModel = StringOr(cpu, "model");
     const double cores = NumberOr(cpu, "logical_cores", 0);

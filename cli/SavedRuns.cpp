@@ -252,7 +252,7 @@ analysis::TimedRun StudyRunFromJson(const nlohmann::json& json, const std::strin
     if (run.rows.empty())
         throw UsageError(where + " holds no samples_ns: save a run with 'trilab-cli study --format json'");
     run.environment = EnvironmentFromJson(ObjectOr(json, "environment"));
-    ReadConditions(json, {"seed", "timed_cases"}, run, where);
+    ReadConditions(json, {"seed", "timed_cases", "threads"}, run, where);
     ReadWarnings(json, run, where);
     return run;
 }

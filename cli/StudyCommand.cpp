@@ -19,6 +19,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 namespace cli {
 
@@ -30,7 +31,14 @@ struct StudyCommandArgs {
     StudyArgs run;
     std::string format = "table";
     std::vector<std::string> compare; // OLD.json, and NEW.json to compare saved runs only
+    std::string noiseBand;            // percent; the default when empty
 };
+
+// The threads the study ran on: those asked for, or every core.
+unsigned Threads(const analysis::StudyOptions& o)
+{
+    return o.threads > 0 ? static_cast<unsigned>(o.threads) : std::max(1u, std::thread::hardware_concurrency());
+}
 
 // The options in full, so that the run repeats even where the defaults change.
 std::string CommandLine(const analysis::StudyOptions& o, const StudyCommandArgs& a)
@@ -75,6 +83,7 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
                      {"cases_per_class", o.cases},
                      {"points_per_case", kPointsPerCase},
                      {"timed_cases", std::min(o.timedCases, o.cases)},
+                     {"threads", Threads(o)},
                      {"repetitions", o.repetitions},
                      {"clock", "thread_cpu_time"},
                      {"cpu_share", result.cpuShare},
@@ -219,6 +228,7 @@ analysis::TimedRun Timed(const StudyRun& run)
                     {std::string(block.inputClass->name) + "/" + std::string(row.method->name), row.cpuSamples});
     timed.conditions["seed"] = nlohmann::json(run.options.seed).dump();
     timed.conditions["timed_cases"] = nlohmann::json(std::min(run.options.timedCases, run.options.cases)).dump();
+    timed.conditions["threads"] = nlohmann::json(Threads(run.options)).dump();
     timed.warnings = run.warnings;
     return timed;
 }
@@ -231,7 +241,9 @@ int Study(const StudyCommandArgs& a, Streams io)
             WriteWarnings(run.warnings, io.err);
             return Timed(run);
         };
-        return CompareWithSaved(a.compare, ReadSavedStudy, runNow, a.format, io);
+        return CompareWithSaved(a.compare, ReadSavedStudy, runNow,
+                                a.noiseBand.empty() ? analysis::kDefaultNoiseBand : NoiseBand(a.noiseBand), a.format,
+                                io);
     }
     const StudyRun run = RunNow(a, io);
     if (a.format == "json")
@@ -259,13 +271,17 @@ CommandRun AddStudyCommand(CLI::App& app)
                      "without running anything. A FIFO is read as it is written: with no writer it waits for one, as cat does")
         ->type_name("OLD.json [NEW.json]")
         ->expected(1, 2);
+    study->add_option("--noise-band", a->noiseBand, NoiseBandHelp())->type_name("PERCENT");
     study->add_option("--format", a->format, "table, csv or json")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
     study->footer(StudyBounds() + " At the defaults a run takes well under a minute on two cores.");
     return [a, study](Streams io) {
         if (a->compare.size() == 2) // nothing is run: an option for the run would be ignored
-            RefuseOptionsExcept(*study, {"--compare", "--format"}, "when --compare names two saved runs");
+            RefuseOptionsExcept(*study, {"--compare", "--format", "--noise-band"},
+                                "when --compare names two saved runs");
+        if (a->compare.empty() && !a->noiseBand.empty())
+            throw UsageError("--noise-band is used only with --compare");
         return Study(*a, io);
     };
 }

@@ -50,7 +50,7 @@ expect agree_into_closed_pipe 0 '^$' -- "$cli agree --triangles 2000 --points 50
 cat >"$work/run.json" <<'EOF'
 {"methods": [{"method": "area", "samples_ns": [14.2, 14.1, 14.3, 14.2, 14.6, 14.1, 14.2, 14.4]}]}
 EOF
-expect compare_through_a_pipe 0 '^$' -- "$cli bench --compare <(cat '$work/run.json') '$work/run.json' | grep -q '^area .*no difference at 95 %\$'"
+expect compare_through_a_pipe 0 '^$' -- "$cli bench --compare <(cat '$work/run.json') '$work/run.json' | grep -q '^area .*no significant change\$'"
 expect compare_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli bench --compare '$work/run.json' '$work/run.json' >/dev/full"
 
 # A Fontconfig configuration that cannot be loaded changes nothing in the picture, and says

@@ -289,7 +289,7 @@ TEST(BenchCommand, TimesEveryTestAndBothBaselinesAndReportsAnErrorCase)
                             "200", "10", "100", "150", "--point", "100", "50"});
     ASSERT_EQ(run.status, 0) << run.err;
     // Nothing on standard error but, on a busy machine, the note that the thread waited.
-    EXPECT_TRUE(run.err.empty() || run.err.rfind("trilab-cli: note: the timing thread had ", 0) == 0)
+    EXPECT_TRUE(run.err.empty() || run.err.rfind("trilab-cli: warning: the timing thread had ", 0) == 0)
         << run.err;
     for (const char* row :
          {"\narea inside", "\nsides inside", "\nvector inside", "\nloop -", "\nexact inside"})
@@ -495,7 +495,7 @@ TEST(CompareRuns, MatchesRowsByNameInTheNewOrderAndSaysWhatTheIntervalSays)
     EXPECT_DOUBLE_EQ(c[0].ratio, 1);
     EXPECT_LT(c[0].low, 1);
     EXPECT_GT(c[0].high, 1);
-    EXPECT_EQ(analysis::Describe(c[0].verdict), "no difference at 95 %");
+    EXPECT_EQ(analysis::Describe(c[0].verdict), "no significant change");
     EXPECT_EQ(c[1].name, "sides");
     EXPECT_NEAR(c[1].ratio, 0.5, 1e-12); // each pair's ratio mirrors another's about the factor
     EXPECT_LT(c[1].high, 1);
@@ -512,7 +512,7 @@ TEST(CompareRuns, MatchesRowsByNameInTheNewOrderAndSaysWhatTheIntervalSays)
         analysis::CompareRuns({{"area", {1, 1.1, 1.2}}}, {{"area", {2, 2.1, 2.2}}});
     ASSERT_EQ(few.size(), 1u);
     EXPECT_GT(few[0].low, 1);
-    EXPECT_EQ(few[0].verdict, analysis::Verdict::NoDifference);
+    EXPECT_EQ(few[0].verdict, analysis::Verdict::NoSignificantChange);
 }
 
 // Saved runs written as bench writes them, with chosen samples: nothing is timed.
@@ -559,7 +559,7 @@ TEST_F(CompareCommand, AKnownSlowdownIsSlowerWithAnIntervalAboveOne)
     EXPECT_EQ(area["verdict"], "slower");
     EXPECT_GT(area["ci95_low"].get<double>(), 1.0);
     EXPECT_NEAR(area["ratio"].get<double>(), 12.19 / 10.19, 0.002);
-    EXPECT_EQ(j["methods"][1]["verdict"], "no difference at 95 %");
+    EXPECT_EQ(j["methods"][1]["verdict"], "no significant change");
     EXPECT_TRUE(j["warnings"].empty()) << j["warnings"];
 
     const CliRun table = Cli({"bench", "--compare", before, after});
@@ -573,7 +573,8 @@ TEST_F(CompareCommand, AKnownSlowdownIsSlowerWithAnIntervalAboveOne)
     const CliRun csv = Cli({"bench", "--compare", before, after, "--format", "csv"});
     ASSERT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
-              "method,old_median_ns,new_median_ns,ratio,ci95_low,ci95_high,confidence,p_value,verdict");
+              "method,old_median_ns,new_median_ns,old_samples,new_samples,ratio,ci95_low,ci95_high,confidence,"
+              "p_value,exact,verdict");
     EXPECT_NE(csv.out.find(",slower\n"), std::string::npos) << csv.out;
 }
 
@@ -585,7 +586,7 @@ TEST_F(CompareCommand, TheSameSamplesShowNoDifference)
     const nlohmann::json j = nlohmann::json::parse(json.out);
     ASSERT_EQ(j["methods"].size(), 2u);
     for (const nlohmann::json& m : j["methods"]) {
-        EXPECT_EQ(m["verdict"], "no difference at 95 %") << m["method"];
+        EXPECT_EQ(m["verdict"], "no significant change") << m["method"];
         EXPECT_DOUBLE_EQ(m["ratio"].get<double>(), 1.0);
         EXPECT_LT(m["ci95_low"].get<double>(), 1.0);
         EXPECT_GT(m["ci95_high"].get<double>(), 1.0);

@@ -263,7 +263,11 @@ TEST(StudyCompare, AKnownSlowdownIsSlowerAndTheSameSamplesShowNoDifference)
     const StudyRun json =
         Study({"--compare", Data("study-before.json"), Data("study-after.json"), "--format", "json"});
     ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(json.err, "");
+    // vertex/area, timed in the old run only, is named rather than dropped without a word.
+    const std::vector<std::string> warnings{
+        "the runs timed different classes: pixel, random, vertex in the old, pixel, random in the new",
+        "compared only in both runs, so left out: vertex/area (old run only)"};
+    EXPECT_EQ(json.err, "trilab-cli: warning: " + warnings[0] + "\ntrilab-cli: warning: " + warnings[1] + "\n");
     const nlohmann::json j = nlohmann::json::parse(json.out);
     ASSERT_EQ(j["methods"].size(), 3u) << j["methods"];
     std::vector<std::string> rows;
@@ -276,12 +280,12 @@ TEST(StudyCompare, AKnownSlowdownIsSlowerAndTheSameSamplesShowNoDifference)
     EXPECT_NEAR(slower["ratio"].get<double>(), 12.19 / 10.19, 0.002);
     for (const std::size_t same : {1u, 2u}) {
         const nlohmann::json& row = j["methods"][same];
-        EXPECT_EQ(row["verdict"], "no difference at 95 %") << row;
+        EXPECT_EQ(row["verdict"], "no significant change") << row;
         EXPECT_DOUBLE_EQ(row["ratio"].get<double>(), 1.0);
         EXPECT_LT(row["ci95_low"].get<double>(), 1.0);
         EXPECT_GT(row["ci95_high"].get<double>(), 1.0);
     }
-    EXPECT_TRUE(j["warnings"].empty()) << j["warnings"];
+    EXPECT_EQ(j["warnings"], warnings);
 
     const StudyRun table = Study({"--compare", Data("study-before.json"), Data("study-after.json")});
     ASSERT_EQ(table.status, 0) << table.err;
@@ -294,7 +298,8 @@ TEST(StudyCompare, AKnownSlowdownIsSlowerAndTheSameSamplesShowNoDifference)
     const StudyRun csv =
         Study({"--compare", Data("study-before.json"), Data("study-after.json"), "--format", "csv"});
     ASSERT_EQ(csv.status, 0) << csv.err;
-    EXPECT_TRUE(csv.out.starts_with("class/method,old_median_ns,new_median_ns,ratio,")) << csv.out;
+    EXPECT_TRUE(csv.out.starts_with("class/method,old_median_ns,new_median_ns,old_samples,new_samples,ratio,"))
+        << csv.out;
     EXPECT_NE(csv.out.find("\npixel/area,"), std::string::npos) << csv.out;
 }
 
@@ -310,7 +315,7 @@ TEST(StudyCompare, WarnsWhenTheEnvironmentsDiffer)
     const nlohmann::json j = nlohmann::json::parse(run.out);
     ASSERT_EQ(j["warnings"].size(), 1u) << j["warnings"];
     for (const nlohmann::json& row : j["methods"])
-        EXPECT_EQ(row["verdict"], "no difference at 95 %") << row;
+        EXPECT_EQ(row["verdict"], "no significant change") << row;
 }
 
 // With one file the study runs, and its rows are compared with the saved ones it shares; what

@@ -1,0 +1,160 @@
+// The comparison's verdicts at their edges: the noise band, an interval ending exactly at 1, and
+// where the exact distribution of the statistic gives way to the normal one.
+
+#include "analysis/Compare.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using analysis::Verdict;
+
+std::vector<double> Samples(double first, double step, int count)
+{
+    std::vector<double> v;
+    for (int i = 0; i < count; ++i)
+        v.push_back(first + step * ((i * 7) % count)); // not in order, as rounds come
+    return v;
+}
+
+std::vector<double> Scaled(std::vector<double> v, double factor)
+{
+    for (double& s : v)
+        s *= factor;
+    return v;
+}
+
+struct VerdictCase {
+    const char* name;
+    std::vector<double> before, after;
+    double noiseBand;
+    Verdict verdict;
+};
+
+const std::vector<double> kBase = Samples(10, 0.01, 20);
+
+const VerdictCase kVerdicts[] = {
+    {"same_samples", kBase, kBase, 0.05, Verdict::NoSignificantChange},
+    {"half_the_time", kBase, Scaled(kBase, 0.5), 0.05, Verdict::Faster},
+    {"a_quarter_more", kBase, Scaled(kBase, 1.25), 0.05, Verdict::Slower},
+    // Plainly significant, but a 3 % change on a machine whose runs move 5 % is no finding.
+    {"three_percent_faster_inside_the_band", kBase, Scaled(kBase, 0.97), 0.05, Verdict::WithinNoise},
+    {"three_percent_slower_inside_the_band", kBase, Scaled(kBase, 1.03), 0.05, Verdict::WithinNoise},
+    {"three_percent_faster_without_a_band", kBase, Scaled(kBase, 0.97), 0.0, Verdict::Faster},
+    // Ratios new/old of 7..11 over 10..14: the interval's upper end is 10/10 = 11/11 = 1 exactly,
+    // which is not "faster", band or none.
+    {"interval_ending_exactly_at_one", {10, 11, 12, 13, 14}, {7, 8, 9, 10, 11}, 0.0, Verdict::NoSignificantChange},
+    // Three samples a side never reach 95 %, however clear the difference looks.
+    {"too_few_samples", {1, 1.1, 1.2}, {2, 2.1, 2.2}, 0.0, Verdict::NoSignificantChange},
+};
+
+class CompareVerdict : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(CompareVerdict, SaysWhatTheIntervalAndTheBandSay)
+{
+    const VerdictCase& c = GetParam();
+    const std::vector<analysis::Comparison> result =
+        analysis::CompareRuns({{"area", c.before}}, {{"area", c.after}}, 0.95, c.noiseBand);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(analysis::Describe(result[0].verdict), analysis::Describe(c.verdict))
+        << "ratio " << result[0].ratio << " (" << result[0].low << "-" << result[0].high << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompareVerdict, testing::ValuesIn(kVerdicts),
+                         [](const testing::TestParamInfo<VerdictCase>& row) { return std::string(row.param.name); });
+
+TEST(CompareVerdict, TheIntervalEndsExactlyAtOne)
+{
+    const std::vector<analysis::Comparison> c =
+        analysis::CompareRuns({{"area", {10, 11, 12, 13, 14}}}, {{"area", {7, 8, 9, 10, 11}}}, 0.95, 0.0);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].high, 1.0);
+    EXPECT_EQ(c[0].verdict, Verdict::NoSignificantChange);
+}
+
+// Without ties, the statistic's distribution is exact below 50 samples a side, and normal from 50.
+TEST(HodgesLehmann, ExactBelowFiftySamplesASideAndNormalFromFifty)
+{
+    for (const int n : {49, 50}) {
+        std::vector<double> x, y;
+        for (int i = 0; i < n; ++i) {
+            x.push_back(100 + 2 * i);
+            y.push_back(101 + 2 * i + 20); // a clear shift, and no value shared
+        }
+        const analysis::ShiftEstimate e = analysis::HodgesLehmann(x, y);
+        EXPECT_EQ(e.exact, n < 50) << n;
+        EXPECT_GE(e.confidence, 0.95) << n;
+        EXPECT_LT(e.high, 0) << n;
+        EXPECT_NEAR(e.shift, -21, 1e-9) << n;
+    }
+}
+
+analysis::TimedRun Timed(std::vector<std::string> rows, std::map<std::string, std::string> conditions = {})
+{
+    analysis::TimedRun run;
+    run.rowKind = rows.empty() || rows[0].find('/') == std::string::npos ? "method" : "class/method";
+    for (std::string& row : rows)
+        run.rows.push_back({std::move(row), kBase});
+    run.conditions = std::move(conditions);
+    return run;
+}
+
+struct WarningCase {
+    const char* name;
+    analysis::TimedRun before, after;
+    std::vector<std::string> warnings;
+};
+
+const WarningCase kWarnings[] = {
+    {"same_rows_and_conditions", Timed({"area", "sides"}, {{"seed", "1"}}), Timed({"area", "sides"}, {{"seed", "1"}}),
+     {}},
+    {"bench_methods_differ", Timed({"area", "sides"}), Timed({"area", "exact"}),
+     {"the runs timed different methods: area, sides in the old, area, exact in the new",
+      "compared only in both runs, so left out: sides (old run only); exact (new run only)"}},
+    {"study_classes_differ", Timed({"pixel/area", "random/area"}), Timed({"pixel/area"}),
+     {"the runs timed different classes: pixel, random in the old, pixel in the new",
+      "compared only in both runs, so left out: random/area (old run only)"}},
+    {"seeds_differ", Timed({"pixel/area"}, {{"seed", "1"}}), Timed({"pixel/area"}, {{"seed", "2"}}),
+     {"the runs timed different seed: give both the same --seed and --timed-cases"}},
+    {"threads_differ", Timed({"pixel/area"}, {{"threads", "1"}}), Timed({"pixel/area"}, {{"threads", "2"}}),
+     {"the runs timed different threads: give both the same --threads"}},
+    {"a_condition_in_one_run_only", Timed({"area"}, {{"checks", "1000"}}), Timed({"area"}),
+     {"the runs timed different checks: give both the same --triangle and --point (or --seed)"}},
+    {"no_row_in_common", Timed({"area"}), Timed({"sides"}),
+     {"the runs timed different methods: area in the old, sides in the new",
+      "compared only in both runs, so left out: area (old run only); sides (new run only)",
+      "no method was timed in both runs"}},
+};
+
+class CompareWarnings : public testing::TestWithParam<WarningCase> {};
+
+TEST_P(CompareWarnings, NameWhatDiffers)
+{
+    const WarningCase& c = GetParam();
+    const auto comparisons = analysis::CompareRuns(c.before.rows, c.after.rows);
+    EXPECT_EQ(analysis::ComparisonWarnings(c.before, c.after, comparisons), c.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompareWarnings, testing::ValuesIn(kWarnings),
+                         [](const testing::TestParamInfo<WarningCase>& row) { return std::string(row.param.name); });
+
+TEST(CompareWarnings, NameTheBusyMachineAndTheX87ControlOfEitherRun)
+{
+    analysis::TimedRun before = Timed({"area"}), after = Timed({"area"});
+    after.environment.cpuShare = 0.5;
+    after.environment.x87.word = 0x027f; // 53-bit precision
+    after.warnings = analysis::EnvironmentWarnings(after.environment);
+    const std::vector<std::string> warnings =
+        analysis::ComparisonWarnings(before, after, analysis::CompareRuns(before.rows, after.rows));
+    ASSERT_EQ(warnings.size(), 3u) << testing::PrintToString(warnings);
+    EXPECT_EQ(warnings[0].rfind("the new run: the timing thread had 50% of a CPU: the machine was busy", 0), 0u);
+    EXPECT_EQ(warnings[1].rfind("the new run: the x87 precision control was 53-bit", 0), 0u);
+    EXPECT_EQ(warnings[2], "the runs differ in the x87 control while timing: '64-bit, to nearest' in the old, "
+                           "'53-bit, to nearest' in the new: the ratios mix that change with the code's");
+}
+
+} // namespace
