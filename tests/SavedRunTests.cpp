@@ -182,3 +182,22 @@ TEST_F(HostileSavedRun, AFileNameThatIsNotUtf8StillGivesValidJson)
 }
 
 } // namespace
+
+namespace {
+
+// A run's most, 1000 samples a row (bench's and study's bound on --repetitions), is read; one
+// more is refused (the table above).
+TEST_F(HostileSavedRun, AThousandSamplesARowAreARunsMost)
+{
+    std::string samples = "[";
+    for (int i = 0; i < 1000; ++i)
+        samples += std::to_string(10 + (i * 7) % 1000 * 0.001) + (i < 999 ? ", " : "]");
+    const std::string path = Write("most.json", BenchRun(BenchRow("area", samples)));
+    const CliRun run = Cli({"bench", "--compare", path, path, "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["methods"][0]["old_samples"], 1000);
+    EXPECT_EQ(j["methods"][0]["verdict"], "no significant change");
+}
+
+} // namespace
