@@ -165,15 +165,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckCommand, testing::ValuesIn(kChecks),
 TEST(CheckExplain, ShowsTheValueThatDecidedTheSideTest)
 {
     // Inside in extended precision only: d1 and d3 cancel to exactly 0 at vertex A.
-    const CliRun run = Cli({"check", "--explain", "-191008055", "-11736639", "-226886385", "170757250",
-                            "-29039486", "-232365365", "-191008055", "-11736639"});
+    const CliRun run = Cli({"check", "--explain", "--hex", "--methods", "sides", "-191008055", "-11736639",
+                            "-226886385", "170757250", "-29039486", "-232365365", "-191008055", "-11736639"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    for (const char* line : {"sides             inside                            agrees\n",
+    for (const char* line : {"sides   inside                            agrees\n",
                              "  X1  -191008048  -0x1.6c51a6p+27  rounded from -191008055\n",
-                             "  => d1 >= 0  true   0 is 0 ulps from 0 in float\n",
-                             "  answer   inside, decided by d1 >= 0 (true): 0 ulps from 0\n"})
+                             "  => d1 >= 0  true   0, exactly 0\n",
+                             "  answer   inside, decided by d1 >= 0 (true), as the exact answer\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << run.out;
+    EXPECT_EQ(run.out.find("\narea "), std::string::npos) << "only the tests of --methods";
+    EXPECT_EQ(Cli({"check", "--hex", "1", "2", "3", "4", "5", "6", "7", "8"}).status, 2) << "--hex needs --explain";
 }
 
 TEST(CheckExplain, PixelCaseReadsAsPinned)
