@@ -276,10 +276,17 @@ CommandRun AddStudyCommand(CLI::App& app)
                      "without running anything")
         ->type_name("OLD.json [NEW.json]")
         ->expected(1, 2);
-    study->add_option("--format", a->format, "table, csv or json")
+    study->add_option("--format", a->format, "table, csv or json (default table)")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
-    study->footer(StudyBounds() + " At the defaults a run takes well under a minute on two cores.");
+    study->footer(
+        "What it times: each method, and the loop alone (a test that does nothing), in a pass of its own "
+        "over the first --timed-cases cases of each class, the methods in turn in every round; each round "
+        "takes the checks in a new order, so that no branch predictor learns them and a method's time does "
+        "not depend on the methods timed beside it. These are times at a point that keeps moving, as "
+        "bench --moving-point takes them, not at bench's repeated point, where the branchy tests look "
+        "faster.\n" +
+        StudyBounds() + " At the defaults a run takes well under a minute on two cores.");
     return [a](Streams io) { return Study(*a, io); };
 }
 
