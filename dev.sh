@@ -31,6 +31,7 @@ packages=(
   qt6-charts-dev qt6-svg-dev             # trilab-cli report: its charts, drawn as SVG
   chromium python3-websocket             # opens the report in a headless browser to check it
   optipng                                # keeps the report's screenshot in docs/ small
+  groff-base                             # renders the manual page in the tests, at three widths
 )
 
 install_missing() {

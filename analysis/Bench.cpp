@@ -2,6 +2,7 @@
 
 #include "Clocks.h"
 #include "Environment.h"
+#include "Random64.h"
 #include "measurement/Lab.h"
 
 #include <algorithm>
@@ -27,6 +28,9 @@ struct Sample {
 // lands in a minority of every row's chunks, and the median chunk is the cost of a check.
 constexpr std::int32_t kChunkChecks = 10'000;
 
+// The walks of the moving point are the same from run to run.
+constexpr std::uint64_t kWalkSeed = 0x3A1C0FFEE;
+
 double Median(std::vector<double>& values)
 {
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
@@ -41,6 +45,20 @@ void TimeChecksOf(Check check, const geometry::IntTriangle& t, IntPoint p, std::
 {
     std::array<std::int32_t, 8> args{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
     for (std::int32_t i = 0; i < n; ++i) {
+        asm volatile("" : "+m"(args), "+r"(check));
+        auto c = [&](std::size_t k) { return static_cast<Coordinate>(args[k]); };
+        const bool verdict = check(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
+        asm volatile("" : : "r"(verdict));
+    }
+}
+
+// A check at each point in turn, in the same loop shape: the point's integers converted afresh
+// at each check, one call through a pointer the compiler cannot see through.
+template <typename Coordinate, typename Check>
+void TimeMovingChecksOf(Check check, const geometry::IntTriangle& t, const std::vector<IntPoint>& points)
+{
+    for (const IntPoint& p : points) {
+        std::array<std::int32_t, 8> args{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
         asm volatile("" : "+m"(args), "+r"(check));
         auto c = [&](std::size_t k) { return static_cast<Coordinate>(args[k]); };
         const bool verdict = check(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
@@ -71,6 +89,62 @@ void TimeChunk(const TimedRow& row, const geometry::IntTriangle& t, IntPoint p, 
         TimeChecksOf<std::int32_t>(row.method->integerCheck, t, p, n);
         return;
     }
+}
+
+void TimeMovingChunk(const TimedRow& row, const geometry::IntTriangle& t, const std::vector<IntPoint>& points)
+{
+    if (!row.method) {
+        TimeMovingChecksOf<float>(&DoesNothing, t, points);
+        return;
+    }
+    switch (row.method->input) {
+    case Input::Float:
+        TimeMovingChecksOf<float>(row.method->floatCheck, t, points);
+        return;
+    case Input::Double:
+        TimeMovingChecksOf<double>(row.method->doubleCheck, t, points);
+        return;
+    case Input::Integer:
+        TimeMovingChecksOf<std::int32_t>(row.method->integerCheck, t, points);
+        return;
+    }
+}
+
+// One sample of every row with a new point at every check: `checks` checks, chunk by chunk,
+// the rows in turn. Each check of a chunk is at a point drawn at random, the same draws for
+// every row, and no chunk repeats another's, so that no branch predictor can learn the walk;
+// a row's figure is its median chunk.
+std::vector<Sample> TimeMovingRound(const std::vector<TimedRow>& rows, const geometry::IntTriangle& triangle,
+                                    std::int32_t checks, Random64& random)
+{
+    std::vector<Sample> samples(rows.size());
+    std::vector<std::vector<double>> chunks(rows.size());
+    std::vector<std::uint64_t> order;
+    std::vector<IntPoint> walk;
+    for (std::int32_t done = 0; done < checks;) {
+        const std::int32_t n = std::min(kChunkChecks, checks - done);
+        order.resize(static_cast<std::size_t>(n));
+        for (std::uint64_t& draw : order)
+            draw = random.Next();
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const std::vector<IntPoint>& points = *rows[r].points;
+            walk.clear();
+            for (const std::uint64_t draw : order)
+                walk.push_back(points[draw % points.size()]);
+            const double cpuStart = ThreadCpuNs(), wallStart = WallNs();
+            TimeMovingChunk(rows[r], triangle, walk);
+            const double cpu = ThreadCpuNs() - cpuStart;
+            samples[r].wallTotalNs += WallNs() - wallStart;
+            samples[r].cpuTotalNs += cpu;
+            chunks[r].push_back(cpu / n);
+        }
+        done += n;
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        samples[r].cpuNs = Median(chunks[r]);
+        samples[r].wallNs = samples[r].wallTotalNs / static_cast<double>(checks);
+    }
+    return samples;
 }
 
 // One sample of every row: `checks` checks at each of its points, chunk by chunk, the rows
@@ -183,13 +257,18 @@ BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
 
     std::vector<std::vector<Sample>> samples(rowCount);
     double cpuTotal = 0, wallTotal = 0;
-    TimeRound(timedRows, options.triangle, std::max(options.checks / 10, 1)); // warm-up
+    Random64 walks(kWalkSeed);
+    auto timeRound = [&](std::int32_t checks) {
+        return options.movingPoint ? TimeMovingRound(timedRows, options.triangle, checks, walks)
+                                   : TimeRound(timedRows, options.triangle, checks);
+    };
+    timeRound(std::max(options.checks / 10, 1)); // warm-up
     if (progress)
         progress(1);
     // What the tests' x87 arithmetic runs under here, in this thread, is what their times mean.
     result.x87ControlWord = ReadX87ControlWord();
     for (std::int32_t round = 0; round < options.repetitions; ++round) {
-        const std::vector<Sample> taken = TimeRound(timedRows, options.triangle, options.checks);
+        const std::vector<Sample> taken = timeRound(options.checks);
         for (std::size_t r = 0; r < timedRows.size(); ++r) {
             samples[rowOf[r]].push_back(taken[r]);
             cpuTotal += taken[r].cpuTotalNs;

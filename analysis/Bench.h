@@ -25,6 +25,10 @@ struct BenchOptions {
     geometry::IntTriangle triangle{};
     std::vector<IntPoint> points;       // at least one
     std::vector<const Method*> methods; // timed in table order, with the loop after the four tests
+    // false: the window's loop, `checks` checks at one point after another, which a branch
+    // predictor learns. true: a new point at every check, the points in a new order for every
+    // chunk, so that nothing is learnt but the points' mix; a sample is then `checks` checks.
+    bool movingPoint = false;
 };
 
 /// Median, extremes and a 95% confidence interval of the median, from order statistics.

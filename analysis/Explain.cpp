@@ -1,5 +1,6 @@
 #include "Explain.h"
 
+#include "Study.h"
 #include "peers/Peers.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iomanip>
 #include <sstream>
 #include <utility>
 
@@ -91,6 +93,9 @@ public:
 
     std::vector<Block> Take() { return std::move(blocks_); }
 
+    /// The exact value of the value recorded last, from the integer inputs.
+    std::optional<Exact> LastExact() const { return blocks_.back().steps.back().exact; }
+
 private:
     void Push(std::string label, Precision precision, Ext value, const ExactOf& exact)
     {
@@ -108,6 +113,11 @@ private:
     std::vector<Block> blocks_;
 };
 
+std::string_view ErrorText(Outcome error)
+{
+    return error == Outcome::InvalidOperation ? "Invalid floating point operation" : "Floating point division by zero";
+}
+
 Outcome DivisionError(Ext dividend)
 {
     return dividend == 0 ? Outcome::InvalidOperation : Outcome::DivisionByZero;
@@ -122,20 +132,79 @@ std::string DivisionFailure(const std::string& division, const std::string& divi
                                                : " != 0: Floating point division by zero");
 }
 
-TestComparison Compare(std::string text, Precision precision, Ext value, Ext threshold, bool result,
-                       int subject = -1)
+bool Holds(Relation relation, Ext value, Ext threshold)
 {
-    return {std::move(text), precision, value, threshold, result, subject};
+    switch (relation) {
+    case Relation::Less:
+        return value < threshold;
+    case Relation::LessEqual:
+        return value <= threshold;
+    case Relation::Greater:
+        return value > threshold;
+    case Relation::GreaterEqual:
+        return value >= threshold;
+    }
+    return false;
 }
 
-// The comparison nearest its threshold among those listed.
-std::size_t Nearest(const std::vector<TestComparison>& comparisons, const std::vector<std::size_t>& among)
+std::string_view RelationText(Relation relation)
 {
-    return *std::min_element(among.begin(), among.end(), [&](std::size_t a, std::size_t b) {
-        const TestComparison &x = comparisons[a], &y = comparisons[b];
-        return Abs(UlpsFrom(x.precision, x.value, x.threshold)) <
-               Abs(UlpsFrom(y.precision, y.value, y.threshold));
-    });
+    switch (relation) {
+    case Relation::Less:
+        return "<";
+    case Relation::LessEqual:
+        return "<=";
+    case Relation::Greater:
+        return ">";
+    case Relation::GreaterEqual:
+        return ">=";
+    }
+    return "?";
+}
+
+// "quantity relation threshold" and what follows, e.g. " (A->B)"; the result is the comparison's
+// on the value as held.
+TestComparison Compare(const std::string& quantity, Relation relation, std::string_view threshold,
+                       Precision precision, Ext value, Ext thresholdValue, std::optional<Exact> exact,
+                       int subject = -1, const std::string& suffix = "")
+{
+    return {quantity + " " + std::string(RelationText(relation)) + " " + std::string(threshold) + suffix,
+            quantity + suffix,
+            std::string(threshold),
+            relation,
+            precision,
+            value,
+            thresholdValue,
+            Holds(relation, value, thresholdValue),
+            subject,
+            std::move(exact)};
+}
+
+// How near the value is to its threshold, in float ulps whatever the format compared in, so
+// that float and extended comparisons rank alike.
+long double Nearness(const TestComparison& c)
+{
+    const auto ulps = static_cast<long double>(Abs(UlpsFrom(c.precision, c.value, c.threshold)));
+    return c.precision == Precision::Extended ? std::ldexp(ulps, -40) : ulps; // 64 against 24 bits
+}
+
+bool Near(const TestComparison& c)
+{
+    return Nearness(c) <= kNearUlps;
+}
+
+// Where every comparison listed held: the first that held only through rounding, else the
+// nearest of those near their threshold, else the last.
+std::size_t DecidingOfAllHeld(const std::vector<TestComparison>& comparisons, const std::vector<std::size_t>& among)
+{
+    for (const std::size_t i : among)
+        if (RoundingDecided(comparisons[i]))
+            return i;
+    std::optional<std::size_t> nearest;
+    for (const std::size_t i : among)
+        if (Near(comparisons[i]) && (!nearest || Nearness(comparisons[i]) < Nearness(comparisons[*nearest])))
+            nearest = i;
+    return nearest ? *nearest : among.back();
 }
 
 // --- the four tests, step by step --------------------------------------------------------------
@@ -179,7 +248,7 @@ constexpr Wide Inputs::*kABC[6] = {&Inputs::X1, &Inputs::Y1, &Inputs::X2,
 TestExplanation ExplainArea(Recorder r, const std::array<float, 8>& f)
 {
     const auto [X1, Y1, X2, Y2, X3, Y3, PX, PY] = f;
-    TestExplanation e{"area", "PointInTriArea", "inside when |whole - sum| <= 0.01", {}, {}, {}, {}, {}};
+    TestExplanation e{"area", "PointInTriArea", "inside when |whole - sum| <= 0.01", {}, {}, {}, {}, {}, {}};
     auto area = [](Wide Inputs::*const(&n)[6]) {
         return [&n](const Inputs& in) { return TwiceAreaExactly(in, n); };
     };
@@ -201,10 +270,9 @@ TestExplanation ExplainArea(Recorder r, const std::array<float, 8>& f)
     const Ext difference = r.Add("|whole - sum|", std::fabs(Ext{whole} - sum), [&](const Inputs& in) {
         return Whole(Abs(area(kABC)(in) - sumExactly(in)));
     });
-    const bool inside = difference <= geometry::kAreaTolerance;
-    e.comparisons.push_back(
-        Compare("|whole - sum| <= 0.01", Precision::Extended, difference, geometry::kAreaTolerance, inside));
-    e.outcome = inside ? Outcome::Inside : Outcome::Outside;
+    e.comparisons.push_back(Compare("|whole - sum|", Relation::LessEqual, "0.01", Precision::Extended, difference,
+                                    geometry::kAreaTolerance, r.LastExact()));
+    e.outcome = e.comparisons.back().result ? Outcome::Inside : Outcome::Outside;
     e.deciding = 0;
     e.blocks = r.Take();
     return e;
@@ -241,42 +309,42 @@ TestExplanation ExplainSides(Recorder r, const std::array<float, 8>& f)
 {
     const auto [X1, Y1, X2, Y2, X3, Y3, PX, PY] = f;
     TestExplanation e{
-        "sides", "PointInTriSides", "inside when d1, d2, d3 are all >= 0 or all < 0", {}, {}, {}, {}, {}};
-    const float d[3] = {
-        LineSide(r, "edge A->B: d1 = LineSide(X1, Y1, X2, Y2, PX, PY)", "d1", X1, Y1, X2, Y2, PX, PY, kAB),
-        LineSide(r, "edge B->C: d2 = LineSide(X2, Y2, X3, Y3, PX, PY)", "d2", X2, Y2, X3, Y3, PX, PY, kBC),
-        LineSide(r, "edge C->A: d3 = LineSide(X3, Y3, X1, Y1, PX, PY)", "d3", X3, Y3, X1, Y1, PX, PY, kCA)};
+        "sides", "PointInTriSides", "inside when d1, d2, d3 are all >= 0 or all < 0", {}, {}, {}, {}, {}, {}};
+    float d[3];
+    std::optional<Exact> exact[3];
+    d[0] = LineSide(r, "edge A->B: d1 = LineSide(X1, Y1, X2, Y2, PX, PY)", "d1", X1, Y1, X2, Y2, PX, PY, kAB);
+    exact[0] = r.LastExact();
+    d[1] = LineSide(r, "edge B->C: d2 = LineSide(X2, Y2, X3, Y3, PX, PY)", "d2", X2, Y2, X3, Y3, PX, PY, kBC);
+    exact[1] = r.LastExact();
+    d[2] = LineSide(r, "edge C->A: d3 = LineSide(X3, Y3, X1, Y1, PX, PY)", "d3", X3, Y3, X1, Y1, PX, PY, kCA);
+    exact[2] = r.LastExact();
     // (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 < 0 && d2 < 0 && d3 < 0), evaluated as C++ does.
-    constexpr const char* kNonNegative[3] = {"d1 >= 0", "d2 >= 0", "d3 >= 0"};
-    constexpr const char* kNegative[3] = {"d1 < 0", "d2 < 0", "d3 < 0"};
+    constexpr const char* kNames[3] = {"d1", "d2", "d3"};
     bool allNonNegative = true, allNegative = true;
     for (int i = 0; i < 3 && allNonNegative; ++i) {
-        allNonNegative = d[i] >= 0.0f;
-        e.comparisons.push_back(Compare(kNonNegative[i], Precision::Float, d[i], 0.0f, allNonNegative, i));
+        e.comparisons.push_back(
+            Compare(kNames[i], Relation::GreaterEqual, "0", Precision::Float, d[i], 0.0f, exact[i], i));
+        allNonNegative = e.comparisons.back().result;
     }
+    const std::size_t firstNegative = e.comparisons.size();
     if (!allNonNegative)
         for (int i = 0; i < 3 && allNegative; ++i) {
-            allNegative = d[i] < 0.0f;
-            e.comparisons.push_back(Compare(kNegative[i], Precision::Float, d[i], 0.0f, allNegative, i));
+            e.comparisons.push_back(
+                Compare(kNames[i], Relation::Less, "0", Precision::Float, d[i], 0.0f, exact[i], i));
+            allNegative = e.comparisons.back().result;
         }
     const bool inside = allNonNegative || allNegative;
     e.outcome = inside ? Outcome::Inside : Outcome::Outside;
-    std::vector<std::size_t> among;
-    if (inside) { // all three passed together: the nearest call decided
-        for (std::size_t i = 0; i < e.comparisons.size(); ++i)
-            if (e.comparisons[i].result && (allNonNegative || e.comparisons[i].text.ends_with("< 0")))
-                among.push_back(i);
-    } else { // the one value of the other sign decided: its last comparison
+    if (inside) { // the three of the one sign held together
+        std::vector<std::size_t> held;
+        for (std::size_t i = allNonNegative ? 0 : firstNegative; i < e.comparisons.size(); ++i)
+            held.push_back(i);
+        e.deciding = DecidingOfAllHeld(e.comparisons, held);
+    } else {
+        // The one value of the other sign: the first failure where the other two would have held.
         const int negatives = (d[0] < 0.0f) + (d[1] < 0.0f) + (d[2] < 0.0f);
-        const bool oddIsNegative = negatives == 1;
-        int odd = 0;
-        while ((d[odd] < 0.0f) != oddIsNegative)
-            ++odd;
-        for (std::size_t i = 0; i < e.comparisons.size(); ++i)
-            if (e.comparisons[i].subject == odd)
-                among = {i};
+        e.deciding = negatives == 2 ? e.comparisons.size() - 1 : firstNegative - 1;
     }
-    e.deciding = Nearest(e.comparisons, among);
     e.blocks = r.Take();
     return e;
 }
@@ -291,14 +359,15 @@ TestExplanation ExplainVector(Recorder r, const std::array<float, 8>& f)
                       {},
                       {},
                       {},
+                      {},
                       {}};
     auto finish = [&](Outcome outcome) {
         e.outcome = outcome;
-        // Outside: the comparison that said so. Inside: the nearest of the four that let it through.
+        // Outside: the comparison that said so. Inside: all four let it through.
         if (outcome == Outcome::Outside)
             e.deciding = e.comparisons.size() - 1;
         else if (outcome == Outcome::Inside)
-            e.deciding = Nearest(e.comparisons, {0, 1, 2, 3});
+            e.deciding = DecidingOfAllHeld(e.comparisons, {0, 1, 2, 3});
         e.blocks = r.Take();
         return e;
     };
@@ -336,16 +405,20 @@ TestExplanation ExplainVector(Recorder r, const std::array<float, 8>& f)
     if (tDivisor == 0) {
         const Outcome error = DivisionError(tDividend);
         e.failedDivision = DivisionFailure("t = tDividend / tDivisor", "tDivisor", "tDividend", error);
+        e.reason = "tDivisor = cx*by - bx*cy is 0: A, B and C are on one line as the test holds them, so "
+                   "t = tDividend / tDivisor fails with " +
+                   std::string(ErrorText(error));
         return finish(error);
     }
     r.Add("tDividend / tDivisor", tDividend / tDivisor,
           [&](const Inputs& in) { return Ratio(tn(in), td(in)); });
     const float t =
         r.Store("t", tDividend / tDivisor, [&](const Inputs& in) { return Ratio(tn(in), td(in)); });
-    e.comparisons.push_back(Compare("t < 0", Precision::Float, t, 0.0f, t < 0.0f));
+    const std::optional<Exact> tExact = r.LastExact();
+    e.comparisons.push_back(Compare("t", Relation::Less, "0", Precision::Float, t, 0.0f, tExact));
     if (t < 0.0f)
         return finish(Outcome::Outside);
-    e.comparisons.push_back(Compare("t > 1", Precision::Float, t, 1.0f, t > 1.0f));
+    e.comparisons.push_back(Compare("t", Relation::Greater, "1", Precision::Float, t, 1.0f, tExact));
     if (t > 1.0f)
         return finish(Outcome::Outside);
 
@@ -355,20 +428,21 @@ TestExplanation ExplainVector(Recorder r, const std::array<float, 8>& f)
     if (bx == 0.0f) {
         const Outcome error = DivisionError(sDividend);
         e.failedDivision = DivisionFailure("s = sDividend / bx", "bx", "sDividend", error);
+        e.reason = "bx = X2 - X1 is 0: A and B share their X, so s = sDividend / bx fails with " +
+                   std::string(ErrorText(error));
         return finish(error);
     }
     auto sExactly = [&](const Inputs& in) { return Ratio(sn(in), td(in) * (in.X2 - in.X1)); };
     r.Add("sDividend / bx", sDividend / bx, sExactly);
     const float s = r.Store("s", sDividend / bx, sExactly);
-    e.comparisons.push_back(Compare("s < 0", Precision::Float, s, 0.0f, s < 0.0f));
+    e.comparisons.push_back(Compare("s", Relation::Less, "0", Precision::Float, s, 0.0f, r.LastExact()));
     if (s < 0.0f)
         return finish(Outcome::Outside);
     const Ext sum = r.Add("t + s", Ext{t} + s, [&](const Inputs& in) {
         return Ratio(tn(in) * (in.X2 - in.X1) + sn(in), td(in) * (in.X2 - in.X1));
     });
-    const bool beyond = sum > 1.0f;
-    e.comparisons.push_back(Compare("t + s > 1", Precision::Extended, sum, 1.0f, beyond));
-    return finish(beyond ? Outcome::Outside : Outcome::Inside);
+    e.comparisons.push_back(Compare("t + s", Relation::Greater, "1", Precision::Extended, sum, 1.0f, r.LastExact()));
+    return finish(e.comparisons.back().result ? Outcome::Outside : Outcome::Inside);
 }
 
 TestExplanation ExplainLines(Recorder r, const std::array<float, 8>& f)
@@ -377,6 +451,7 @@ TestExplanation ExplainLines(Recorder r, const std::array<float, 8>& f)
                       "PointInTriLines",
                       "inside when a ray from P towards +X crosses exactly one edge (crossed when x >= 0, "
                       "k >= 0, k <= 1)",
+                      {},
                       {},
                       {},
                       {},
@@ -397,11 +472,11 @@ TestExplanation ExplainLines(Recorder r, const std::array<float, 8>& f)
                             &Inputs::X3, &Inputs::Y3},
                            {"C->A: RayCrossing(X3, Y3, X1, Y1, PX, PY)", 4, 0, &Inputs::X3, &Inputs::Y3,
                             &Inputs::X1, &Inputs::Y1}};
-    int crossings = 0;
-    std::vector<std::size_t> deciders; // each examined edge's deciding comparison
+    std::vector<std::size_t> edgeDeciders;     // each examined edge's deciding comparison
+    std::vector<std::size_t> crossingDeciders; // those of the edges crossed
     for (int i = 0; i < 3; ++i) {
         const Edge& edge = edges[i];
-        if (i == 2 && crossings >= 2) {
+        if (i == 2 && crossingDeciders.size() >= 2) {
             r.Begin("edge C->A is not examined: two crossings already mean outside");
             break;
         }
@@ -416,6 +491,9 @@ TestExplanation ExplainLines(Recorder r, const std::array<float, 8>& f)
             e.failedDivision =
                 DivisionFailure("edge " + std::string(edge.name).substr(0, 4) + ": k = (py - uy) / (vy - uy)",
                                 "vy - uy", "py - uy", error);
+            e.reason = "edge " + std::string(edge.name).substr(0, 4) + " is horizontal (vy - uy = 0)" +
+                       (dividend == 0 ? " and P is level with it" : "") +
+                       ", so k = (py - uy) / (vy - uy) fails with " + std::string(ErrorText(error));
             e.outcome = error;
             e.blocks = r.Take();
             return e;
@@ -423,6 +501,7 @@ TestExplanation ExplainLines(Recorder r, const std::array<float, 8>& f)
         auto kExactly = [&](const Inputs& in) { return Ratio(kn(in), kd(in)); };
         r.Add("(py - uy) / (vy - uy)", dividend / divisor, kExactly);
         const float k = r.Store("k", dividend / divisor, kExactly);
+        const std::optional<Exact> kExact = r.LastExact();
         const Ext offset =
             r.Add("ux - px", Ext{ux} - px, [&](const Inputs& in) { return Whole(in.*edge.ux - in.PX); });
         const Ext run = r.Add("(vx - ux) * k", (Ext{vx} - ux) * k, [&](const Inputs& in) {
@@ -433,27 +512,37 @@ TestExplanation ExplainLines(Recorder r, const std::array<float, 8>& f)
         };
         r.Add("(ux - px) + (vx - ux) * k", offset + run, xExactly);
         const float x = r.Store("x", offset + run, xExactly);
+        const std::optional<Exact> xExact = r.LastExact();
         // x >= 0 && k >= 0 && k <= 1, evaluated as C++ does.
         const std::size_t first = e.comparisons.size();
         const std::string where = " (" + std::string(edge.name).substr(0, 4) + ")";
-        bool crossed = x >= 0.0f;
-        e.comparisons.push_back(Compare("x >= 0" + where, Precision::Float, x, 0.0f, crossed, i));
+        e.comparisons.push_back(Compare("x", Relation::GreaterEqual, "0", Precision::Float, x, 0.0f, xExact, i, where));
+        bool crossed = e.comparisons.back().result;
         if (crossed) {
-            crossed = k >= 0.0f;
-            e.comparisons.push_back(Compare("k >= 0" + where, Precision::Float, k, 0.0f, crossed, i));
+            e.comparisons.push_back(
+                Compare("k", Relation::GreaterEqual, "0", Precision::Float, k, 0.0f, kExact, i, where));
+            crossed = e.comparisons.back().result;
         }
         if (crossed) {
-            crossed = k <= 1.0f;
-            e.comparisons.push_back(Compare("k <= 1" + where, Precision::Float, k, 1.0f, crossed, i));
+            e.comparisons.push_back(Compare("k", Relation::LessEqual, "1", Precision::Float, k, 1.0f, kExact, i, where));
+            crossed = e.comparisons.back().result;
         }
         std::vector<std::size_t> own;
         for (std::size_t c = first; c < e.comparisons.size(); ++c)
             own.push_back(c);
-        deciders.push_back(crossed ? Nearest(e.comparisons, own) : e.comparisons.size() - 1);
-        crossings += crossed;
+        edgeDeciders.push_back(crossed ? DecidingOfAllHeld(e.comparisons, own) : e.comparisons.size() - 1);
+        if (crossed)
+            crossingDeciders.push_back(edgeDeciders.back());
     }
+    const auto crossings = crossingDeciders.size();
     e.outcome = crossings == 1 ? Outcome::Inside : Outcome::Outside;
-    e.deciding = Nearest(e.comparisons, deciders);
+    // An edge whose crossing rounding decided, else the crossing that made the count: the one
+    // crossing for inside, the second for outside; with none, the last edge examined.
+    const auto rounded = std::find_if(edgeDeciders.begin(), edgeDeciders.end(),
+                                      [&](std::size_t c) { return RoundingDecided(e.comparisons[c]); });
+    e.deciding = rounded != edgeDeciders.end() ? *rounded
+                 : crossings == 0             ? edgeDeciders.back()
+                                               : crossingDeciders[std::min<std::size_t>(crossings, 2) - 1];
     e.blocks = r.Take();
     return e;
 }
@@ -535,17 +624,175 @@ std::string_view OutcomeText(Outcome outcome)
     return "?";
 }
 
-std::string Ulps(const TestComparison& c)
-{
-    const Wide ulps = UlpsFrom(c.precision, c.value, c.threshold);
-    return SignedText(ulps) + (Abs(ulps) == 1 ? " ulp" : " ulps");
-}
-
+// Where the value is from its threshold: in float ulps where it is near, else "far".
 std::string Distance(const TestComparison& c)
 {
-    return DecimalText(c.value, c.precision) + " is " + Ulps(c) + " from " +
-           DecimalText(c.threshold, c.precision) + " in " +
-           (c.precision == Precision::Float ? "float" : "extended");
+    const std::string value = DecimalText(c.value, c.precision);
+    const std::string& threshold = c.thresholdText;
+    const Wide ulps = UlpsFrom(c.precision, c.value, c.threshold);
+    if (ulps == 0)
+        return value + ", exactly " + threshold;
+    if (!Near(c))
+        return value + ", far from " + threshold;
+    std::string count = WideText(Abs(ulps));
+    if (c.precision == Precision::Extended) { // a fraction of a float ulp, to 3 digits
+        std::ostringstream text;
+        text << std::setprecision(3) << Nearness(c);
+        count = text.str();
+    }
+    return value + ", " + count + (count == "1" ? " ulp " : " ulps ") + (ulps > 0 ? "above " : "below ") +
+           threshold;
+}
+
+std::string_view PointText(geometry::Region region)
+{
+    switch (region) {
+    case geometry::Region::Inside:
+        return "an inside point";
+    case geometry::Region::Outside:
+        return "an outside point";
+    case geometry::Region::VertexA:
+    case geometry::Region::VertexB:
+    case geometry::Region::VertexC:
+        return "a vertex";
+    default:
+        return "an edge point";
+    }
+}
+
+// "d1", "d1 and d3", "d1, d2 and d3"
+std::string Listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+std::string_view IsOrAre(std::size_t count)
+{
+    return count == 1 ? "is" : "are";
+}
+
+Where WhereOf(geometry::Region region)
+{
+    if (region == geometry::Region::Inside)
+        return Where::Inside;
+    return region == geometry::Region::Outside ? Where::Outside : Where::Boundary;
+}
+
+std::string_view WhereText(Where where)
+{
+    return where == Where::Inside ? "inside" : where == Where::Outside ? "outside" : "on the boundary";
+}
+
+const char* const kVertexNames[3] = {"A", "B", "C"};
+
+// The side test's own rule at a zero: 0 counts as >= 0.
+std::string SidesReason(const TestExplanation& e, const Explanation& x, const std::string& called)
+{
+    std::vector<std::string> zeros, negatives;
+    for (const Block& block : e.blocks)
+        for (const Step& step : block.steps)
+            if (step.label == "d1" || step.label == "d2" || step.label == "d3") {
+                if (step.value == 0)
+                    zeros.push_back(step.label);
+                else if (step.value < 0)
+                    negatives.push_back(step.label);
+            }
+    if (zeros.size() == 3)
+        return "d1, d2 and d3 are all 0: P is on the line of A, B and C, and the test counts 0 as >= 0, so " +
+               std::string(PointText(x.exact.region)) + " is called inside";
+    if (zeros.empty() || e.outcome != Outcome::Outside)
+        return {};
+    return Listed(zeros) + " " + std::string(IsOrAre(zeros.size())) + " exactly 0: P is " +
+           std::string(geometry::Describe(x.exact.region)) + "; the test counts 0 as >= 0 while " +
+           Listed(negatives) + " " + std::string(IsOrAre(negatives.size())) + " < 0, so " +
+           std::string(PointText(x.exact.region)) + " is called " + called;
+}
+
+// The line-crossing test's own rule: every edge the ray meets at k in [0, 1] is a crossing,
+// so a ray through a vertex is counted on both its edges.
+std::string LinesReason(const TestExplanation& e, const Explanation& x, const std::string& called)
+{
+    std::vector<std::string> crossed;
+    std::vector<int> vertices; // the vertex each crossing is at, -1 for none
+    for (int edge = 0; edge < 3; ++edge) {
+        std::vector<const TestComparison*> own;
+        for (const TestComparison& c : e.comparisons)
+            if (c.subject == edge)
+                own.push_back(&c);
+        if (own.size() != 3 || !own.back()->result)
+            continue;
+        const std::string name = std::string(kVertexNames[edge]) + "->" + kVertexNames[(edge + 1) % 3];
+        const long double k = own[1]->value, at = own[0]->value;
+        int vertex = -1;
+        std::string detail;
+        if (at == 0)
+            detail = " at P itself (x = 0)";
+        else if (k == 0)
+            vertex = edge;
+        else if (k == 1)
+            vertex = (edge + 1) % 3;
+        if (vertex >= 0)
+            detail = std::string(" at vertex ") + kVertexNames[vertex] + " (k = " + (k == 0 ? "0" : "1") + ")";
+        crossed.push_back(name + detail);
+        vertices.push_back(vertex);
+    }
+    std::string text;
+    if (vertices.size() == 2 && vertices[0] >= 0 && vertices[0] == vertices[1])
+        text = std::string("the ray from P towards +X passes through vertex ") + kVertexNames[vertices[0]] +
+               " and is counted crossing both of its edges, " + Listed(crossed);
+    else
+        text = "the ray from P towards +X is counted crossing " + (crossed.empty() ? "no edge" : Listed(crossed));
+    const std::size_t n = crossed.size();
+    return text + "; " + (n == 1 ? "one crossing means inside" : n == 0 ? "no crossing means outside" : "two crossings mean outside") +
+           ", so " + std::string(PointText(x.exact.region)) + " is called " + called;
+}
+
+// Why the test's answer is not the exact one, or empty when it is.
+std::string Reason(const TestExplanation& e, const Explanation& x, Where floatWhere)
+{
+    if (!e.reason.empty() || e.outcome == Outcome::DivisionByZero || e.outcome == Outcome::InvalidOperation)
+        return e.reason;
+    const bool inside = e.outcome == Outcome::Inside;
+    if (inside == x.exact.InClosedTriangle())
+        return {};
+    const std::string called = inside ? "inside" : "outside";
+    const Where intWhere = WhereOf(x.exact.region);
+    if (floatWhere != intWhere) {
+        const bool rightForFloats = inside == (floatWhere != Where::Outside);
+        return "rounded to float, the inputs put P " + std::string(WhereText(floatWhere)) +
+               " where the integers put it " + std::string(WhereText(intWhere)) +
+               ": the conversion moved it, not the test's arithmetic" +
+               (rightForFloats ? "" : ", and the answer is wrong even for the float inputs");
+    }
+    if (e.deciding) {
+        const TestComparison& c = e.comparisons[*e.deciding];
+        if (RoundingDecided(c)) {
+            const std::string& threshold = c.thresholdText;
+            const bool exactAtThreshold = c.exact->den == 1 && static_cast<Ext>(c.exact->num) == c.threshold;
+            const std::string how = c.value == c.threshold ? "rounding made it exactly " + threshold
+                                    : exactAtThreshold    ? "rounding moved it off " + threshold
+                                                          : std::string("rounding put it ") +
+                                                             (c.value > c.threshold ? "above " : "below ") + threshold;
+            return c.quantity + " is " + DecimalText(c.value, c.precision) + " but exactly " + ExactText(*c.exact) +
+                   ": " + how + ", so " + std::string(PointText(x.exact.region)) + " is called " + called;
+        }
+    }
+    std::string own;
+    if (e.id == "sides")
+        own = SidesReason(e, x, called);
+    else if (e.id == "lines")
+        own = LinesReason(e, x, called);
+    if (!own.empty())
+        return own;
+    if (!e.deciding)
+        return {};
+    const TestComparison& c = e.comparisons[*e.deciding];
+    return c.text + " is " + (c.result ? "true" : "false") + " for " + c.quantity + " = " +
+           DecimalText(c.value, c.precision) + (c.exact ? " (exactly " + ExactText(*c.exact) + ")" : "") +
+           ", so " + std::string(PointText(x.exact.region)) + " is called " + called;
 }
 
 } // namespace
@@ -572,6 +819,28 @@ __int128 UlpsFrom(Precision precision, long double value, long double threshold)
         return std::signbit(v) ? -magnitude : magnitude;
     };
     return key(value) - key(threshold);
+}
+
+std::string DistanceText(const TestComparison& comparison)
+{
+    return Distance(comparison);
+}
+
+bool RoundingDecided(const TestComparison& c)
+{
+    if (!c.exact)
+        return false;
+    // The thresholds 0 and 1 compare exactly with the rational; 0.01 only meets whole numbers.
+    int side = 0; // the sign of exact - threshold
+    if (c.threshold == std::trunc(c.threshold)) {
+        const Wide difference = c.exact->num - static_cast<Wide>(c.threshold) * c.exact->den;
+        side = (difference > 0) - (difference < 0);
+    } else {
+        const Ext value = static_cast<Ext>(c.exact->num) / static_cast<Ext>(c.exact->den);
+        side = (value > c.threshold) - (value < c.threshold);
+    }
+    const bool exactResult = Holds(c.relation, static_cast<Ext>(side), 0);
+    return exactResult != c.result;
 }
 
 std::string DecimalText(long double value, Precision precision)
@@ -662,15 +931,24 @@ Explanation Explain(const geometry::IntTriangle& t, std::int32_t px, std::int32_
     const Recorder recorder(exactInts, exactFloats);
     x.tests = {ExplainArea(recorder, x.inputs), ExplainSides(recorder, x.inputs),
                ExplainVector(recorder, x.inputs), ExplainLines(recorder, x.inputs)};
+    const Where floatWhere = LocateExactly(RoundedToFloat(t), RoundedToFloat(px), RoundedToFloat(py));
+    for (TestExplanation& test : x.tests)
+        test.reason = Reason(test, x, floatWhere);
     return x;
 }
 
-std::string FormatExplanation(const Explanation& x)
+std::string FormatExplanation(const Explanation& x, const ExplainFormat& format)
 {
+    auto shown = [&format](std::string_view method) {
+        return format.methods.empty() ||
+               std::find(format.methods.begin(), format.methods.end(), method) != format.methods.end();
+    };
     std::ostringstream out;
     const auto& t = x.triangle;
     out << "explain  triangle A(" << t[0] << "," << t[1] << ") B(" << t[2] << "," << t[3] << ") C(" << t[4]
         << "," << t[5] << "), point (" << x.px << "," << x.py << ")\n";
+    out << "comparisons: the distance from the threshold in float ulps where it is at most " << kNearUlps
+        << ", else \"far\"\n";
 
     // The inputs the tests receive.
     out << "\ninputs   as the tests receive them: float\n";
@@ -681,8 +959,9 @@ std::string FormatExplanation(const Explanation& x)
         inputWidth = std::max(inputWidth, DecimalText(f, Precision::Float).size());
     for (std::size_t i = 0; i < 8; ++i) {
         out << "  " << kInputNames[i] << "  "
-            << Padded(DecimalText(x.inputs[i], Precision::Float), inputWidth, true) << "  "
-            << HexText(x.inputs[i]);
+            << Padded(DecimalText(x.inputs[i], Precision::Float), inputWidth, true);
+        if (format.hex)
+            out << "  " << HexText(x.inputs[i]);
         if (static_cast<std::int64_t>(x.inputs[i]) != ints[i])
             out << "  rounded from " << ints[i];
         out << "\n";
@@ -695,14 +974,20 @@ std::string FormatExplanation(const Explanation& x)
     out << "\n  twice the area (B - A) x (C - A) = " << WideText(x.twiceArea) << "\n";
     // One row a method: its three signs, then the values where it has them.
     std::size_t methodWidth = 0, valueWidth = 0;
-    for (const OrientationRow& row : x.orientations) {
+    std::vector<const OrientationRow*> rows;
+    for (const OrientationRow& row : x.orientations)
+        if (row.method == "exact" || shown(row.method))
+            rows.push_back(&row);
+    for (const OrientationRow* shownRow : rows) {
+        const OrientationRow& row = *shownRow;
         methodWidth = std::max(methodWidth, row.method.size());
         if (row.values)
             for (Wide v : *row.values)
                 valueWidth = std::max(valueWidth, WideText(v).size());
     }
     out << "  orientations (P - U) x (V - U) of the edges A->B, B->C, C->A\n";
-    for (const OrientationRow& row : x.orientations) {
+    for (const OrientationRow* shownRow : rows) {
+        const OrientationRow& row = *shownRow;
         std::string line = "    " + Padded(row.method, methodWidth) + "  signs " + SignChar(row.signs[0]) +
                            " " + SignChar(row.signs[1]) + " " + SignChar(row.signs[2]);
         if (row.values)
@@ -713,22 +998,28 @@ std::string FormatExplanation(const Explanation& x)
 
     // One column width for every step of every test, so that the whole reads as one table.
     std::size_t labelWidth = 0, decimalWidth = 0, hexWidth = 0;
+    std::vector<const TestExplanation*> tests;
     for (const TestExplanation& test : x.tests)
-        for (const Block& block : test.blocks)
+        if (shown(test.id))
+            tests.push_back(&test);
+    for (const TestExplanation* test : tests)
+        for (const Block& block : test->blocks)
             for (const Step& step : block.steps) {
                 labelWidth = std::max(labelWidth, step.label.size());
                 decimalWidth = std::max(decimalWidth, DecimalText(step.value, step.precision).size());
                 hexWidth = std::max(hexWidth, HexText(step.value).size());
             }
-    for (const TestExplanation& test : x.tests) {
+    for (const TestExplanation* shownTest : tests) {
+        const TestExplanation& test = *shownTest;
         out << "\n" << Padded(std::string(test.id), 8) << " " << test.function << ": " << test.rule << "\n";
         for (const Block& block : test.blocks) {
             out << "  " << block.title << "\n";
             for (const Step& step : block.steps) {
                 std::string line = "    " + Padded(step.label, labelWidth) + "  " +
                                    Padded(std::string(PrecisionText(step.precision)), 5) + "  " +
-                                   Padded(DecimalText(step.value, step.precision), decimalWidth, true) +
-                                   "  " + Padded(HexText(step.value), hexWidth);
+                                   Padded(DecimalText(step.value, step.precision), decimalWidth, true);
+                if (format.hex)
+                    line += "  " + Padded(HexText(step.value), hexWidth);
                 // The error of the arithmetic itself is measured against the exact value of
                 // the float inputs; the integers' value shows what rounding the inputs cost.
                 auto offBy = [&step](const Exact& exact) {
@@ -764,10 +1055,11 @@ std::string FormatExplanation(const Explanation& x)
         out << "  answer   " << OutcomeText(test.outcome);
         if (test.deciding) {
             const TestComparison& c = test.comparisons[*test.deciding];
-            out << ", decided by " << c.text << " (" << (c.result ? "true" : "false") << "): " << Ulps(c)
-                << " from " << DecimalText(c.threshold, c.precision);
+            out << ", decided by " << c.text << " (" << (c.result ? "true" : "false") << ")";
         }
-        out << "\n";
+        out << (test.reason.empty() ? ", as the exact answer" : ", not the exact answer") << "\n";
+        if (!test.reason.empty())
+            out << "  why      " << test.reason << "\n";
     }
     return out.str();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Why each test answers as it does for one point: every value the test computes, in the
-// precision it computes it, beside the exact value of the same quantity, and the comparison
-// that decided the answer with its distance from the threshold in units in the last place.
+// precision it computes it, beside the exact value of the same quantity, the comparison that
+// decided the answer, and where the answer is not the exact one, the reason in one line.
 // The arithmetic is the tests' own (geometry/PointInTri.cpp), step by step: the same
 // operations in the same order, rounded to float at the same places.
 
@@ -42,18 +42,36 @@ struct Block {
     std::vector<Step> steps;
 };
 
+enum class Relation { Less, LessEqual, Greater, GreaterEqual };
+
 /// A comparison the test evaluated, in the order it evaluated them.
 struct TestComparison {
-    std::string text; // "d1 >= 0"
-    Precision precision;
-    long double value;     // the left side, as compared
-    long double threshold; // the right side
-    bool result;
-    int subject = -1; // sides: which of d1..d3 (0..2); lines: which edge; else -1
+    std::string text;     // "d1 >= 0"
+    std::string quantity; // "d1": the left side, named
+    std::string thresholdText; // "0", "0.01": the right side as the test's source writes it
+    Relation relation = Relation::Less;
+    Precision precision = Precision::Float;
+    long double value = 0;     // the left side, as compared
+    long double threshold = 0; // the right side
+    bool result = false;
+    int subject = -1;           // sides: which of d1..d3 (0..2); lines: which edge; else -1
+    std::optional<Exact> exact; // the left side computed exactly from the integer inputs
 };
 
 /// Signed count of representable values of `precision` from threshold to value.
 __int128 UlpsFrom(Precision precision, long double value, long double threshold);
+
+/// A value at most this many float ulps from its threshold is near it: there a rounding of the
+/// test can decide the comparison, and the distance is shown; farther, it is "far". An extended
+/// value's distance is counted in float ulps too (2^40 of its own), so that the two rank alike.
+inline constexpr int kNearUlps = 1000;
+
+/// "0.99999994, 1 ulp below 1", "0, exactly 0", "-10500, far from 0".
+std::string DistanceText(const TestComparison& comparison);
+
+/// Whether the comparison would come out otherwise on the exact value of its left side: the
+/// test's rounding decided it.
+bool RoundingDecided(const TestComparison& comparison);
 
 struct TestExplanation {
     std::string_view id;       // "area", "sides", "vector", "lines"
@@ -64,9 +82,14 @@ struct TestExplanation {
     /// Where a division by zero or 0/0 stopped the test, else empty.
     std::string failedDivision;
     geometry::Outcome outcome = geometry::Outcome::Outside;
-    /// The comparison whose result decided the outcome (the one nearest its threshold where
-    /// several did together); none when a division failed.
+    /// The comparison that decided the outcome, by the test's logic: the first that failed
+    /// where every one had to hold; where all held, the first that held only through rounding,
+    /// else the nearest of those near their threshold, else the last. None when a division
+    /// failed.
     std::optional<std::size_t> deciding;
+    /// Why the outcome is not the exact answer (under the closed boundary rule), in one line;
+    /// empty when it is.
+    std::string reason;
 };
 
 /// One method's three orientation signs, (P - U) x (V - U) for the edges A->B, B->C, C->A. The
@@ -91,8 +114,13 @@ struct Explanation {
 /// Each test's arithmetic for one triangle and point, converted to float as the tests receive them.
 Explanation Explain(const geometry::IntTriangle& triangle, std::int32_t px, std::int32_t py);
 
+struct ExplainFormat {
+    bool hex = false;                    // each value also in hexadecimal floating point
+    std::vector<std::string_view> methods; // the tests and peers shown, by name; empty: all
+};
+
 /// The explanation as aligned text, one value a line, ending in a newline.
-std::string FormatExplanation(const Explanation& explanation);
+std::string FormatExplanation(const Explanation& explanation, const ExplainFormat& format = {});
 
 /// Exact decimal of the value where that is short; else "~" and the digits that identify it.
 std::string DecimalText(long double value, Precision precision);

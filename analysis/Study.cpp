@@ -2,6 +2,7 @@
 
 #include "Clocks.h"
 #include "Environment.h"
+#include "Random64.h"
 #include "Threads.h"
 
 #include <tbb/blocked_range.h>
@@ -58,48 +59,85 @@ void TimeChunk(const Method& m, const std::vector<Args>& checks)
     }
 }
 
+bool DoesNothing(float, float, float, float, float, float, float, float)
+{
+    return false;
+}
+
 struct Clocks {
     double cpuNs = 0, wallNs = 0;
 };
 
-// The class's sample, each method in turn per round, so that drift of a shared machine hits
-// them alike; a sample is one pass's CPU time over its checks.
+// What one row of a class times: a method's checks, or the loop alone's.
+struct TimedRow {
+    const Method* method = nullptr; // nullptr: the loop
+    std::vector<Args> checks;
+    std::vector<double> samples;
+};
+
+void TimeRow(const TimedRow& row)
+{
+    if (row.method)
+        TimeChunk(*row.method, row.checks);
+    else
+        TimePass<float>(&DoesNothing, row.checks);
+}
+
+// The row's checks in a new order for each round, the same for every row that times them all.
+// A pass in the order of the pass before is one a branch predictor learns by heart, unless
+// other methods' passes between the two make it forget: then a method's time would depend on
+// the methods timed beside it. In a new order, what is left to learn is the class itself.
+void Shuffle(std::vector<Args>& checks, std::uint64_t seed, std::int32_t round)
+{
+    Random64 random(seed, 0x5EED0000u + static_cast<std::uint64_t>(round));
+    for (std::size_t i = checks.size(); i > 1; --i) {
+        const auto j = static_cast<std::size_t>(random.Between(0, static_cast<std::int64_t>(i) - 1));
+        std::swap(checks[i - 1], checks[j]);
+    }
+}
+
+// The class's sample: every row a pass of its own over the timed checks in each round, in a
+// new order, the rows in turn, so that drift of a shared machine hits them alike; a sample is
+// one pass's CPU time over its checks.
 void TimeClass(const StudyOptions& options, const InputClass& inputClass, StudyBlock& block, Clocks& clocks,
                const StudyProgress& progress)
 {
     const std::int64_t sampleCases = SampleCases(options);
-    std::vector<std::vector<Args>> timed(options.methods.size());
+    std::vector<TimedRow> rows(options.methods.size() + 1); // the methods, then the loop
+    for (std::size_t m = 0; m < options.methods.size(); ++m)
+        rows[m].method = options.methods[m];
     for (std::int64_t i = 0; i < sampleCases; ++i) {
         const Case c = inputClass.generate(options.seed, static_cast<std::uint64_t>(i));
         const IntTriangle& t = c.triangle;
         for (const IntPoint& p : c.points)
-            for (std::size_t m = 0; m < options.methods.size(); ++m)
+            for (TimedRow& row : rows)
                 // A library that throws would time its exception, not its check.
-                if (options.methods[m]->input != Input::Double ||
-                    Ask(*options.methods[m], t, p) != Answer::LibraryError)
-                    timed[m].push_back({t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y});
+                if (!row.method || row.method->input != Input::Double ||
+                    Ask(*row.method, t, p) != Answer::LibraryError)
+                    row.checks.push_back({t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y});
     }
-    std::vector<std::vector<double>> samples(options.methods.size());
     for (std::int32_t round = 0; round <= options.repetitions; ++round) { // round 0 warms up
-        for (std::size_t m = 0; m < options.methods.size(); ++m) {
-            if (timed[m].empty())
+        for (TimedRow& row : rows) {
+            if (row.checks.empty())
                 continue;
+            Shuffle(row.checks, options.seed, round);
             const double cpuStart = ThreadCpuNs(), wallStart = WallNs();
-            TimeChunk(*options.methods[m], timed[m]);
+            TimeRow(row);
             const double cpu = ThreadCpuNs() - cpuStart;
             if (round == 0)
                 continue;
             clocks.cpuNs += cpu;
             clocks.wallNs += WallNs() - wallStart;
-            samples[m].push_back(cpu / static_cast<double>(timed[m].size()));
+            row.samples.push_back(cpu / static_cast<double>(row.checks.size()));
         }
         if (progress)
             progress(sampleCases);
     }
-    for (std::size_t m = 0; m < options.methods.size(); ++m) {
-        block.rows[m].timedChecks = static_cast<std::int64_t>(timed[m].size());
-        block.rows[m].cpuNs = Summarize(samples[m]);
-        block.rows[m].cpuSamples = std::move(samples[m]);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        StudyRow& shown = r < options.methods.size() ? block.rows[r] : block.loop;
+        shown.timedChecks = static_cast<std::int64_t>(rows[r].checks.size());
+        shown.cpuNs = Summarize(rows[r].samples);
+        shown.cpuSamples = std::move(rows[r].samples);
     }
 }
 
@@ -260,6 +298,27 @@ std::int64_t StudyUnits(const StudyOptions& options)
 {
     const auto classes = static_cast<std::int64_t>(options.classes.size());
     return classes * (options.cases + (std::int64_t{options.repetitions} + 1) * SampleCases(options));
+}
+
+std::vector<const StudyRow*> ShownRows(const StudyBlock& block)
+{
+    std::vector<const StudyRow*> shown;
+    bool loopPlaced = false;
+    for (const StudyRow& row : block.rows) {
+        if (!loopPlaced && row.method->family != Family::Test) {
+            shown.push_back(&block.loop);
+            loopPlaced = true;
+        }
+        shown.push_back(&row);
+    }
+    if (!loopPlaced)
+        shown.push_back(&block.loop);
+    return shown;
+}
+
+std::string_view RowName(const StudyRow& row)
+{
+    return row.method ? row.method->name : kLoopRowName;
 }
 
 StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress)

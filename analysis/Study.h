@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace analysis {
@@ -56,6 +57,9 @@ struct StudyRow {
 struct StudyBlock {
     const InputClass* inputClass = nullptr;
     std::vector<StudyRow> rows; // in the order of StudyOptions::methods
+    // The baseline: the same loop calling a test that does nothing, timed beside the methods.
+    // Its method is nullptr and it has no counts.
+    StudyRow loop;
 };
 
 struct StudyResult {
@@ -64,6 +68,13 @@ struct StudyResult {
     std::uint16_t x87ControlWord = 0; // in force in the timing thread while the classes were timed
 };
 
+/// The block's rows in the order commands show them: the methods, with the loop after the four
+/// tests, as bench places it.
+std::vector<const StudyRow*> ShownRows(const StudyBlock& block);
+
+/// The row's name: the method's, or "loop".
+std::string_view RowName(const StudyRow& row);
+
 /// Called with units of work just done, from any thread; StudyUnits() of them make a run.
 using StudyProgress = std::function<void(std::int64_t)>;
 
@@ -71,10 +82,12 @@ using StudyProgress = std::function<void(std::int64_t)>;
 std::int64_t StudyUnits(const StudyOptions& options);
 
 /// First the times, class by class on the calling thread: a warm-up round, then `repetitions`
-/// rounds that each time one pass over the class's sample with every method in turn, each
-/// check converting its integers afresh and calling the method through a pointer (the four
-/// tests in their errors-as-values form; a peer's points where its library throws are left
-/// out). Then the counts, every case of every class, on `threads` threads.
+/// rounds in each of which every method, and then the loop alone, takes one pass of its own
+/// over the class's sample in an order new to the round, each check converting its integers
+/// afresh and calling the method through a pointer (the four tests in their errors-as-values
+/// form; a peer's points where its library throws are left out). No pass repeats the order of
+/// the one before, so no branch predictor learns it and a method's time does not depend on the
+/// methods timed beside it. Then the counts, every case of every class, on `threads` threads.
 StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress = {});
 
 /// Where a point lies, exactly, for 64-bit coordinates (which the float-rounded 32-bit ones

@@ -140,7 +140,7 @@ CommandRun AddAgreeCommand(CLI::App& app)
     agree->add_option("--seed", a->seed, "Seed, 0 to 2^64-1 (default 1)")->type_name("SEED");
     agree->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     agree->add_option("--threads", a->threads, ThreadsHelp())->type_name("N");
-    agree->add_option("--format", a->format, "table, csv or json")
+    agree->add_option("--format", a->format, "table, csv or json (default table)")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
     agree->footer("--triangles x --points is at most " + std::to_string(kMaxPointsInAll) + ".");

@@ -29,6 +29,7 @@ constexpr std::int64_t kMaxRepetitions = 1'000;
 constexpr std::int64_t kMaxRandomPoints = 100'000;
 constexpr std::int64_t kMaxChecksPerRow = 2'000'000'000;
 
+constexpr std::int64_t kMovingPoints = 10'000; // the points a moving point is drawn from by default
 constexpr std::int32_t kAreaWidth = 686, kAreaHeight = 491; // the window's drawing area
 
 struct BenchArgs {
@@ -39,6 +40,7 @@ struct BenchArgs {
     std::vector<std::string> triangle, point;
     std::string format = "table";
     std::string methods = "all";
+    bool movingPoint = false;
     std::vector<std::string> compare; // OLD.json, and NEW.json to compare saved runs only
     std::string noiseBand;            // percent; the default when empty
 };
@@ -67,9 +69,15 @@ analysis::BenchOptions Options(const BenchArgs& a)
     options.methods = MethodList(a.methods);
     options.checks = static_cast<std::int32_t>(Count(a.checks, "--checks", kMaxChecks));
     options.repetitions = static_cast<std::int32_t>(Count(a.repetitions, "--repetitions", kMaxRepetitions));
-    const std::int64_t randomPoints =
-        a.randomPoints.empty() ? 1 : Count(a.randomPoints, "--random-points", kMaxRandomPoints);
-    if (options.checks * std::int64_t{options.repetitions} * randomPoints > kMaxChecksPerRow)
+    options.movingPoint = a.movingPoint;
+    const std::int64_t randomPoints = !a.randomPoints.empty()
+                                          ? Count(a.randomPoints, "--random-points", kMaxRandomPoints)
+                                          : (a.movingPoint ? kMovingPoints : 1);
+    // A moving point takes a sample's checks over all its points; else each point takes them.
+    if (a.movingPoint && options.checks * std::int64_t{options.repetitions} > kMaxChecksPerRow)
+        throw UsageError("--checks x --repetitions must be at most " + std::to_string(kMaxChecksPerRow) +
+                         " (about half a minute a row)");
+    if (!a.movingPoint && options.checks * std::int64_t{options.repetitions} * randomPoints > kMaxChecksPerRow)
         throw UsageError("--checks x --repetitions x --random-points must be at most " +
                          std::to_string(kMaxChecksPerRow) + " (about half a minute a row)");
 
@@ -113,6 +121,7 @@ nlohmann::json BenchJson(const analysis::BenchOptions& options, const analysis::
     for (const analysis::IntPoint& p : options.points)
         j["points"].push_back({p.x, p.y});
     j["checks"] = options.checks;
+    j["moving_point"] = options.movingPoint;
     j["repetitions"] = options.repetitions;
     j["clock"] = "thread_cpu_time";
     j["cpu_share"] = result.cpuShare;
@@ -170,14 +179,19 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
         out << "point (" << options.points[0].x << "," << options.points[0].y << ")";
     else
         out << options.points.size() << " random points";
+    if (options.movingPoint)
+        out << ", a new one at every check";
     out << ", " << options.checks << " checks, " << options.repetitions << " samples\n";
     out << EnvironmentLine(environment) << "\n";
     out << "ns per check in thread CPU time; x loop: the median ratio to the loop row's sample beside it;\n"
            "window ms: what the window would show for a run of the checks (wall-clock), and in CPU time\n\n";
-    std::size_t nameWidth = 8;
-    for (const BenchRow& r : result.rows)
+    std::size_t nameWidth = 8, verdictWidth = 20;
+    for (const BenchRow& r : result.rows) {
         nameWidth = std::max(nameWidth, analysis::RowName(r).size() + 2);
-    out << std::left << std::setw(static_cast<int>(nameWidth)) << "method" << std::setw(20) << "verdict"
+        verdictWidth = std::max(verdictWidth, Verdict(r).size() + 2);
+    }
+    out << std::left << std::setw(static_cast<int>(nameWidth)) << "method"
+        << std::setw(static_cast<int>(verdictWidth)) << "verdict"
         << std::right << std::setw(10) << "median ns" << std::setw(9) << "min" << std::setw(17) << "95% CI"
         << std::setw(8) << "spread" << std::setw(8) << "x loop" << std::setw(9) << "wall ns" << std::setw(11)
         << "window ms" << std::setw(5) << "cpu"
@@ -190,7 +204,7 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
         }
         std::ostringstream ci;
         ci << std::fixed << std::setprecision(2) << r.cpuNs.ciLow << "-" << r.cpuNs.ciHigh;
-        out << std::setw(20) << Verdict(r) << std::right << std::fixed << std::setprecision(2)
+        out << std::setw(static_cast<int>(verdictWidth)) << Verdict(r) << std::right << std::fixed << std::setprecision(2)
             << std::setw(10) << r.cpuNs.median << std::setw(9) << r.cpuNs.min << std::setw(17) << ci.str()
             << std::setw(7) << std::setprecision(1) << r.spread * 100 << "%" << std::setw(8)
             << std::setprecision(2) << r.ratioToLoop.median << std::setw(9) << r.wallNs.median
@@ -285,9 +299,15 @@ CommandRun AddBenchCommand(CLI::App& app)
                                    ->expected(2);
     bench
         ->add_option("--random-points", a->randomPoints,
-                     "Time over this many random points instead (at most " +
-                         std::to_string(kMaxRandomPoints) + ")")
+                     "Time over this many random points instead (default 1, or " + std::to_string(kMovingPoints) +
+                         " with --moving-point; at most " + std::to_string(kMaxRandomPoints) + ")")
         ->type_name("P")
+        ->excludes(pointOption);
+    bench
+        ->add_flag("--moving-point", a->movingPoint,
+                   "Move to a new point at every check, drawn from --random-points (default " +
+                       std::to_string(kMovingPoints) +
+                       " with this option), instead of repeating each point --checks times")
         ->excludes(pointOption);
     bench->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     bench
@@ -298,11 +318,18 @@ CommandRun AddBenchCommand(CLI::App& app)
         ->type_name("OLD.json [NEW.json]")
         ->expected(1, 2);
     bench->add_option("--noise-band", a->noiseBand, NoiseBandHelp())->type_name("PERCENT");
-    bench->add_option("--format", a->format, "table, csv or json")
+    bench->add_option("--format", a->format, "table, csv or json (default table)")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
-    bench->footer("--checks x --repetitions x --random-points is at most " +
-                  std::to_string(kMaxChecksPerRow) + ".");
+    bench->footer(
+        "What it times: by default each point is checked --checks times in a row, as the window's loop "
+        "does, and a branch predictor learns that point: a test that branches on the point then costs as "
+        "if it never mispredicted. --moving-point moves to a new point at every check, as study does: "
+        "there sides and lines cost about half as much again and vector over twice as much, falling from the "
+        "fastest of the four to the third, behind sides and area; area, which hardly branches, costs the "
+        "same.\n"
+        "--checks x --repetitions x --random-points is at most " +
+        std::to_string(kMaxChecksPerRow) + " (--checks x --repetitions with --moving-point).");
     return [a, bench](Streams io) {
         if (a->compare.size() == 2) // nothing is run: an option for the run would be ignored
             RefuseOptionsExcept(*bench, {"--compare", "--format", "--noise-band"},

@@ -18,6 +18,7 @@ struct CheckArgs {
     std::vector<std::string> coordinates;
     std::string methods = "all";
     bool explain = false;
+    bool hex = false;
 };
 
 int Check(const CheckArgs& a, std::ostream& out)
@@ -53,8 +54,13 @@ int Check(const CheckArgs& a, std::ostream& out)
             out << " (its boundary is outside)";
         out << "\n";
     }
-    if (a.explain)
-        out << "\n" << analysis::FormatExplanation(analysis::Explain(t, p.x, p.y));
+    if (a.explain) {
+        analysis::ExplainFormat format;
+        format.hex = a.hex;
+        for (const analysis::Method* m : methods)
+            format.methods.push_back(m->name);
+        out << "\n" << analysis::FormatExplanation(analysis::Explain(t, p.x, p.y), format);
+    }
     return kExitOk;
 }
 
@@ -72,9 +78,11 @@ CommandRun AddCheckCommand(CLI::App& app)
         ->required()
         ->expected(8);
     check->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
-    check->add_flag("--explain", a->explain,
-                    "Then each test step by step: every value it computes, exactly, beside the exact value, "
-                    "and the comparison that decided its answer");
+    CLI::Option* explain = check->add_flag(
+        "--explain", a->explain,
+        "Then each test of --methods step by step: every value it computes, exactly, beside the exact value, "
+        "the comparison that decided its answer, and where the answer is not the exact one, why, in one line");
+    check->add_flag("--hex", a->hex, "With --explain, every value also in hexadecimal floating point")->needs(explain);
     std::string open;
     for (const analysis::Method& m : analysis::AllMethods())
         if (m.boundary == analysis::Boundary::Open)

@@ -59,14 +59,20 @@ bool IsHelp(const CLI::Option& option)
     return false;
 }
 
-// " INT INT" for --origin: the value's type once per value the option takes.
-std::string Values(const CLI::Option& option)
+// " INT INT" for --origin: the value's type once per value the option takes, unless the type
+// already names them all ("OLD.json [NEW.json]").
+std::string Values(const CLI::Option& option, std::string_view space = " ")
 {
     std::string type = option.get_type_name();
     type = type.substr(0, type.find(':')); // the choices are in the help text
+    const int count = type.find(' ') == std::string::npos ? option.get_expected_max() : 1;
     std::string values;
-    for (int i = 0; i < option.get_expected_max() && !type.empty(); ++i)
-        values += " " + Italic(type);
+    for (int i = 0; i < count && !type.empty(); ++i) {
+        std::string italic;
+        for (const char c : Italic(type))
+            italic += c == ' ' ? std::string(space) : std::string(1, c);
+        values += std::string(space) + italic;
+    }
     return values;
 }
 
@@ -81,13 +87,14 @@ std::string OptionForm(const CLI::Option& option)
     return names + Values(option);
 }
 
-// The first long name and the values, bracketed unless the option is required.
+// The first long name and the values, bracketed unless the option is required: one word for
+// the typesetter, joined by unbreakable spaces, so that a line never breaks inside it.
 std::string SynopsisForm(const CLI::Option& option)
 {
-    const std::string form = (option.get_lnames().empty() ? BoldName("-" + option.get_snames().front())
-                                                          : BoldName("--" + option.get_lnames().front())) +
-                             Values(option);
-    return option.get_required() ? form : "[" + form + "]";
+    const std::string name = option.get_lnames().empty() ? "-" + option.get_snames().front()
+                                                         : "--" + option.get_lnames().front();
+    const std::string form = Bold(name) + Values(option, "\\~");
+    return "\\%" + (option.get_required() ? form : "[" + form + "]");
 }
 
 } // namespace
@@ -104,12 +111,14 @@ std::string ManSection(const CLI::App& command)
 
     std::ostringstream out;
     out << ".SS " << Roff(command.get_name()) << "\n";
-    out << Bold(prefix + command.get_name());
+    // The synopsis breaks only between options, unhyphenated and unjustified, and the lines
+    // after the first hang under the command's name.
+    out << ".PP\n.nh\n.na\n.in +4n\n.ti -4n\n" << Bold(prefix + command.get_name());
     for (const CLI::Option* option : options)
         out << " " << SynopsisForm(*option);
     for (const CLI::Option* option : positionals)
         out << " " << Italic(option->get_name(true));
-    out << "\n.PP\n" << Sentence(command.get_description()) << "\n";
+    out << "\n.in\n.ad\n.hy\n.PP\n" << Sentence(command.get_description()) << "\n";
 
     for (const CLI::Option* option : positionals)
         out << ".TP\n"

@@ -26,6 +26,7 @@ namespace cli {
 namespace {
 
 constexpr auto kPointsPerCase = static_cast<std::int64_t>(analysis::kPointsPerCase);
+constexpr const char* kLoopCaption = "the loop alone: eight conversions and a call of a test that does nothing";
 
 struct StudyCommandArgs {
     StudyArgs run;
@@ -72,6 +73,29 @@ std::string_view Describe(analysis::Input input)
     return "?";
 }
 
+void AddTimes(const analysis::StudyRow& row, nlohmann::json& r)
+{
+    if (row.timedChecks == 0)
+        return;
+    r["ns_per_check"] = {{"median", row.cpuNs.median},
+                         {"ci95_low", row.cpuNs.ciLow},
+                         {"ci95_high", row.cpuNs.ciHigh},
+                         {"min", row.cpuNs.min},
+                         {"max", row.cpuNs.max}};
+    r["samples_ns"] = row.cpuSamples; // for study --compare
+}
+
+// The loop alone has a time and nothing to count.
+nlohmann::json LoopJson(const analysis::StudyRow& row)
+{
+    nlohmann::json r{{"method", analysis::kLoopRowName},
+                     {"caption", kLoopCaption},
+                     {"timed_checks", row.timedChecks},
+                     {"ns_per_check", nullptr}};
+    AddTimes(row, r);
+    return r;
+}
+
 nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs& a,
                          const analysis::StudyResult& result, const analysis::Environment& environment,
                          const std::vector<std::string>& warnings)
@@ -92,7 +116,12 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
                      {"classes", nlohmann::json::array()}};
     for (const analysis::StudyBlock& block : result.blocks) {
         nlohmann::json rows = nlohmann::json::array();
-        for (const analysis::StudyRow& row : block.rows) {
+        for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
+            const analysis::StudyRow& row = *shown;
+            if (!row.method) {
+                rows.push_back(LoopJson(row));
+                continue;
+            }
             const analysis::Method& m = *row.method;
             const analysis::StudyCounts& c = row.counts;
             nlohmann::json r{{"method", m.name},
@@ -113,14 +142,7 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
                              {"order_inconsistent", c.orderInconsistent},
                              {"timed_checks", row.timedChecks},
                              {"ns_per_check", nullptr}};
-            if (row.timedChecks > 0) {
-                r["ns_per_check"] = {{"median", row.cpuNs.median},
-                                     {"ci95_low", row.cpuNs.ciLow},
-                                     {"ci95_high", row.cpuNs.ciHigh},
-                                     {"min", row.cpuNs.min},
-                                     {"max", row.cpuNs.max}};
-                r["samples_ns"] = row.cpuSamples; // for study --compare
-            }
+            AddTimes(row, r);
             rows.push_back(std::move(r));
         }
         j["classes"].push_back({{"class", block.inputClass->name},
@@ -137,7 +159,17 @@ void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
            "invalid_operation,library_error,input_rounding,order_inconsistent,timed_checks,ns_median,"
            "ns_ci95_low,ns_ci95_high\n";
     for (const analysis::StudyBlock& block : result.blocks)
-        for (const analysis::StudyRow& row : block.rows) {
+        for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
+            const analysis::StudyRow& row = *shown;
+            if (!row.method) { // a time and no counts
+                out << block.inputClass->name << "," << analysis::kLoopRowName << ",,,,,,,,,,,,," << row.timedChecks
+                    << ",";
+                if (row.timedChecks > 0)
+                    out << row.cpuNs.median << "," << row.cpuNs.ciLow << "," << row.cpuNs.ciHigh << "\n";
+                else
+                    out << ",,\n";
+                continue;
+            }
             const analysis::Method& m = *row.method;
             const analysis::StudyCounts& c = row.counts;
             out << block.inputClass->name << "," << m.name << "," << Describe(m.family) << ","
@@ -175,10 +207,20 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
             << std::setw(7) << "div/0" << std::setw(8) << "invalid" << std::setw(8) << "library"
             << std::setw(7) << "input" << std::setw(7) << "order"
             << "\n";
-        for (const analysis::StudyRow& row : block.rows) {
+        for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
+            const analysis::StudyRow& row = *shown;
+            const bool timed = row.timedChecks > 0;
+            if (!row.method) { // a time and no counts
+                out << std::left << std::setw(18) << analysis::kLoopRowName << std::right << std::setw(6)
+                    << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
+                    << (timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-") << std::setw(8) << "-"
+                    << std::setw(9) << "-" << std::setw(9) << "-" << std::setw(7) << "-" << std::setw(8) << "-"
+                    << std::setw(8) << "-" << std::setw(7) << "-" << std::setw(7) << "-"
+                    << "\n";
+                continue;
+            }
             const analysis::Method& m = *row.method;
             const analysis::StudyCounts& c = row.counts;
-            const bool timed = row.timedChecks > 0;
             out << std::left << std::setw(18)
                 << std::string(m.name) + (m.boundary == analysis::Boundary::Open ? "*" : "") << std::right
                 << std::setw(6) << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
@@ -222,10 +264,10 @@ analysis::TimedRun Timed(const StudyRun& run)
     timed.rowKind = "class/method";
     timed.environment = run.environment;
     for (const analysis::StudyBlock& block : run.result.blocks)
-        for (const analysis::StudyRow& row : block.rows)
-            if (row.timedChecks > 0)
-                timed.rows.push_back(
-                    {std::string(block.inputClass->name) + "/" + std::string(row.method->name), row.cpuSamples});
+        for (const analysis::StudyRow* row : analysis::ShownRows(block))
+            if (row->timedChecks > 0)
+                timed.rows.push_back({std::string(block.inputClass->name) + "/" + std::string(analysis::RowName(*row)),
+                                      row->cpuSamples});
     timed.conditions["seed"] = nlohmann::json(run.options.seed).dump();
     timed.conditions["timed_cases"] = nlohmann::json(std::min(run.options.timedCases, run.options.cases)).dump();
     timed.conditions["threads"] = nlohmann::json(Threads(run.options)).dump();
@@ -272,10 +314,17 @@ CommandRun AddStudyCommand(CLI::App& app)
         ->type_name("OLD.json [NEW.json]")
         ->expected(1, 2);
     study->add_option("--noise-band", a->noiseBand, NoiseBandHelp())->type_name("PERCENT");
-    study->add_option("--format", a->format, "table, csv or json")
+    study->add_option("--format", a->format, "table, csv or json (default table)")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
-    study->footer(StudyBounds() + " At the defaults a run takes well under a minute on two cores.");
+    study->footer(
+        "What it times: each method, and the loop alone (a test that does nothing), in a pass of its own "
+        "over the first --timed-cases cases of each class, the methods in turn in every round; each round "
+        "takes the checks in a new order, so that no branch predictor learns them and a method's time does "
+        "not depend on the methods timed beside it. These are times at a point that keeps moving, as "
+        "bench --moving-point takes them, not at bench's repeated point, where the branchy tests look "
+        "faster.\n" +
+        StudyBounds() + " At the defaults a run takes well under a minute on two cores.");
     return [a, study](Streams io) {
         if (a->compare.size() == 2) // nothing is run: an option for the run would be ignored
             RefuseOptionsExcept(*study, {"--compare", "--format", "--noise-band"},

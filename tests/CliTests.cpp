@@ -165,15 +165,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckCommand, testing::ValuesIn(kChecks),
 TEST(CheckExplain, ShowsTheValueThatDecidedTheSideTest)
 {
     // Inside in extended precision only: d1 and d3 cancel to exactly 0 at vertex A.
-    const CliRun run = Cli({"check", "--explain", "-191008055", "-11736639", "-226886385", "170757250",
-                            "-29039486", "-232365365", "-191008055", "-11736639"});
+    const CliRun run = Cli({"check", "--explain", "--hex", "--methods", "sides", "-191008055", "-11736639",
+                            "-226886385", "170757250", "-29039486", "-232365365", "-191008055", "-11736639"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    for (const char* line : {"sides             inside                            agrees\n",
+    for (const char* line : {"sides   inside                            agrees\n",
                              "  X1  -191008048  -0x1.6c51a6p+27  rounded from -191008055\n",
-                             "  => d1 >= 0  true   0 is 0 ulps from 0 in float\n",
-                             "  answer   inside, decided by d1 >= 0 (true): 0 ulps from 0\n"})
+                             "  => d1 >= 0  true   0, exactly 0\n",
+                             "  answer   inside, decided by d1 >= 0 (true), as the exact answer\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << run.out;
+    EXPECT_EQ(run.out.find("\narea "), std::string::npos) << "only the tests of --methods";
+    EXPECT_EQ(Cli({"check", "--hex", "1", "2", "3", "4", "5", "6", "7", "8"}).status, 2) << "--hex needs --explain";
 }
 
 TEST(CheckExplain, PixelCaseReadsAsPinned)
@@ -315,6 +317,41 @@ TEST(BenchCommand, TimesEveryTestAndBothBaselinesAndReportsAnErrorCase)
         if (m.family != analysis::Family::Test)
             expected.push_back(std::string(m.name));
     EXPECT_EQ(rows, expected);
+}
+
+// A moving point times the same points as the repeated ones, once a check each: the same
+// answers, every point timed, and the mode said in the JSON and the table.
+TEST(BenchCommand, AMovingPointTimesTheSamePointsOnceEach)
+{
+    const std::vector<std::string> common{"bench",     "--triangle", "10", "10", "200", "10", "100",
+                                          "150",       "--methods",  "sides,lines,exact",
+                                          "--random-points", "40", "--seed", "5", "--repetitions", "2"};
+    std::vector<std::string> repeated = common, moving = common;
+    repeated.insert(repeated.end(), {"--checks", "200", "--format", "json"});
+    moving.insert(moving.end(), {"--checks", "4000", "--moving-point", "--format", "json"});
+    const CliRun a = Cli(repeated), b = Cli(moving);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    const nlohmann::json x = nlohmann::json::parse(a.out), y = nlohmann::json::parse(b.out);
+    EXPECT_EQ(x["moving_point"], false);
+    EXPECT_EQ(y["moving_point"], true);
+    EXPECT_EQ(y["points"], x["points"]);
+    ASSERT_EQ(y["methods"].size(), x["methods"].size());
+    for (std::size_t i = 0; i < x["methods"].size(); ++i) {
+        const nlohmann::json &r = x["methods"][i], &m = y["methods"][i];
+        EXPECT_EQ(m["method"], r["method"]);
+        EXPECT_EQ(m.value("verdict", ""), r.value("verdict", "")) << m["method"];
+        EXPECT_EQ(m.value("error", nlohmann::json()), r.value("error", nlohmann::json())) << m["method"];
+        ASSERT_EQ(m.contains("samples_ns"), r.contains("samples_ns")) << m["method"];
+        if (m.contains("samples_ns")) { // lines fails at every point: A-B is horizontal
+            EXPECT_EQ(m["samples_ns"].size(), 2u) << m["method"];
+        }
+    }
+    std::vector<std::string> table = common;
+    table.insert(table.end(), {"--checks", "4000", "--moving-point"});
+    const CliRun t = Cli(table);
+    ASSERT_EQ(t.status, 0) << t.err;
+    EXPECT_NE(t.out.find(", 40 random points, a new one at every check, 4000 checks"), std::string::npos) << t.out;
 }
 
 TEST(BenchCommand, JsonKeepsItsFieldsAndAddsTheConfidenceAndTheRatio)
@@ -908,6 +945,17 @@ const BadInput kBadInputs[] = {
      {"bench", "--point", "1", "2", "--random-points", "3"},
      "--point excludes --random-points"},
     {"bench_bad_format", {"bench", "--format", "xml"}, "--format: xml not in {table,csv,json}"},
+    {"bench_compare_without_a_file",
+     {"bench", "--compare"},
+     "--compare needs the file of a run saved with --format json (OLD.json), and a second (NEW.json) to "
+     "compare two saved runs"},
+    {"study_compare_without_a_file", {"study", "--compare"}, "--compare needs the file of a run saved"},
+    {"bench_moving_point_with_one_point",
+     {"bench", "--moving-point", "--point", "1", "2"},
+     "--point excludes --moving-point"},
+    {"bench_moving_point_checks_bound",
+     {"bench", "--moving-point", "--checks", "100000000", "--repetitions", "21"},
+     "--checks x --repetitions must be at most 2000000000"},
     {"bench_compare_missing_file",
      {"bench", "--compare", "/nonexistent-dir/old.json"},
      "--compare: cannot read /nonexistent-dir/old.json: No such file or directory"},

@@ -54,6 +54,14 @@ void ExpectSameAsTheTests(const IntTriangle& t, std::int32_t px, std::int32_t py
             << x.tests[i].id << "\n"
             << analysis::FormatExplanation(x);
 
+    // A reason exactly where the answer is not the exact one under the closed rule.
+    for (const TestExplanation& test : x.tests) {
+        const bool answered = test.outcome == Outcome::Inside || test.outcome == Outcome::Outside;
+        const bool agrees = answered && (test.outcome == Outcome::Inside) == x.exact.InClosedTriangle();
+        EXPECT_EQ(test.reason.empty(), agrees) << test.id << ": '" << test.reason << "'\n"
+                                               << analysis::FormatExplanation(x);
+    }
+
     const auto whole = StepOf(x.tests[0], "|v|", 3);
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->value, geometry::TwiceArea(f[0], f[1], f[2], f[3], f[4], f[5]));
@@ -157,6 +165,135 @@ TEST(Explain, SidesInExtendedPrecisionShowsTheZeroThatDecided)
     EXPECT_NE(
         analysis::FormatExplanation(x).find("(of the float inputs: 21642481067892238, off by +870572530)"),
         std::string::npos);
+}
+
+// The deciding comparison by each test's logic, and the one line that says why the answer is
+// not the exact one.
+struct ReasonCase {
+    const char* name;
+    IntTriangle triangle;
+    std::int32_t px, py;
+    std::size_t test;
+    const char* deciding;
+    const char* reason; // empty: the test gives the exact answer
+};
+
+const ReasonCase kReasons[] = {
+    {"sides_edge_point",
+     {10, 10, 200, 50, 60, 180},
+     105,
+     30,
+     1,
+     "d1 < 0",
+     "d1 is exactly 0: P is on edge A-B; the test counts 0 as >= 0 while d2 and d3 are < 0, so an edge point "
+     "is called outside"},
+    {"sides_vertex",
+     {10, 10, 200, 50, 60, 180},
+     10,
+     10,
+     1,
+     "d2 >= 0",
+     "d1 and d3 are exactly 0: P is at vertex A; the test counts 0 as >= 0 while d2 is < 0, so a vertex is "
+     "called outside"},
+    {"lines_ray_through_vertex_B",
+     {10, 10, 200, 50, 60, 180},
+     100,
+     50,
+     3,
+     "k >= 0 (B->C)",
+     "the ray from P towards +X passes through vertex B and is counted crossing both of its edges, A->B at "
+     "vertex B (k = 1) and B->C at vertex B (k = 0); two crossings mean outside, so an inside point is called "
+     "outside"},
+    {"area_rounding_above_2_24",
+     {7494, 51, 4824, 3057, 1009, 247},
+     4800,
+     3010,
+     0,
+     "|whole - sum| <= 0.01",
+     "|whole - sum| is 2 but exactly 0: rounding put it above 0.01, so an inside point is called outside"},
+    // All four held, none near its threshold: the last made, not the one with the fewest ulps.
+    {"vector_inside_far_from_every_threshold", {10, 10, 200, 50, 60, 180}, 80, 80, 2, "t + s > 1", ""},
+    {"vector_input_moved_off_the_edge",
+     {0, 0, 33554432, 0, 0, 33554432},
+     33554431,
+     1,
+     2,
+     "t + s > 1",
+     "rounded to float, the inputs put P outside where the integers put it on the boundary: the conversion "
+     "moved it, not the test's arithmetic"},
+    {"vector_collinear_fails",
+     {0, 0, 100, 100, 200, 200},
+     50,
+     50,
+     2,
+     "",
+     "tDivisor = cx*by - bx*cy is 0: A, B and C are on one line as the test holds them, so t = tDividend / "
+     "tDivisor fails with Invalid floating point operation"},
+};
+
+class ExplainReason : public testing::TestWithParam<ReasonCase> {};
+
+TEST_P(ExplainReason, NamesTheDecidingComparisonAndWhy)
+{
+    const ReasonCase& c = GetParam();
+    const Explanation x = analysis::Explain(c.triangle, c.px, c.py);
+    const TestExplanation& test = x.tests[c.test];
+    EXPECT_EQ(test.deciding ? test.comparisons[*test.deciding].text : "", c.deciding);
+    EXPECT_EQ(test.reason, c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExplainReason, testing::ValuesIn(kReasons),
+                         [](const testing::TestParamInfo<ReasonCase>& row) { return std::string(row.param.name); });
+
+struct DistanceCase {
+    const char* name;
+    Precision precision;
+    long double value, threshold;
+    const char* text;
+};
+
+const DistanceCase kDistances[] = {
+    {"at_the_threshold", Precision::Float, 0.0L, 0.0L, "0, exactly 0"},
+    {"one_float_ulp_below", Precision::Float, std::nextafter(1.0f, 0.0f), 1.0L, "0.999999940395355224609375, 1 ulp below 1"},
+    {"extended_in_float_ulps", Precision::Extended, 1.0L + 0x1p-25L, 1.0L, "1.0000000298023223876953125, 0.25 ulps above 1"},
+    {"just_within", Precision::Float, 1.0L + 1000 * 0x1p-23L, 1.0L, "1.00011920928955078125, 1000 ulps above 1"},
+    {"just_beyond", Precision::Float, 1.0L + 1001 * 0x1p-23L, 1.0L, "1.00011932849884033203125, far from 1"},
+    // Near 0 every float is millions of ulps away: a small whole number is far.
+    {"far_from_zero", Precision::Float, -10500.0L, 0.0L, "-10500, far from 0"},
+};
+
+class ExplainDistance : public testing::TestWithParam<DistanceCase> {};
+
+TEST_P(ExplainDistance, InUlpsOnlyNearTheThreshold)
+{
+    const DistanceCase& c = GetParam();
+    analysis::TestComparison comparison;
+    comparison.precision = c.precision;
+    comparison.value = c.value;
+    comparison.threshold = c.threshold;
+    comparison.thresholdText = analysis::DecimalText(c.threshold, c.precision);
+    EXPECT_EQ(analysis::DistanceText(comparison), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExplainDistance, testing::ValuesIn(kDistances),
+                         [](const testing::TestParamInfo<DistanceCase>& row) { return std::string(row.param.name); });
+
+TEST(Explain, HexAndTheTestsShownFollowTheFormat)
+{
+    const Explanation x = analysis::Explain({10, 10, 200, 50, 60, 180}, 80, 80);
+    const std::string all = analysis::FormatExplanation(x);
+    EXPECT_EQ(all.find("0x1."), std::string::npos) << "no hexadecimal unless asked";
+    EXPECT_NE(all.find("\nlines    PointInTriLines"), std::string::npos);
+
+    analysis::ExplainFormat format;
+    format.hex = true;
+    format.methods = {"sides", "cgal"};
+    const std::string some = analysis::FormatExplanation(x, format);
+    EXPECT_NE(some.find("  X2  200  0x1.9p+7\n"), std::string::npos) << some;
+    EXPECT_NE(some.find("\nsides    PointInTriSides"), std::string::npos) << some;
+    for (const char* absent : {"\narea ", "\nvector ", "\nlines ", "    geos ", "    double "})
+        EXPECT_EQ(some.find(absent), std::string::npos) << absent << " is not of --methods:\n" << some;
+    EXPECT_NE(some.find("    cgal  "), std::string::npos) << some;
 }
 
 struct DivisionCase {

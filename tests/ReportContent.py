@@ -105,6 +105,8 @@ def main():
             if not table:
                 continue
             for row in block["methods"]:
+                if row["method"] == "loop":  # a time and no counts
+                    continue
                 cells = re.search(r'<tr data-method="' + re.escape(row["method"]) + r'">(.*?)</tr>', table.group(1))
                 check(cells is not None, f"{block['class']}: no row for {row['method']}")
                 if not cells:
@@ -116,8 +118,8 @@ def main():
                           f"{row[key]} in study")
                 rounding = str(row["input_rounding"]) if row["input"] == "float" else "-"
                 check(shown.get("input_rounding") == rounding, f"{block['class']}/{row['method']} input rounding")
-        check(any(r["division_by_zero"] + r["invalid_operation"] > 0 for b in json.loads(study.stdout)["classes"]
-                  for r in b["methods"]), "the options give errors to count")
+        check(any(r.get("division_by_zero", 0) + r.get("invalid_operation", 0) > 0
+                  for b in json.loads(study.stdout)["classes"] for r in b["methods"]), "the options give errors to count")
 
         # Nothing points outside the file.
         outside = re.search(r"https?:|//[a-z]|\b(src|href)=\"(?!data:|#)", re.sub(r'"data:[^"]*"', '"data:"', first))

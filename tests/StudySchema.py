@@ -35,6 +35,18 @@ for args in runs:
         print(f"FAIL {args}: {error.json_path}: {error.message}")
     failures += len(errors)
 
+    # Every class times the loop alone beside its methods: a time, and no counts.
+    for block in document["classes"]:
+        loops = [row for row in block["methods"] if row["method"] == "loop"]
+        if len(loops) != 1 or "samples_ns" not in loops[0]:
+            print(f"FAIL {args}: {block['class']} has no timed loop row")
+            failures += 1
+    counted_loop = copy.deepcopy(document)
+    for block in counted_loop["classes"]:
+        for row in block["methods"]:
+            if row["method"] == "loop":
+                row["right"] = 0
+
     broken = copy.deepcopy(document)
     del broken["seed"]
     negative = copy.deepcopy(document)
@@ -51,7 +63,8 @@ for args in runs:
             if "samples_ns" in row:
                 row["samples_ns"][0] = 0
     for name, bad in (("missing seed", broken), ("negative count", negative),
-                      ("environment without x87", no_x87), ("zero sample", zero_sample)):
+                      ("environment without x87", no_x87), ("zero sample", zero_sample),
+                      ("loop row with counts", counted_loop)):
         if validator.is_valid(bad):
             print(f"FAIL {args}: the schema accepts a document with a {name}")
             failures += 1

@@ -168,6 +168,11 @@ TEST(StudyCommand, PinnedRunShowsEveryKindOfMiss)
         for (std::string field; std::getline(fields, field, ',');)
             f.push_back(field);
         ASSERT_GE(f.size(), 15u) << line;
+        if (f[1] == "loop") { // the baseline: timed, with nothing to count
+            EXPECT_EQ(f[5], "") << line;
+            EXPECT_GT(std::stoll(f[14]), 0) << line;
+            continue;
+        }
         auto n = [&](std::size_t i) { return std::stoll(f[i]); };
         EXPECT_EQ(n(5), n(6) + n(7) + n(8) + n(9) + n(10) + n(11) + n(12)) << "every point once: " << line;
         EXPECT_EQ(n(5), 40 * 8) << line;
@@ -218,13 +223,16 @@ TEST(StudyCommand, JsonCarriesWhatRepeatsTheRun)
     EXPECT_EQ(j["libraries"], nlohmann::json(analysis::LibraryVersions()));
     ASSERT_EQ(j["classes"].size(), 1u);
     const nlohmann::json& rows = j["classes"][0]["methods"];
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1]["library"], "CGAL");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1]["method"], "loop") << "the baseline, after the four tests as bench shows it";
     EXPECT_EQ(rows[1]["timed_checks"], 3 * 8);
-    EXPECT_LE(rows[1]["ns_per_check"]["ci95_low"].get<double>(),
-              rows[1]["ns_per_check"]["median"].get<double>());
-    EXPECT_LE(rows[1]["ns_per_check"]["median"].get<double>(),
-              rows[1]["ns_per_check"]["ci95_high"].get<double>());
+    EXPECT_FALSE(rows[1].contains("right")) << "the loop has nothing to count";
+    EXPECT_EQ(rows[2]["library"], "CGAL");
+    EXPECT_EQ(rows[2]["timed_checks"], 3 * 8);
+    EXPECT_LE(rows[2]["ns_per_check"]["ci95_low"].get<double>(),
+              rows[2]["ns_per_check"]["median"].get<double>());
+    EXPECT_LE(rows[2]["ns_per_check"]["median"].get<double>(),
+              rows[2]["ns_per_check"]["ci95_high"].get<double>());
 
     // The command line it carries gives the same counts.
     std::vector<std::string> again;
