@@ -115,7 +115,8 @@ private:
 
 std::string_view ErrorText(Outcome error)
 {
-    return error == Outcome::InvalidOperation ? "Invalid floating point operation" : "Floating point division by zero";
+    return error == Outcome::InvalidOperation ? "Invalid floating point operation"
+                                              : "Floating point division by zero";
 }
 
 Outcome DivisionError(Ext dividend)
@@ -195,7 +196,8 @@ bool Near(const TestComparison& c)
 
 // Where every comparison listed held: the first that held only through rounding, else the
 // nearest of those near their threshold, else the last.
-std::size_t DecidingOfAllHeld(const std::vector<TestComparison>& comparisons, const std::vector<std::size_t>& among)
+std::size_t DecidingOfAllHeld(const std::vector<TestComparison>& comparisons,
+                              const std::vector<std::size_t>& among)
 {
     for (const std::size_t i : among)
         if (RoundingDecided(comparisons[i]))
@@ -270,8 +272,8 @@ TestExplanation ExplainArea(Recorder r, const std::array<float, 8>& f)
     const Ext difference = r.Add("|whole - sum|", std::fabs(Ext{whole} - sum), [&](const Inputs& in) {
         return Whole(Abs(area(kABC)(in) - sumExactly(in)));
     });
-    e.comparisons.push_back(Compare("|whole - sum|", Relation::LessEqual, "0.01", Precision::Extended, difference,
-                                    geometry::kAreaTolerance, r.LastExact()));
+    e.comparisons.push_back(Compare("|whole - sum|", Relation::LessEqual, "0.01", Precision::Extended,
+                                    difference, geometry::kAreaTolerance, r.LastExact()));
     e.outcome = e.comparisons.back().result ? Outcome::Inside : Outcome::Outside;
     e.deciding = 0;
     e.blocks = r.Take();
@@ -441,7 +443,8 @@ TestExplanation ExplainVector(Recorder r, const std::array<float, 8>& f)
     const Ext sum = r.Add("t + s", Ext{t} + s, [&](const Inputs& in) {
         return Ratio(tn(in) * (in.X2 - in.X1) + sn(in), td(in) * (in.X2 - in.X1));
     });
-    e.comparisons.push_back(Compare("t + s", Relation::Greater, "1", Precision::Extended, sum, 1.0f, r.LastExact()));
+    e.comparisons.push_back(
+        Compare("t + s", Relation::Greater, "1", Precision::Extended, sum, 1.0f, r.LastExact()));
     return finish(e.comparisons.back().result ? Outcome::Outside : Outcome::Inside);
 }
 
@@ -516,7 +519,8 @@ TestExplanation ExplainLines(Recorder r, const std::array<float, 8>& f)
         // x >= 0 && k >= 0 && k <= 1, evaluated as C++ does.
         const std::size_t first = e.comparisons.size();
         const std::string where = " (" + std::string(edge.name).substr(0, 4) + ")";
-        e.comparisons.push_back(Compare("x", Relation::GreaterEqual, "0", Precision::Float, x, 0.0f, xExact, i, where));
+        e.comparisons.push_back(
+            Compare("x", Relation::GreaterEqual, "0", Precision::Float, x, 0.0f, xExact, i, where));
         bool crossed = e.comparisons.back().result;
         if (crossed) {
             e.comparisons.push_back(
@@ -524,7 +528,8 @@ TestExplanation ExplainLines(Recorder r, const std::array<float, 8>& f)
             crossed = e.comparisons.back().result;
         }
         if (crossed) {
-            e.comparisons.push_back(Compare("k", Relation::LessEqual, "1", Precision::Float, k, 1.0f, kExact, i, where));
+            e.comparisons.push_back(
+                Compare("k", Relation::LessEqual, "1", Precision::Float, k, 1.0f, kExact, i, where));
             crossed = e.comparisons.back().result;
         }
         std::vector<std::size_t> own;
@@ -541,7 +546,7 @@ TestExplanation ExplainLines(Recorder r, const std::array<float, 8>& f)
     const auto rounded = std::find_if(edgeDeciders.begin(), edgeDeciders.end(),
                                       [&](std::size_t c) { return RoundingDecided(e.comparisons[c]); });
     e.deciding = rounded != edgeDeciders.end() ? *rounded
-                 : crossings == 0             ? edgeDeciders.back()
+                 : crossings == 0              ? edgeDeciders.back()
                                                : crossingDeciders[std::min<std::size_t>(crossings, 2) - 1];
     e.blocks = r.Take();
     return e;
@@ -735,7 +740,8 @@ std::string LinesReason(const TestExplanation& e, const Explanation& x, const st
         else if (k == 1)
             vertex = (edge + 1) % 3;
         if (vertex >= 0)
-            detail = std::string(" at vertex ") + kVertexNames[vertex] + " (k = " + (k == 0 ? "0" : "1") + ")";
+            detail =
+                std::string(" at vertex ") + kVertexNames[vertex] + " (k = " + (k == 0 ? "0" : "1") + ")";
         crossed.push_back(name + detail);
         vertices.push_back(vertex);
     }
@@ -744,9 +750,13 @@ std::string LinesReason(const TestExplanation& e, const Explanation& x, const st
         text = std::string("the ray from P towards +X passes through vertex ") + kVertexNames[vertices[0]] +
                " and is counted crossing both of its edges, " + Listed(crossed);
     else
-        text = "the ray from P towards +X is counted crossing " + (crossed.empty() ? "no edge" : Listed(crossed));
+        text = "the ray from P towards +X is counted crossing " +
+               (crossed.empty() ? "no edge" : Listed(crossed));
     const std::size_t n = crossed.size();
-    return text + "; " + (n == 1 ? "one crossing means inside" : n == 0 ? "no crossing means outside" : "two crossings mean outside") +
+    return text + "; " +
+           (n == 1   ? "one crossing means inside"
+            : n == 0 ? "no crossing means outside"
+                     : "two crossings mean outside") +
            ", so " + std::string(PointText(x.exact.region)) + " is called " + called;
 }
 
@@ -773,11 +783,13 @@ std::string Reason(const TestExplanation& e, const Explanation& x, Where floatWh
             const std::string& threshold = c.thresholdText;
             const bool exactAtThreshold = c.exact->den == 1 && static_cast<Ext>(c.exact->num) == c.threshold;
             const std::string how = c.value == c.threshold ? "rounding made it exactly " + threshold
-                                    : exactAtThreshold    ? "rounding moved it off " + threshold
-                                                          : std::string("rounding put it ") +
-                                                             (c.value > c.threshold ? "above " : "below ") + threshold;
-            return c.quantity + " is " + DecimalText(c.value, c.precision) + " but exactly " + ExactText(*c.exact) +
-                   ": " + how + ", so " + std::string(PointText(x.exact.region)) + " is called " + called;
+                                    : exactAtThreshold
+                                        ? "rounding moved it off " + threshold
+                                        : std::string("rounding put it ") +
+                                              (c.value > c.threshold ? "above " : "below ") + threshold;
+            return c.quantity + " is " + DecimalText(c.value, c.precision) + " but exactly " +
+                   ExactText(*c.exact) + ": " + how + ", so " + std::string(PointText(x.exact.region)) +
+                   " is called " + called;
         }
     }
     std::string own;

@@ -46,8 +46,8 @@ enum class Relation { Less, LessEqual, Greater, GreaterEqual };
 
 /// A comparison the test evaluated, in the order it evaluated them.
 struct TestComparison {
-    std::string text;     // "d1 >= 0"
-    std::string quantity; // "d1": the left side, named
+    std::string text;          // "d1 >= 0"
+    std::string quantity;      // "d1": the left side, named
     std::string thresholdText; // "0", "0.01": the right side as the test's source writes it
     Relation relation = Relation::Less;
     Precision precision = Precision::Float;
@@ -115,7 +115,7 @@ struct Explanation {
 Explanation Explain(const geometry::IntTriangle& triangle, std::int32_t px, std::int32_t py);
 
 struct ExplainFormat {
-    bool hex = false;                    // each value also in hexadecimal floating point
+    bool hex = false;                      // each value also in hexadecimal floating point
     std::vector<std::string_view> methods; // the tests and peers shown, by name; empty: all
 };
 

@@ -77,7 +77,8 @@ analysis::BenchOptions Options(const BenchArgs& a)
     if (a.movingPoint && options.checks * std::int64_t{options.repetitions} > kMaxChecksPerRow)
         throw UsageError("--checks x --repetitions must be at most " + std::to_string(kMaxChecksPerRow) +
                          " (about half a minute a row)");
-    if (!a.movingPoint && options.checks * std::int64_t{options.repetitions} * randomPoints > kMaxChecksPerRow)
+    if (!a.movingPoint &&
+        options.checks * std::int64_t{options.repetitions} * randomPoints > kMaxChecksPerRow)
         throw UsageError("--checks x --repetitions x --random-points must be at most " +
                          std::to_string(kMaxChecksPerRow) + " (about half a minute a row)");
 
@@ -191,10 +192,10 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
         verdictWidth = std::max(verdictWidth, Verdict(r).size() + 2);
     }
     out << std::left << std::setw(static_cast<int>(nameWidth)) << "method"
-        << std::setw(static_cast<int>(verdictWidth)) << "verdict"
-        << std::right << std::setw(10) << "median ns" << std::setw(9) << "min" << std::setw(17) << "95% CI"
-        << std::setw(8) << "spread" << std::setw(8) << "x loop" << std::setw(9) << "wall ns" << std::setw(11)
-        << "window ms" << std::setw(5) << "cpu"
+        << std::setw(static_cast<int>(verdictWidth)) << "verdict" << std::right << std::setw(10)
+        << "median ns" << std::setw(9) << "min" << std::setw(17) << "95% CI" << std::setw(8) << "spread"
+        << std::setw(8) << "x loop" << std::setw(9) << "wall ns" << std::setw(11) << "window ms"
+        << std::setw(5) << "cpu"
         << "\n";
     for (const BenchRow& r : result.rows) {
         out << std::left << std::setw(static_cast<int>(nameWidth)) << analysis::RowName(r);
@@ -204,10 +205,10 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
         }
         std::ostringstream ci;
         ci << std::fixed << std::setprecision(2) << r.cpuNs.ciLow << "-" << r.cpuNs.ciHigh;
-        out << std::setw(static_cast<int>(verdictWidth)) << Verdict(r) << std::right << std::fixed << std::setprecision(2)
-            << std::setw(10) << r.cpuNs.median << std::setw(9) << r.cpuNs.min << std::setw(17) << ci.str()
-            << std::setw(7) << std::setprecision(1) << r.spread * 100 << "%" << std::setw(8)
-            << std::setprecision(2) << r.ratioToLoop.median << std::setw(9) << r.wallNs.median
+        out << std::setw(static_cast<int>(verdictWidth)) << Verdict(r) << std::right << std::fixed
+            << std::setprecision(2) << std::setw(10) << r.cpuNs.median << std::setw(9) << r.cpuNs.min
+            << std::setw(17) << ci.str() << std::setw(7) << std::setprecision(1) << r.spread * 100 << "%"
+            << std::setw(8) << std::setprecision(2) << r.ratioToLoop.median << std::setw(9) << r.wallNs.median
             << std::setw(11) << r.windowMs << std::setw(5) << r.windowCpuMs;
         if (r.errorPoints > 0)
             out << "  (error at " << r.errorPoints << " points: " << r.error << ")";
@@ -299,8 +300,9 @@ CommandRun AddBenchCommand(CLI::App& app)
                                    ->expected(2);
     bench
         ->add_option("--random-points", a->randomPoints,
-                     "Time over this many random points instead (default 1, or " + std::to_string(kMovingPoints) +
-                         " with --moving-point; at most " + std::to_string(kMaxRandomPoints) + ")")
+                     "Time over this many random points instead (default 1, or " +
+                         std::to_string(kMovingPoints) + " with --moving-point; at most " +
+                         std::to_string(kMaxRandomPoints) + ")")
         ->type_name("P")
         ->excludes(pointOption);
     bench

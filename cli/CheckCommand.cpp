@@ -81,8 +81,10 @@ CommandRun AddCheckCommand(CLI::App& app)
     CLI::Option* explain = check->add_flag(
         "--explain", a->explain,
         "Then each test of --methods step by step: every value it computes, exactly, beside the exact value, "
-        "the comparison that decided its answer, and where the answer is not the exact one, why, in one line");
-    check->add_flag("--hex", a->hex, "With --explain, every value also in hexadecimal floating point")->needs(explain);
+        "the comparison that decided its answer, and where the answer is not the exact one, why, in one "
+        "line");
+    check->add_flag("--hex", a->hex, "With --explain, every value also in hexadecimal floating point")
+        ->needs(explain);
     std::string open;
     for (const analysis::Method& m : analysis::AllMethods())
         if (m.boundary == analysis::Boundary::Open)

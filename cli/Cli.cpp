@@ -371,12 +371,13 @@ int Run(int argc, const char* const* argv, Streams io)
     } catch (const CLI::ArgumentMismatch& e) {
         // CLI11 says "1 required OLD.json [NEW.json] missing"; say what the files are.
         const std::string what = e.what();
-        io.err << "trilab-cli: "
-               << (what.starts_with("--compare:") && what.ends_with("missing")
-                       ? "--compare needs the file of a run saved with --format json (OLD.json), and a second "
-                         "(NEW.json) to compare two saved runs"
-                       : OneLine(what))
-               << "\n";
+        io.err
+            << "trilab-cli: "
+            << (what.starts_with("--compare:") && what.ends_with("missing")
+                    ? "--compare needs the file of a run saved with --format json (OLD.json), and a second "
+                      "(NEW.json) to compare two saved runs"
+                    : OneLine(what))
+            << "\n";
     } catch (const CLI::ParseError& e) {
         io.err << "trilab-cli: " << OneLine(e.what()) << "\n";
     } catch (const UsageError& e) {

@@ -91,8 +91,8 @@ std::string OptionForm(const CLI::Option& option)
 // the typesetter, joined by unbreakable spaces, so that a line never breaks inside it.
 std::string SynopsisForm(const CLI::Option& option)
 {
-    const std::string name = option.get_lnames().empty() ? "-" + option.get_snames().front()
-                                                         : "--" + option.get_lnames().front();
+    const std::string name =
+        option.get_lnames().empty() ? "-" + option.get_snames().front() : "--" + option.get_lnames().front();
     const std::string form = Bold(name) + Values(option, "\\~");
     return "\\%" + (option.get_required() ? form : "[" + form + "]");
 }

@@ -26,7 +26,8 @@ namespace cli {
 namespace {
 
 constexpr auto kPointsPerCase = static_cast<std::int64_t>(analysis::kPointsPerCase);
-constexpr const char* kLoopCaption = "the loop alone: eight conversions and a call of a test that does nothing";
+constexpr const char* kLoopCaption =
+    "the loop alone: eight conversions and a call of a test that does nothing";
 
 struct StudyCommandArgs {
     StudyArgs run;
@@ -162,8 +163,8 @@ void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
         for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
             const analysis::StudyRow& row = *shown;
             if (!row.method) { // a time and no counts
-                out << block.inputClass->name << "," << analysis::kLoopRowName << ",,,,,,,,,,,,," << row.timedChecks
-                    << ",";
+                out << block.inputClass->name << "," << analysis::kLoopRowName << ",,,,,,,,,,,,,"
+                    << row.timedChecks << ",";
                 if (row.timedChecks > 0)
                     out << row.cpuNs.median << "," << row.cpuNs.ciLow << "," << row.cpuNs.ciHigh << "\n";
                 else
@@ -214,8 +215,8 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
                 out << std::left << std::setw(18) << analysis::kLoopRowName << std::right << std::setw(6)
                     << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
                     << (timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-") << std::setw(8) << "-"
-                    << std::setw(9) << "-" << std::setw(9) << "-" << std::setw(7) << "-" << std::setw(8) << "-"
-                    << std::setw(8) << "-" << std::setw(7) << "-" << std::setw(7) << "-"
+                    << std::setw(9) << "-" << std::setw(9) << "-" << std::setw(7) << "-" << std::setw(8)
+                    << "-" << std::setw(8) << "-" << std::setw(7) << "-" << std::setw(7) << "-"
                     << "\n";
                 continue;
             }

@@ -175,7 +175,8 @@ TEST(CheckExplain, ShowsTheValueThatDecidedTheSideTest)
                              "  answer   inside, decided by d1 >= 0 (true), as the exact answer\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << run.out;
     EXPECT_EQ(run.out.find("\narea "), std::string::npos) << "only the tests of --methods";
-    EXPECT_EQ(Cli({"check", "--hex", "1", "2", "3", "4", "5", "6", "7", "8"}).status, 2) << "--hex needs --explain";
+    EXPECT_EQ(Cli({"check", "--hex", "1", "2", "3", "4", "5", "6", "7", "8"}).status, 2)
+        << "--hex needs --explain";
 }
 
 TEST(CheckExplain, PixelCaseReadsAsPinned)
@@ -323,9 +324,22 @@ TEST(BenchCommand, TimesEveryTestAndBothBaselinesAndReportsAnErrorCase)
 // answers, every point timed, and the mode said in the JSON and the table.
 TEST(BenchCommand, AMovingPointTimesTheSamePointsOnceEach)
 {
-    const std::vector<std::string> common{"bench",     "--triangle", "10", "10", "200", "10", "100",
-                                          "150",       "--methods",  "sides,lines,exact",
-                                          "--random-points", "40", "--seed", "5", "--repetitions", "2"};
+    const std::vector<std::string> common{"bench",
+                                          "--triangle",
+                                          "10",
+                                          "10",
+                                          "200",
+                                          "10",
+                                          "100",
+                                          "150",
+                                          "--methods",
+                                          "sides,lines,exact",
+                                          "--random-points",
+                                          "40",
+                                          "--seed",
+                                          "5",
+                                          "--repetitions",
+                                          "2"};
     std::vector<std::string> repeated = common, moving = common;
     repeated.insert(repeated.end(), {"--checks", "200", "--format", "json"});
     moving.insert(moving.end(), {"--checks", "4000", "--moving-point", "--format", "json"});
@@ -351,7 +365,8 @@ TEST(BenchCommand, AMovingPointTimesTheSamePointsOnceEach)
     table.insert(table.end(), {"--checks", "4000", "--moving-point"});
     const CliRun t = Cli(table);
     ASSERT_EQ(t.status, 0) << t.err;
-    EXPECT_NE(t.out.find(", 40 random points, a new one at every check, 4000 checks"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find(", 40 random points, a new one at every check, 4000 checks"), std::string::npos)
+        << t.out;
 }
 
 TEST(BenchCommand, JsonKeepsItsFieldsAndAddsTheConfidenceAndTheRatio)

@@ -202,7 +202,8 @@ const ReasonCase kReasons[] = {
      3,
      "k >= 0 (B->C)",
      "the ray from P towards +X passes through vertex B and is counted crossing both of its edges, A->B at "
-     "vertex B (k = 1) and B->C at vertex B (k = 0); two crossings mean outside, so an inside point is called "
+     "vertex B (k = 1) and B->C at vertex B (k = 0); two crossings mean outside, so an inside point is "
+     "called "
      "outside"},
     {"area_rounding_above_2_24",
      {7494, 51, 4824, 3057, 1009, 247},
@@ -243,7 +244,9 @@ TEST_P(ExplainReason, NamesTheDecidingComparisonAndWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExplainReason, testing::ValuesIn(kReasons),
-                         [](const testing::TestParamInfo<ReasonCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<ReasonCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 struct DistanceCase {
     const char* name;
@@ -254,9 +257,12 @@ struct DistanceCase {
 
 const DistanceCase kDistances[] = {
     {"at_the_threshold", Precision::Float, 0.0L, 0.0L, "0, exactly 0"},
-    {"one_float_ulp_below", Precision::Float, std::nextafter(1.0f, 0.0f), 1.0L, "0.999999940395355224609375, 1 ulp below 1"},
-    {"extended_in_float_ulps", Precision::Extended, 1.0L + 0x1p-25L, 1.0L, "1.0000000298023223876953125, 0.25 ulps above 1"},
-    {"just_within", Precision::Float, 1.0L + 1000 * 0x1p-23L, 1.0L, "1.00011920928955078125, 1000 ulps above 1"},
+    {"one_float_ulp_below", Precision::Float, std::nextafter(1.0f, 0.0f), 1.0L,
+     "0.999999940395355224609375, 1 ulp below 1"},
+    {"extended_in_float_ulps", Precision::Extended, 1.0L + 0x1p-25L, 1.0L,
+     "1.0000000298023223876953125, 0.25 ulps above 1"},
+    {"just_within", Precision::Float, 1.0L + 1000 * 0x1p-23L, 1.0L,
+     "1.00011920928955078125, 1000 ulps above 1"},
     {"just_beyond", Precision::Float, 1.0L + 1001 * 0x1p-23L, 1.0L, "1.00011932849884033203125, far from 1"},
     // Near 0 every float is millions of ulps away: a small whole number is far.
     {"far_from_zero", Precision::Float, -10500.0L, 0.0L, "-10500, far from 0"},
@@ -276,7 +282,9 @@ TEST_P(ExplainDistance, InUlpsOnlyNearTheThreshold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExplainDistance, testing::ValuesIn(kDistances),
-                         [](const testing::TestParamInfo<DistanceCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<DistanceCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST(Explain, HexAndTheTestsShownFollowTheFormat)
 {

@@ -157,7 +157,7 @@ TEST_P(ManPageWidth, EverySynopsisIsWholeAndOnce)
     const int columns = GetParam();
     const std::string page = Rendered(columns);
     ASSERT_NE(page.find("\nCOMMANDS\n"), std::string::npos) << "groff (groff-base) did not render the page:\n"
-                                                             << page;
+                                                            << page;
     CLI::App app;
     cli::BuildApp(app);
     for (const CLI::App* command : app.get_subcommands(nullptr)) {
@@ -196,7 +196,9 @@ TEST_P(ManPageWidth, EverySynopsisIsWholeAndOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, ManPageWidth, testing::Values(60, 80, 100),
-                         [](const testing::TestParamInfo<int>& row) { return "at_" + std::to_string(row.param); });
+                         [](const testing::TestParamInfo<int>& row) {
+                             return "at_" + std::to_string(row.param);
+                         });
 
 // A reader learns every default from the page: each option that takes a value and is not
 // required says what it is without one. --compare is an action, not a setting.
@@ -220,13 +222,15 @@ TEST(ManPage, NameAndDescriptionNameTheLibrariesAndEveryCommand)
     ASSERT_NE(name, std::string::npos);
     ASSERT_NE(description, std::string::npos);
     const std::string nameText = page.substr(name, page.find("\n.SH ", name + 1) - name);
-    const std::string descriptionText = page.substr(description, page.find("\n.SH ", description + 1) - description);
+    const std::string descriptionText =
+        page.substr(description, page.find("\n.SH ", description + 1) - description);
     for (const char* library : {"CGAL", "GEOS", "Boost.Geometry", "double"}) {
         EXPECT_NE(nameText.find(library), std::string::npos) << library << " in NAME";
         EXPECT_NE(descriptionText.find(library), std::string::npos) << library << " in DESCRIPTION";
     }
     for (const std::string& command : CommandNames())
-        EXPECT_NE(descriptionText.find(".B " + command + "\n"), std::string::npos) << command << " in DESCRIPTION";
+        EXPECT_NE(descriptionText.find(".B " + command + "\n"), std::string::npos)
+            << command << " in DESCRIPTION";
 }
 
 TEST(ManPage, FillsTheFrame)
