@@ -217,6 +217,7 @@ std::vector<std::string> ComparisonWarnings(const TimedRun& oldRun, const TimedR
          {Condition{"triangle", "give both the same --triangle and --point (or --seed)"},
           Condition{"points", "give both the same --triangle and --point (or --seed)"},
           Condition{"checks", "give both the same --triangle and --point (or --seed)"},
+          Condition{"moving_point", "give both --moving-point or neither"},
           Condition{"seed", "give both the same --seed and --timed-cases"},
           Condition{"timed_cases", "give both the same --seed and --timed-cases"},
           Condition{"threads", "give both the same --threads"}}) {

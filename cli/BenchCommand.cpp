@@ -254,6 +254,7 @@ analysis::TimedRun Timed(const BenchRun& run)
     timed.conditions["triangle"] = nlohmann::json(run.options.triangle).dump();
     timed.conditions["points"] = points.dump();
     timed.conditions["checks"] = nlohmann::json(run.options.checks).dump();
+    timed.conditions["moving_point"] = nlohmann::json(run.options.movingPoint).dump();
     timed.warnings = run.warnings;
     return timed;
 }

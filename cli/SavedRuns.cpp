@@ -170,8 +170,8 @@ nlohmann::json ParseFile(const std::string& path, std::string_view option)
     return nlohmann::json::parse(text);
 }
 
-// A condition's value as compact JSON: a number, a list of numbers or a list of lists of
-// numbers, as bench and study write them; anything else is not a saved run's.
+// A condition's value as compact JSON: a number, a flag, a list of numbers or a list of lists
+// of numbers, as bench and study write them; anything else is not a saved run's.
 std::string ConditionText(const nlohmann::json& value, const std::string& key, const std::string& where)
 {
     const auto flat = [](const nlohmann::json& list) {
@@ -179,7 +179,7 @@ std::string ConditionText(const nlohmann::json& value, const std::string& key, c
                std::all_of(list.begin(), list.end(), [](const nlohmann::json& v) { return v.is_number(); });
     };
     const bool shaped =
-        value.is_number() || flat(value) ||
+        value.is_number() || value.is_boolean() || flat(value) ||
         (value.is_array() && std::all_of(value.begin(), value.end(), [&](const nlohmann::json& v) { return flat(v); }));
     if (!shaped)
         throw UsageError(where + ": its " + key + " is malformed");
@@ -280,7 +280,7 @@ analysis::TimedRun BenchRunFromJson(const nlohmann::json& json, const std::strin
     if (run.rows.empty())
         throw UsageError(where + " holds no samples_ns: save a run with 'trilab-cli bench --format json'");
     run.environment = EnvironmentFromJson(ObjectOr(json, "environment"));
-    ReadConditions(json, {"triangle", "points", "checks"}, run, where);
+    ReadConditions(json, {"triangle", "points", "checks", "moving_point"}, run, where);
     ReadWarnings(json, run, where);
     return run;
 }
