@@ -281,6 +281,7 @@ analysis::TimedRun BenchRunFromJson(const nlohmann::json& json, const std::strin
         throw UsageError(where + " holds no samples_ns: save a run with 'trilab-cli bench --format json'");
     run.environment = EnvironmentFromJson(ObjectOr(json, "environment"));
     ReadConditions(json, {"triangle", "points", "checks", "moving_point"}, run, where);
+    run.conditions.emplace("moving_point", "false"); // saved before bench could move the point
     ReadWarnings(json, run, where);
     return run;
 }
