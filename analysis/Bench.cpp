@@ -3,7 +3,7 @@
 #include "Clocks.h"
 #include "Environment.h"
 #include "Random64.h"
-#include "measurement/Lab.h"
+#include "measurement/FormModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 
 #include "LiteralPointInTri.h"
 #include "geometry/PointInTri.h"
-#include "measurement/Lab.h"
+#include "measurement/FormModel.h"
 #include "measurement/RunTimeLib.h"
 
 #include <benchmark/benchmark.h>

@@ -116,7 +116,7 @@ void TRadioGroup::SetItemIndex(int index)
 }
 
 TFormMain::TFormMain(measurement::RandomBelow random, QWidget* parent)
-    : QWidget(parent), lab_(*this, measurement::GetTickCount, std::move(random))
+    : QWidget(parent), model_(*this, measurement::GetTickCount, std::move(random))
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("FormMain"));
@@ -223,12 +223,12 @@ void TFormMain::RenderTimerTimer()
 
     canvas_.Brush.Color = clBlack;
     canvas_.Pen.Color = clBlack;
-    const measurement::Triangle& t = lab_.TriPts();
+    const measurement::Triangle& t = model_.TriPts();
     canvas_.MoveTo(t[0], t[1]);
     canvas_.LineTo(t[2], t[3]);
     canvas_.LineTo(t[4], t[5]);
     canvas_.LineTo(t[0], t[1]);
-    const measurement::PixelPoint p = lab_.CheckPt();
+    const measurement::PixelPoint p = model_.CheckPt();
     canvas_.Ellipse(p.X - 2, p.Y - 2, p.X + 2, p.Y + 2);
 
     repaint(); // straight onto the screen, as the tick happens
@@ -242,13 +242,13 @@ void TFormMain::btnTriDrawClick()
 
 void TFormMain::FormClick()
 {
-    lab_.SetCheckPt(lab_.MousePt());
+    model_.SetCheckPt(model_.MousePt());
     RunCheck();
 }
 
 void TFormMain::FormMouseMove(int X, int Y)
 {
-    lab_.SetMousePt({X, Y});
+    model_.SetMousePt({X, Y});
 }
 
 void TFormMain::Button1Click()
@@ -264,7 +264,7 @@ void TFormMain::FormDestroy()
 
 void TFormMain::btnAutoStartClick()
 {
-    lab_.RunBatch();
+    model_.RunBatch();
 }
 
 // --- Window events ----------------------------------------------------------------------
@@ -375,7 +375,7 @@ std::string TFormMain::DecimalSeparator() const
 void TFormMain::SetStatusText(std::string_view text)
 {
     // Only a run writes its verdict here, and before it processes events: the scene is its own.
-    lastRun_ = Scene{lab_.TriPts(), lab_.CheckPt()};
+    lastRun_ = Scene{model_.TriPts(), model_.CheckPt()};
     SetCaption(labStatus, text);
 }
 void TFormMain::SetCodeTimeText(std::string_view text)

@@ -3,7 +3,7 @@
 // The main window. How the parts meet:
 //  - TFormMain builds its controls from the design values and binds each window event to a
 //    handler named after the component and the event (FormClick, btnTriDrawClick, ...).
-//  - The scene, the measured run, the statistics and the batch live in measurement::Lab, which
+//  - The scene, the measured run, the statistics and the batch live in measurement::FormModel, which
 //    the window owns and which sees the window only through measurement::FormView.
 //  - Every handler runs through Handle(): errors go to the application's standard error report,
 //    and a close request that arrives while a handler runs (runs process pending events, so
@@ -14,7 +14,7 @@
 
 #include "Canvas.h"
 #include "measurement/FormView.h"
-#include "measurement/Lab.h"
+#include "measurement/FormModel.h"
 
 #include <QGroupBox>
 #include <QWidget>
@@ -59,7 +59,7 @@ public:
     ~TFormMain() override;
 
     /// Read-only view of the scene and statistics, for tests and diagnostics.
-    const measurement::Lab& State() const { return lab_; }
+    const measurement::FormModel& State() const { return model_; }
     /// The last frame the timer drew.
     const QImage& Frame() const { return canvas_.Image(); }
 
@@ -86,10 +86,10 @@ private:
     void btnAutoStartClick();
 
     // Measurement operations.
-    void NewTriangle() { lab_.NewTriangle(); }
-    void RunCheck() { lab_.RunCheck(); }
-    void ClearStats() { lab_.ClearStats(); }
-    void ShowStats() { lab_.ShowStats(); }
+    void NewTriangle() { model_.NewTriangle(); }
+    void RunCheck() { model_.RunCheck(); }
+    void ClearStats() { model_.ClearStats(); }
+    void ShowStats() { model_.ShowStats(); }
 
     template <typename Handler>
     void Handle(Handler&& handler);
@@ -127,7 +127,7 @@ private:
     QPushButton* btnAutoStart;
     QCheckBox* cbDraw;
 
-    measurement::Lab lab_;
+    measurement::FormModel model_;
     Canvas canvas_;
     std::string decimalSeparator_;
     bool clickArmed_ = false; // the left button went down on the drawing area

@@ -1,4 +1,4 @@
-#include "Lab.h"
+#include "FormModel.h"
 
 #include "RunTimeLib.h"
 #include "Texts.h"
@@ -36,12 +36,12 @@ geometry::PointTest TestAt(int index)
     return geometry::kPointTests[static_cast<std::size_t>(index)];
 }
 
-Lab::Lab(FormView& view, TickCounter tick, RandomBelow random)
+FormModel::FormModel(FormView& view, TickCounter tick, RandomBelow random)
     : view_(view), tick_(std::move(tick)), random_(std::move(random))
 {
 }
 
-PixelPoint Lab::RandomPoint()
+PixelPoint FormModel::RandomPoint()
 {
     PixelPoint point;
     point.X = random_(view_.ClientWidth() - view_.PanelWidth());
@@ -49,7 +49,7 @@ PixelPoint Lab::RandomPoint()
     return point;
 }
 
-void Lab::NewTriangle()
+void FormModel::NewTriangle()
 {
     for (std::size_t vertex = 0; vertex < 3; ++vertex) {
         const PixelPoint p = RandomPoint();
@@ -58,7 +58,7 @@ void Lab::NewTriangle()
     }
 }
 
-void Lab::RunCheck()
+void FormModel::RunCheck()
 {
     const std::int32_t n = StrToInt(view_.IterText());
     const geometry::PointTest test = TestAt(view_.AlgoIndex());
@@ -72,12 +72,12 @@ void Lab::RunCheck()
     view_.ProcessMessages();
 }
 
-void Lab::ClearStats()
+void FormModel::ClearStats()
 {
     runTimes_ = std::vector<std::int32_t>{};
 }
 
-void Lab::ShowStats()
+void FormModel::ShowStats()
 {
     std::uint32_t sum = 0; // wraps in 32 bits, read as signed below
     for (const std::int32_t time : runTimes_)
@@ -93,7 +93,7 @@ void Lab::ShowStats()
     view_.SetMeanTimeText(std::string(texts::kMeanTime) + FormatFixed4(mean, view_.DecimalSeparator()));
 }
 
-void Lab::RunBatch()
+void FormModel::RunBatch()
 {
     std::int32_t count = 0;
     try {

@@ -2,7 +2,7 @@
 
 // The state behind the window and the operations on it: the scene (triangle, mouse
 // position, point under test), the measured run and the run statistics, and the
-// automation batch. The window owns one Lab and reaches it through FormView, so all
+// automation batch. The window owns one FormModel and reaches it through FormView, so all
 // of this builds and runs without a window.
 
 #include "FormView.h"
@@ -40,9 +40,9 @@ TimedChecks TimeChecks(geometry::PointTest test, const Triangle& triangle, Pixel
 /// The test at a choice index 0..3; throws std::out_of_range for any other index.
 geometry::PointTest TestAt(int index);
 
-class Lab {
+class FormModel {
 public:
-    Lab(FormView& view, TickCounter tick, RandomBelow random);
+    FormModel(FormView& view, TickCounter tick, RandomBelow random);
 
     /// Replaces the three vertices with random points of the drawing area.
     void NewTriangle();

@@ -1,5 +1,5 @@
 #include "FakeView.h"
-#include "measurement/Lab.h"
+#include "measurement/FormModel.h"
 #include "measurement/RunTimeLib.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using measurement::Lab;
+using measurement::FormModel;
 using measurement::PixelPoint;
 using measurement::Triangle;
 using testing_support::FakeTicks;
@@ -46,7 +46,7 @@ protected:
     FakeTicks ticks;
     std::vector<std::int32_t> bounds;
     std::int32_t next = 0;
-    Lab lab;
+    FormModel lab;
 };
 
 TEST_F(LabTest, RunWritesVerdictTimeCountAndMeanInOrderThenProcessesEvents)
@@ -246,7 +246,7 @@ TEST_F(LabTest, NewTriangleDrawsSixCoordinatesReadingTheSizesEachTime)
     lab.SetCheckPt({5, 6});
     RecordRuns({15});
     // Shrink the window between draws: every draw must see the current size.
-    Lab resizing(view, std::ref(ticks), [&](std::int32_t bound) {
+    FormModel resizing(view, std::ref(ticks), [&](std::int32_t bound) {
         bounds.push_back(bound);
         view.clientWidth -= 5;
         return bound - 1;
@@ -266,7 +266,7 @@ TEST(LabRandom, TrianglesStayInsideTheDrawingArea)
 {
     FakeView view;
     measurement::Random random(99);
-    Lab lab(view, measurement::GetTickCount, [&](std::int32_t bound) { return random.Below(bound); });
+    FormModel lab(view, measurement::GetTickCount, [&](std::int32_t bound) { return random.Below(bound); });
     for (int i = 0; i < 500; ++i) {
         lab.NewTriangle();
         for (std::size_t k = 0; k < 6; k += 2) {
@@ -363,7 +363,7 @@ TEST_F(BatchTest, HorizontalCAStopsAtTheFirstPointWithFewerThanTwoCrossings)
     view.autoIterText = "5";
     const std::vector<std::int32_t> draws{5, 100, 6, 100, 100, 100}; // (5,100), (6,100), (100,100)
     std::size_t drawn = 0;
-    Lab scripted(view, std::ref(ticks), [&](std::int32_t) { return draws[drawn++]; });
+    FormModel scripted(view, std::ref(ticks), [&](std::int32_t) { return draws[drawn++]; });
     scripted.SetTriPts({10, 10, 100, 200, 200, 10});
     EXPECT_THROW(scripted.RunBatch(), geometry::ArithmeticError);
     EXPECT_EQ(scripted.RunCount(), 2);
