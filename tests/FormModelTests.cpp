@@ -22,9 +22,9 @@ constexpr Triangle kT1{10, 10, 200, 50, 60, 180};
 constexpr Triangle kHorizontalAB{10, 10, 200, 10, 100, 150};
 
 // A fixture with a fake window, scripted ticks and a recording random source.
-class LabTest : public testing::Test {
+class FormModelTest : public testing::Test {
 protected:
-    LabTest() : lab(view, std::ref(ticks), [this](std::int32_t bound) { return Draw(bound); }) {}
+    FormModelTest() : model(view, std::ref(ticks), [this](std::int32_t bound) { return Draw(bound); }) {}
 
     std::int32_t Draw(std::int32_t bound)
     {
@@ -38,7 +38,7 @@ protected:
         view.iterText = "0";
         for (const std::int32_t t : times) {
             ticks.Push(1000, 1000 + static_cast<std::uint32_t>(t));
-            lab.RunCheck();
+            model.RunCheck();
         }
     }
 
@@ -46,20 +46,20 @@ protected:
     FakeTicks ticks;
     std::vector<std::int32_t> bounds;
     std::int32_t next = 0;
-    FormModel lab;
+    FormModel model;
 };
 
-TEST_F(LabTest, RunWritesVerdictTimeCountAndMeanInOrderThenProcessesEvents)
+TEST_F(FormModelTest, RunWritesVerdictTimeCountAndMeanInOrderThenProcessesEvents)
 {
-    lab.SetTriPts(kT1);
-    lab.SetCheckPt({80, 80});
+    model.SetTriPts(kT1);
+    model.SetCheckPt({80, 80});
     view.iterText = "1000";
     ticks.Push(5000, 5015);
     view.onProcessMessages = [&] {
         EXPECT_EQ(view.writes.size(), 4u) << "events processed before the labels";
     };
 
-    lab.RunCheck();
+    model.RunCheck();
 
     const std::vector<std::pair<std::string, std::string>> expected{
         {"labStatus", "Точка в треугольнике!"},
@@ -69,7 +69,7 @@ TEST_F(LabTest, RunWritesVerdictTimeCountAndMeanInOrderThenProcessesEvents)
     };
     EXPECT_EQ(view.writes, expected);
     EXPECT_EQ(view.processMessagesCalls, 1);
-    EXPECT_EQ(lab.RunTimes(), std::vector<std::int32_t>{15});
+    EXPECT_EQ(model.RunTimes(), std::vector<std::int32_t>{15});
 }
 
 struct Choice {
@@ -86,37 +86,37 @@ const Choice kChoices[] = {
     {"lines", 3, "Точка в треугольнике!"},
 };
 
-class LabChoice : public LabTest, public testing::WithParamInterface<Choice> {};
+class FormModelChoice : public FormModelTest, public testing::WithParamInterface<Choice> {};
 
-TEST_P(LabChoice, RunUsesTheChosenTest)
+TEST_P(FormModelChoice, RunUsesTheChosenTest)
 {
-    lab.SetTriPts(kT1);
-    lab.SetCheckPt({105, 30});
+    model.SetTriPts(kT1);
+    model.SetCheckPt({105, 30});
     view.algoIndex = GetParam().algoIndex;
-    lab.RunCheck();
+    model.RunCheck();
     EXPECT_EQ(view.Last("labStatus"), GetParam().status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tests, LabChoice, testing::ValuesIn(kChoices),
+INSTANTIATE_TEST_SUITE_P(Tests, FormModelChoice, testing::ValuesIn(kChoices),
                          [](const testing::TestParamInfo<Choice>& row) {
                              return std::string(row.param.name);
                          });
 
-class LabNoChecks : public LabTest, public testing::WithParamInterface<const char*> {};
+class FormModelNoChecks : public FormModelTest, public testing::WithParamInterface<const char*> {};
 
-TEST_P(LabNoChecks, StillReportsOutsideAndRecordsTheTime)
+TEST_P(FormModelNoChecks, StillReportsOutsideAndRecordsTheTime)
 {
-    lab.SetTriPts(kT1);
-    lab.SetCheckPt({80, 80}); // inside, but nothing is checked
+    model.SetTriPts(kT1);
+    model.SetCheckPt({80, 80}); // inside, but nothing is checked
     view.iterText = GetParam();
     ticks.Push(7, 7);
-    lab.RunCheck();
+    model.RunCheck();
     EXPECT_EQ(view.Last("labStatus"), "Точка ВНЕ треугольника");
     EXPECT_EQ(view.Last("labCodeTime"), "Время выполнения кода: 0");
     EXPECT_EQ(view.Last("labCount"), "Всего итераций: 1");
 }
 
-INSTANTIATE_TEST_SUITE_P(ZeroAndNegative, LabNoChecks, testing::Values("0", "-5", "-2147483648"));
+INSTANTIATE_TEST_SUITE_P(ZeroAndNegative, FormModelNoChecks, testing::Values("0", "-5", "-2147483648"));
 
 int g_calls = 0;
 bool CountingTest(float, float, float, float, float, float, float px, float)
@@ -136,50 +136,58 @@ TEST(TimeChecks, CallsTheTestExactlyNTimesAndKeepsTheLastVerdict)
     }
 }
 
-TEST_F(LabTest, ConversionErrorChangesNothing)
-{
-    RecordRuns({15});
-    view.writes.clear();
-    const int readsBefore = ticks.reads;
-    view.iterText = "4 000 000";
-    try {
-        lab.RunCheck();
-        FAIL() << "no error";
-    } catch (const measurement::EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'4 000 000' is not a valid integer value");
-    }
-    EXPECT_TRUE(view.writes.empty());
-    EXPECT_EQ(lab.RunCount(), 1);
-    EXPECT_EQ(ticks.reads, readsBefore);
-}
+// A run that fails, in the conversion of the count or in the test's arithmetic, leaves every
+// control and the recorded runs as they were, and lets no event through.
+struct FailedRun {
+    const char* name;
+    void (*setUp)(FormModel& model, FakeView& view);
+    const char* message;
+    int ticksRead; // the conversion fails before the clock is read; the test once the run starts
+};
 
-TEST_F(LabTest, ArithmeticErrorChangesNothing)
+const FailedRun kFailedRuns[] = {
+    {"conversion_error", [](FormModel&, FakeView& view) { view.iterText = "4 000 000"; },
+     "'4 000 000' is not a valid integer value", 0},
+    {"arithmetic_error",
+     [](FormModel& model, FakeView& view) {
+         model.SetTriPts(kHorizontalAB);
+         model.SetCheckPt({100, 50});
+         view.algoIndex = 3;
+         view.iterText = "4000000";
+     },
+     "Floating point division by zero", 1},
+};
+
+class FailedRunTest : public FormModelTest, public testing::WithParamInterface<FailedRun> {};
+
+TEST_P(FailedRunTest, ChangesNothing)
 {
     RecordRuns({15});
     view.writes.clear();
-    const int eventsBefore = view.processMessagesCalls;
-    lab.SetTriPts(kHorizontalAB);
-    lab.SetCheckPt({100, 50});
-    view.algoIndex = 3;
-    view.iterText = "4000000";
+    const int readsBefore = ticks.reads, eventsBefore = view.processMessagesCalls;
+    GetParam().setUp(model, view);
     try {
-        lab.RunCheck();
+        model.RunCheck();
         FAIL() << "no error";
-    } catch (const geometry::ArithmeticError& e) {
-        EXPECT_STREQ(e.what(), "Floating point division by zero");
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), GetParam().message);
     }
     EXPECT_TRUE(view.writes.empty());
-    EXPECT_EQ(lab.RunTimes(), std::vector<std::int32_t>{15});
+    EXPECT_EQ(model.RunTimes(), std::vector<std::int32_t>{15});
+    EXPECT_EQ(ticks.reads, readsBefore + GetParam().ticksRead);
     EXPECT_EQ(view.processMessagesCalls, eventsBefore);
 }
 
-TEST_F(LabTest, ElapsedTimeWrapsWithTheTickCounter)
+INSTANTIATE_TEST_SUITE_P(Errors, FailedRunTest, testing::ValuesIn(kFailedRuns),
+                         [](const testing::TestParamInfo<FailedRun>& row) { return std::string(row.param.name); });
+
+TEST_F(FormModelTest, ElapsedTimeWrapsWithTheTickCounter)
 {
     view.iterText = "0";
     ticks.Push(0xFFFF'FFF0u, 0x0000'0005u);
-    lab.RunCheck();
+    model.RunCheck();
     EXPECT_EQ(view.Last("labCodeTime"), "Время выполнения кода: 21");
-    EXPECT_EQ(lab.RunTimes(), std::vector<std::int32_t>{21});
+    EXPECT_EQ(model.RunTimes(), std::vector<std::int32_t>{21});
 }
 
 struct MeanCase {
@@ -207,7 +215,7 @@ const MeanCase kMeans[] = {
     {"sum_wraps_in_32_bits", {INT32_MAX, 2}, ",", "Всего итераций: 2", "Среднее время: -1073741823,5000"},
 };
 
-class LabMean : public LabTest, public testing::WithParamInterface<MeanCase> {};
+class LabMean : public FormModelTest, public testing::WithParamInterface<MeanCase> {};
 
 TEST_P(LabMean, CountAndMeanTexts)
 {
@@ -222,16 +230,16 @@ INSTANTIATE_TEST_SUITE_P(Examples, LabMean, testing::ValuesIn(kMeans),
                              return std::string(row.param.name);
                          });
 
-TEST_F(LabTest, ClearingForgetsTheRunsAndTheNextRunStartsAfresh)
+TEST_F(FormModelTest, ClearingForgetsTheRunsAndTheNextRunStartsAfresh)
 {
     RecordRuns({15, 16, 31});
     view.writes.clear();
-    lab.ClearStats();
+    model.ClearStats();
     EXPECT_TRUE(view.writes.empty()) << "clearing writes no control";
-    EXPECT_EQ(lab.RunCount(), 0);
-    EXPECT_EQ(lab.RunTimes().capacity(), 0u) << "storage released";
+    EXPECT_EQ(model.RunCount(), 0);
+    EXPECT_EQ(model.RunTimes().capacity(), 0u) << "storage released";
 
-    lab.ShowStats();
+    model.ShowStats();
     EXPECT_EQ(view.Last("labCount"), "Всего итераций: 0");
     EXPECT_EQ(view.Last("labMeanTime"), "Среднее время: 0");
 
@@ -240,10 +248,10 @@ TEST_F(LabTest, ClearingForgetsTheRunsAndTheNextRunStartsAfresh)
     EXPECT_EQ(view.Last("labMeanTime"), "Среднее время: 16,0000");
 }
 
-TEST_F(LabTest, NewTriangleDrawsSixCoordinatesReadingTheSizesEachTime)
+TEST_F(FormModelTest, NewTriangleDrawsSixCoordinatesReadingTheSizesEachTime)
 {
-    lab.SetMousePt({3, 4});
-    lab.SetCheckPt({5, 6});
+    model.SetMousePt({3, 4});
+    model.SetCheckPt({5, 6});
     RecordRuns({15});
     // Shrink the window between draws: every draw must see the current size.
     FormModel resizing(view, std::ref(ticks), [&](std::int32_t bound) {
@@ -256,42 +264,42 @@ TEST_F(LabTest, NewTriangleDrawsSixCoordinatesReadingTheSizesEachTime)
     EXPECT_EQ(resizing.TriPts(), (Triangle{685, 490, 675, 490, 665, 490}));
 
     view.clientWidth = 906;
-    lab.NewTriangle();
-    EXPECT_EQ(lab.MousePt(), (PixelPoint{3, 4}));
-    EXPECT_EQ(lab.CheckPt(), (PixelPoint{5, 6}));
-    EXPECT_EQ(lab.RunCount(), 1);
+    model.NewTriangle();
+    EXPECT_EQ(model.MousePt(), (PixelPoint{3, 4}));
+    EXPECT_EQ(model.CheckPt(), (PixelPoint{5, 6}));
+    EXPECT_EQ(model.RunCount(), 1);
 }
 
 TEST(LabRandom, TrianglesStayInsideTheDrawingArea)
 {
     FakeView view;
     measurement::Random random(99);
-    FormModel lab(view, measurement::GetTickCount, [&](std::int32_t bound) { return random.Below(bound); });
+    FormModel model(view, measurement::GetTickCount, [&](std::int32_t bound) { return random.Below(bound); });
     for (int i = 0; i < 500; ++i) {
-        lab.NewTriangle();
+        model.NewTriangle();
         for (std::size_t k = 0; k < 6; k += 2) {
-            ASSERT_GE(lab.TriPts()[k], 0);
-            ASSERT_LE(lab.TriPts()[k], 685);
-            ASSERT_GE(lab.TriPts()[k + 1], 0);
-            ASSERT_LE(lab.TriPts()[k + 1], 490);
+            ASSERT_GE(model.TriPts()[k], 0);
+            ASSERT_LE(model.TriPts()[k], 685);
+            ASSERT_GE(model.TriPts()[k + 1], 0);
+            ASSERT_LE(model.TriPts()[k + 1], 490);
         }
     }
     view.clientWidth = 220; // no room beside the panel
-    lab.NewTriangle();
-    EXPECT_EQ(lab.TriPts()[0], 0);
-    EXPECT_EQ(lab.TriPts()[2], 0);
-    EXPECT_EQ(lab.TriPts()[4], 0);
+    model.NewTriangle();
+    EXPECT_EQ(model.TriPts()[0], 0);
+    EXPECT_EQ(model.TriPts()[2], 0);
+    EXPECT_EQ(model.TriPts()[4], 0);
 }
 
 } // namespace
 
 namespace {
 
-class BatchTest : public LabTest {
+class BatchTest : public FormModelTest {
 protected:
     BatchTest()
     {
-        lab.SetTriPts(kT1);
+        model.SetTriPts(kT1);
         view.iterText = "0";
     }
 };
@@ -300,10 +308,10 @@ TEST_F(BatchTest, EachSimulationRunsAtARandomPointOfTheDrawingArea)
 {
     view.autoIterText = "3";
     std::vector<PixelPoint> tested;
-    view.onProcessMessages = [&] { tested.push_back(lab.CheckPt()); };
+    view.onProcessMessages = [&] { tested.push_back(model.CheckPt()); };
     next = 100;
-    lab.RunBatch();
-    EXPECT_EQ(lab.RunCount(), 3);
+    model.RunBatch();
+    EXPECT_EQ(model.RunCount(), 3);
     EXPECT_EQ(bounds, (std::vector<std::int32_t>{686, 491, 686, 491, 686, 491}));
     EXPECT_EQ(tested, (std::vector<PixelPoint>{{100, 101}, {102, 103}, {104, 105}}));
     EXPECT_EQ(view.Last("labCount"), "Всего итераций: 3");
@@ -314,8 +322,8 @@ class BatchNothing : public BatchTest, public testing::WithParamInterface<const 
 TEST_P(BatchNothing, ChangesAndShowsNothing)
 {
     view.autoIterText = GetParam();
-    lab.RunBatch(); // no error either: a bad count is ignored
-    EXPECT_EQ(lab.RunCount(), 0);
+    model.RunBatch(); // no error either: a bad count is ignored
+    EXPECT_EQ(model.RunCount(), 0);
     EXPECT_TRUE(view.writes.empty());
     EXPECT_TRUE(bounds.empty());
 }
@@ -325,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, BatchNothing, testing::Values("0", "-3", "-2147
 TEST_F(BatchTest, CountIsReadOnceButTheRunSettingsAreReadByEveryRun)
 {
     view.autoIterText = "3";
-    lab.SetCheckPt({80, 80});
+    model.SetCheckPt({80, 80});
     int simulations = 0;
     view.onProcessMessages = [&] {
         if (++simulations == 1) {
@@ -333,24 +341,24 @@ TEST_F(BatchTest, CountIsReadOnceButTheRunSettingsAreReadByEveryRun)
             view.iterText = "bad";     // the next simulation reads it
         }
     };
-    EXPECT_THROW(lab.RunBatch(), measurement::EConvertError);
-    EXPECT_EQ(lab.RunCount(), 1);
+    EXPECT_THROW(model.RunBatch(), measurement::EConvertError);
+    EXPECT_EQ(model.RunCount(), 1);
 
     view.iterText = "0";
     view.autoIterText = "2";
     view.onProcessMessages = [&] { view.autoIterText = "100"; };
-    lab.RunBatch();
-    EXPECT_EQ(lab.RunCount(), 3);
+    model.RunBatch();
+    EXPECT_EQ(model.RunCount(), 3);
 }
 
 TEST_F(BatchTest, ArithmeticErrorStopsTheBatchAtItsFirstSimulation)
 {
-    lab.SetTriPts(kHorizontalAB);
+    model.SetTriPts(kHorizontalAB);
     view.algoIndex = 3;
     view.iterText = "1";
     view.autoIterText = "50";
-    EXPECT_THROW(lab.RunBatch(), geometry::ArithmeticError);
-    EXPECT_EQ(lab.RunCount(), 0);
+    EXPECT_THROW(model.RunBatch(), geometry::ArithmeticError);
+    EXPECT_EQ(model.RunCount(), 0);
     EXPECT_EQ(bounds.size(), 2u) << "one random point drawn, then the batch ended";
 }
 
@@ -382,16 +390,16 @@ TEST_F(BatchTest, AnErrorHandledBetweenSimulationsDoesNotEndTheBatch)
         const std::string saved = view.iterText;
         view.iterText = "oops";
         try {
-            lab.RunCheck();
+            model.RunCheck();
         } catch (const measurement::EConvertError&) {
             ++reported;
         }
         view.iterText = saved;
         nested = false;
     };
-    lab.RunBatch();
+    model.RunBatch();
     EXPECT_EQ(reported, 4);
-    EXPECT_EQ(lab.RunCount(), 4);
+    EXPECT_EQ(model.RunCount(), 4);
 }
 
 } // namespace
