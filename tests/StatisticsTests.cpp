@@ -1,0 +1,181 @@
+// The figures behind bench and --compare: a run's median and its interval, the Hodges-Lehmann
+// shift with its interval and test, the rows two runs share, and the x87 control word a run reads.
+
+#include "analysis/Bench.h"
+#include "analysis/Compare.h"
+#include "analysis/Environment.h"
+#include "analysis/Methods.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SummaryCase {
+    const char* name;
+    std::vector<double> samples;
+    double median, ciLow, ciHigh;
+};
+
+// The interval is the order statistics n/2 -+ 0.98 sqrt(n): ranks 6 and 16 of 20; with three
+// samples it is the whole range.
+const SummaryCase kSummaries[] = {
+    {"twenty", {20, 1, 19, 2, 18, 3, 17, 4, 16, 5, 15, 6, 14, 7, 13, 8, 12, 9, 11, 10}, 10.5, 6, 16},
+    {"three", {3, 1, 2}, 2, 1, 3},
+    {"one", {7}, 7, 7, 7},
+};
+
+class BenchSummary : public testing::TestWithParam<SummaryCase> {};
+
+TEST_P(BenchSummary, MedianAndItsConfidenceInterval)
+{
+    const analysis::Summary s = analysis::Summarize(GetParam().samples);
+    EXPECT_DOUBLE_EQ(s.median, GetParam().median);
+    EXPECT_DOUBLE_EQ(s.ciLow, GetParam().ciLow);
+    EXPECT_DOUBLE_EQ(s.ciHigh, GetParam().ciHigh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BenchSummary, testing::ValuesIn(kSummaries),
+                         [](const testing::TestParamInfo<SummaryCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+struct ShiftCase {
+    const char* name;
+    std::vector<double> x, y;
+    double shift, low, high, confidence, pValue;
+    bool exact;
+};
+
+// Worked out by hand (and by enumerating every rank order) in R's wilcox.test(x, y,
+// conf.int = TRUE) convention: the interval is the k-th smallest and k-th largest of the m n
+// differences x_i - y_j, k the lower 2.5 % quantile of the Mann-Whitney statistic W (at least
+// 1), and it holds 1 - 2 P(W <= k - 1). Exact when both samples are under 50 and nothing ties;
+// otherwise k and the p-value come from the normal approximation with the ties' correction and
+// a continuity correction, where R would invert the statistic numerically instead.
+const ShiftCase kShifts[] = {
+    // The 25 differences sorted: -4.5 -3 -2.5 ... 7 7 8 9; the 13th is 2.5. P(W <= 2) = 4/252
+    // and P(W <= 3) = 7/252, so k = 3: the 3rd and 23rd. W = 19 of 25 pairs: p = 2 P(W <= 6).
+    {"exact_five_each", {1.5, 3, 4.5, 7, 9}, {0, 1, 2, 4, 6}, 2.5, -2.5, 7, 1 - 8.0 / 252, 56.0 / 252, true},
+    {"exact_four_against_seven",
+     {10, 12, 15, 11},
+     {1, 3, 8, 9.5, 13, 14, 2},
+     4.75,
+     -2,
+     11,
+     1 - 28.0 / 660,
+     0.16363636363636358,
+     true},
+    // Three against three cannot reach 95 %: P(W = 0) = 1/20, so the interval is the whole range
+    // and holds only 90 %, though every x exceeds every y.
+    {"too_few_three_each", {4, 5, 6}, {1, 2, 3}, 3, 1, 5, 0.9, 0.1, true},
+    {"ties_normal",
+     {1, 2, 2, 3, 5, 5, 6},
+     {0, 1, 1, 2, 4, 4},
+     1,
+     -1,
+     4,
+     0.964313562604526,
+     0.16876651651290842,
+     false},
+    {"sixty_each_normal",
+     [] {
+         std::vector<double> v;
+         for (int i = 0; i < 60; ++i)
+             v.push_back(3 + 0.5 * i);
+         return v;
+     }(),
+     [] {
+         std::vector<double> v;
+         for (int i = 0; i < 60; ++i)
+             v.push_back(0.25 + 0.5 * i);
+         return v;
+     }(),
+     2.75, -0.75, 6.25, 0.9500470427264741, 0.0988004799200349, false},
+};
+
+class HodgesLehmann : public testing::TestWithParam<ShiftCase> {};
+
+TEST_P(HodgesLehmann, EstimateIntervalAndTest)
+{
+    const ShiftCase& c = GetParam();
+    const analysis::ShiftEstimate e = analysis::HodgesLehmann(c.x, c.y);
+    EXPECT_DOUBLE_EQ(e.shift, c.shift);
+    EXPECT_DOUBLE_EQ(e.low, c.low);
+    EXPECT_DOUBLE_EQ(e.high, c.high);
+    EXPECT_NEAR(e.confidence, c.confidence, 1e-12);
+    EXPECT_NEAR(e.pValue, c.pValue, 1e-12);
+    EXPECT_EQ(e.exact, c.exact);
+    // The shift of y against x is the mirror image.
+    const analysis::ShiftEstimate mirror = analysis::HodgesLehmann(c.y, c.x);
+    EXPECT_DOUBLE_EQ(mirror.shift, -c.shift);
+    EXPECT_DOUBLE_EQ(mirror.low, -c.high);
+    EXPECT_DOUBLE_EQ(mirror.high, -c.low);
+    EXPECT_NEAR(mirror.pValue, c.pValue, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HodgesLehmann, testing::ValuesIn(kShifts),
+                         [](const testing::TestParamInfo<ShiftCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST(CompareRuns, MatchesRowsByNameInTheNewOrderAndSaysWhatTheIntervalSays)
+{
+    std::vector<double> base;
+    for (int i = 0; i < 20; ++i)
+        base.push_back(10 + 0.01 * i);
+    const auto scaled = [&](double factor) {
+        std::vector<double> v;
+        for (const double b : base)
+            v.push_back(b * factor);
+        return v;
+    };
+    const std::vector<analysis::NamedSamples> before{
+        {"area", base}, {"sides", base}, {"vector", base}, {"only_old", base}};
+    const std::vector<analysis::NamedSamples> after{
+        {"vector", base}, {"sides", scaled(0.5)}, {"area", scaled(1.25)}, {"only_new", base}};
+    const std::vector<analysis::Comparison> c = analysis::CompareRuns(before, after);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0].name, "vector");
+    EXPECT_DOUBLE_EQ(c[0].ratio, 1);
+    EXPECT_LT(c[0].low, 1);
+    EXPECT_GT(c[0].high, 1);
+    EXPECT_EQ(analysis::Describe(c[0].verdict), "no significant change");
+    EXPECT_EQ(c[1].name, "sides");
+    EXPECT_NEAR(c[1].ratio, 0.5, 1e-12); // each pair's ratio mirrors another's about the factor
+    EXPECT_LT(c[1].high, 1);
+    EXPECT_EQ(analysis::Describe(c[1].verdict), "faster");
+    EXPECT_EQ(c[2].name, "area");
+    EXPECT_NEAR(c[2].ratio, 1.25, 1e-12);
+    EXPECT_GT(c[2].low, 1);
+    EXPECT_EQ(analysis::Describe(c[2].verdict), "slower");
+    EXPECT_NEAR(c[2].oldMedian, 10.095, 1e-9);
+    EXPECT_NEAR(c[2].newMedian, 10.095 * 1.25, 1e-9);
+
+    // Three samples a side never reach 95 %: no verdict, however clear the difference looks.
+    const std::vector<analysis::Comparison> few =
+        analysis::CompareRuns({{"area", {1, 1.1, 1.2}}}, {{"area", {2, 2.1, 2.2}}});
+    ASSERT_EQ(few.size(), 1u);
+    EXPECT_GT(few[0].low, 1);
+    EXPECT_EQ(few[0].verdict, analysis::Verdict::NoSignificantChange);
+}
+
+TEST(RunBench, ReadsTheX87ControlWordOfItsOwnThread)
+{
+    analysis::BenchOptions options;
+    options.checks = 100;
+    options.repetitions = 1;
+    options.triangle = {10, 10, 200, 50, 60, 180};
+    options.points = {{80, 80}};
+    options.methods = {analysis::FindMethod("area")};
+    const std::uint16_t saved = analysis::ReadX87ControlWord();
+    analysis::WriteX87ControlWord(0x027f);
+    const analysis::BenchResult result = analysis::RunBench(options);
+    analysis::WriteX87ControlWord(saved);
+    EXPECT_EQ(result.x87ControlWord, 0x027f);
+    EXPECT_EQ(analysis::ReadX87ControlWord(), saved);
+}
+
+} // namespace
