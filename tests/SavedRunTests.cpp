@@ -129,7 +129,8 @@ const HostileRun kHostileRuns[] = {
      "holds more warnings than a run gives"},
 };
 
-class HostileSavedRun : public testing::TestWithParam<HostileRun> {
+// A folder of saved runs for one test.
+class SavedRunFiles : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -147,6 +148,8 @@ protected:
 
     std::filesystem::path dir;
 };
+
+class HostileSavedRun : public SavedRunFiles, public testing::WithParamInterface<HostileRun> {};
 
 // As the old run with nothing else asked, the command would time: the file must stop it first.
 TEST_P(HostileSavedRun, IsAUsageErrorNamingTheFileBeforeAnyTiming)
@@ -168,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileSavedRun, testing::ValuesIn(kHostileRuns)
 
 // A file name that is not UTF-8 is the user's to choose: the run it compares with still prints,
 // as valid JSON.
-TEST_F(HostileSavedRun, AFileNameThatIsNotUtf8StillGivesValidJson)
+TEST_F(SavedRunFiles, AFileNameThatIsNotUtf8StillGivesValidJson)
 {
     const std::string path = Write("old\xe9.json", BenchRun(BenchRow("area") + ", " + BenchRow("loop")));
     const CliRun run = Cli({"bench", "--compare", path, "--format", "json", "--methods", "area", "--checks", "1000",
@@ -187,7 +190,7 @@ namespace {
 
 // A run's most, 1000 samples a row (bench's and study's bound on --repetitions), is read; one
 // more is refused (the table above).
-TEST_F(HostileSavedRun, AThousandSamplesARowAreARunsMost)
+TEST_F(SavedRunFiles, AThousandSamplesARowAreARunsMost)
 {
     std::string samples = "[";
     for (int i = 0; i < 1000; ++i)
@@ -199,5 +202,101 @@ TEST_F(HostileSavedRun, AThousandSamplesARowAreARunsMost)
     EXPECT_EQ(j["methods"][0]["old_samples"], 1000);
     EXPECT_EQ(j["methods"][0]["verdict"], "no significant change");
 }
+
+} // namespace
+
+namespace {
+
+// bench and study compare their runs through one flow: each command, given saved runs with chosen
+// samples, says the same of them in each format.
+struct CompareFlow {
+    const char* command;
+    const char* rowKind;
+    const char* row; // the row that slowed down, as the output names it
+    std::string (*run)(const std::vector<double>& area, const std::vector<double>& loop, const char* cpu);
+};
+
+std::vector<double> Spread(double first)
+{
+    std::vector<double> v;
+    for (int i = 0; i < 20; ++i)
+        v.push_back(first + 0.02 * ((i * 7) % 20)); // not in order, as rounds come; median first + 0.19
+    return v;
+}
+
+std::string Environment(const char* cpu)
+{
+    return std::string(R"("environment": {"cpu": {"model": ")") + cpu + R"("}}, )";
+}
+
+const CompareFlow kFlows[] = {
+    {"bench", "method", "area",
+     [](const std::vector<double>& area, const std::vector<double>& loop, const char* cpu) {
+         return BenchRun(BenchRow("area", nlohmann::json(area).dump()) + ", " +
+                             BenchRow("loop", nlohmann::json(loop).dump()),
+                         Environment(cpu));
+     }},
+    {"study", "class/method", "pixel/area",
+     [](const std::vector<double>& area, const std::vector<double>& loop, const char* cpu) {
+         return StudyRun(StudyClass("pixel", BenchRow("area", nlohmann::json(area).dump()) + ", " +
+                                                 BenchRow("loop", nlohmann::json(loop).dump())),
+                         Environment(cpu));
+     }},
+};
+
+class CompareFlowTest : public SavedRunFiles, public testing::WithParamInterface<CompareFlow> {};
+
+TEST_P(CompareFlowTest, AKnownSlowdownIsSlowerInEveryFormatAndTheSameSamplesAreNoChange)
+{
+    const CompareFlow& flow = GetParam();
+    const std::string before = Write("old.json", flow.run(Spread(10), Spread(2), "Test CPU"));
+    const std::string after = Write("new.json", flow.run(Spread(12), Spread(2), "Test CPU"));
+
+    const CliRun json = Cli({flow.command, "--compare", before, after, "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    ASSERT_EQ(j["methods"].size(), 2u) << j;
+    const nlohmann::json& slower = j["methods"][0];
+    EXPECT_EQ(slower[flow.rowKind], flow.row);
+    EXPECT_EQ(slower["verdict"], "slower");
+    EXPECT_GT(slower["ci95_low"].get<double>(), 1.05); // beyond the noise band too
+    EXPECT_NEAR(slower["ratio"].get<double>(), 12.19 / 10.19, 0.002);
+    EXPECT_EQ(j["methods"][1]["verdict"], "no significant change");
+    EXPECT_DOUBLE_EQ(j["methods"][1]["ratio"].get<double>(), 1.0);
+    EXPECT_TRUE(j["warnings"].empty()) << j["warnings"];
+
+    const CliRun table = Cli({flow.command, "--compare", before, after});
+    ASSERT_EQ(table.status, 0) << table.err;
+    const std::size_t at = table.out.find("\n" + std::string(flow.row) + " ");
+    ASSERT_NE(at, std::string::npos) << table.out;
+    const std::string row = table.out.substr(at + 1, table.out.find('\n', at + 1) - at - 1);
+    EXPECT_TRUE(row.ends_with(" slower")) << row;
+
+    const CliRun csv = Cli({flow.command, "--compare", before, after, "--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
+              std::string(flow.rowKind) +
+                  ",old_median_ns,new_median_ns,old_samples,new_samples,ratio,ci95_low,ci95_high,confidence,"
+                  "p_value,exact,verdict");
+    EXPECT_NE(csv.out.find("\n" + std::string(flow.row) + ","), std::string::npos) << csv.out;
+}
+
+TEST_P(CompareFlowTest, WarnsWhenTheEnvironmentsDiffer)
+{
+    const CompareFlow& flow = GetParam();
+    const std::string before = Write("old.json", flow.run(Spread(10), Spread(2), "Test CPU"));
+    const std::string after = Write("new.json", flow.run(Spread(10), Spread(2), "Other CPU"));
+    const CliRun run = Cli({flow.command, "--compare", before, after, "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string warning =
+        "the runs differ in the CPU model: 'Test CPU' in the old, 'Other CPU' in the new: the ratios mix that "
+        "change with the code's";
+    EXPECT_EQ(run.err, "trilab-cli: warning: " + warning + "\n");
+    EXPECT_EQ(nlohmann::json::parse(run.out)["warnings"], std::vector<std::string>{warning});
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CompareFlowTest, testing::ValuesIn(kFlows),
+                         [](const testing::TestParamInfo<CompareFlow>& row) { return std::string(row.param.command); });
 
 } // namespace

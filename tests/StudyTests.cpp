@@ -311,21 +311,6 @@ TEST(StudyCompare, AKnownSlowdownIsSlowerAndTheSameSamplesShowNoDifference)
     EXPECT_NE(csv.out.find("\npixel/area,"), std::string::npos) << csv.out;
 }
 
-TEST(StudyCompare, WarnsWhenTheEnvironmentsDiffer)
-{
-    const StudyRun run =
-        Study({"--compare", Data("study-before.json"), Data("study-other-cpu.json"), "--format", "json"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("trilab-cli: warning: the runs differ in the CPU model: 'Test CPU' in the old, "
-                           "'Other CPU' in the new"),
-              std::string::npos)
-        << run.err;
-    const nlohmann::json j = nlohmann::json::parse(run.out);
-    ASSERT_EQ(j["warnings"].size(), 1u) << j["warnings"];
-    for (const nlohmann::json& row : j["methods"])
-        EXPECT_EQ(row["verdict"], "no significant change") << row;
-}
-
 // With one file the study runs, and its rows are compared with the saved ones it shares; what
 // differs in what was timed is said.
 TEST(StudyCompare, ComparesThisRunWithASavedOne)
