@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace cli {
+namespace drawing {
 
 /// While it exists there is a QGuiApplication, made on the offscreen platform whatever the
 /// environment names (a display platform without a display would abort the run). An existing
@@ -26,4 +26,4 @@ private:
     std::unique_ptr<QGuiApplication> app_;
 };
 
-} // namespace cli
+} // namespace drawing

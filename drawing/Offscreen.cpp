@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace cli {
+namespace drawing {
 
 namespace {
 
@@ -41,4 +41,4 @@ OffscreenGui::OffscreenGui(Toolkit toolkit)
 
 OffscreenGui::~OffscreenGui() = default;
 
-} // namespace cli
+} // namespace drawing
