@@ -2,8 +2,9 @@
 
 // map and report draw with Qt, which trilab-cli itself never loads, so that the commands that
 // draw nothing start fast. trilab-cli checks their whole command line, then hands it to the
-// drawing helper, a program of its own that parses it again with the same parser and runs the
-// same commands; it draws in its own process (as do the tests), having called SetDrawing().
+// command's helper, trilab-cli-map or trilab-cli-report: a program of its own that parses it
+// again with the same parser and runs the same command, drawing in its own process (as do the
+// tests) after DrawMapsWith() or WriteReportsWith(). Two helpers, so that map loads only Qt Gui.
 
 #include "Cli.h"
 #include "analysis/MapOptions.h"
@@ -27,18 +28,13 @@ struct ReportRun {
     std::string commandLine; // the command line that writes this very report again
 };
 
-/// The runs that draw in this process.
-struct Drawing {
-    int (*map)(const MapRun&, Streams) = nullptr;
-    int (*report)(const ReportRun&, Streams) = nullptr;
-};
+/// From now on map, or report, draws in this process with this run. Called by the command's
+/// helper and the tests before any command runs; trilab-cli never calls them.
+void DrawMapsWith(int (*run)(const MapRun&, Streams));
+void WriteReportsWith(int (*run)(const ReportRun&, Streams));
 
-/// From now on map and report draw in this process, with these runs. Called by the drawing
-/// helper and the tests before any command runs; trilab-cli never calls it.
-void SetDrawing(const Drawing& drawing);
-
-/// map and report once checked: drawn in this process after SetDrawing(), else by the drawing
-/// helper on the same command line (io.args).
+/// map and report once checked: run in this process where a run was given above, else by the
+/// command's helper on the same command line (io.args).
 int RunMap(const MapRun& run, Streams io);
 int RunReport(const ReportRun& run, Streams io);
 

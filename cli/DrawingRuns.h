@@ -1,10 +1,13 @@
 #pragma once
 
-// map's and report's runs that draw in this process: the drawing helper's, and the tests'.
+// map's and report's runs in the process that draws: their helpers' and the tests'.
 
 namespace cli {
 
-/// Makes map and report draw in this process from now on (see Drawing.h).
-void DrawInThisProcess();
+/// map draws in this process from now on (see Drawing.h).
+void DrawMapsInThisProcess();
+
+/// report writes its page in this process from now on (see Drawing.h).
+void WriteReportsInThisProcess();
 
 } // namespace cli

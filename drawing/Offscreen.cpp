@@ -1,9 +1,8 @@
 #include "Offscreen.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
-#include <stdexcept>
 
 namespace drawing {
 
@@ -20,23 +19,22 @@ void QuietRuntimeDirWarnings(QtMsgType type, const QMessageLogContext&, const QS
 
 } // namespace
 
-OffscreenGui::OffscreenGui(Toolkit toolkit)
+OffscreenGui::OffscreenGui()
+    : OffscreenGui([](int& argc, char** argv) { return std::make_unique<QGuiApplication>(argc, argv); })
 {
-    if (QCoreApplication::instance()) {
-        if (toolkit == Toolkit::Widgets && !qobject_cast<QApplication*>(QCoreApplication::instance()))
-            throw std::runtime_error("charts need a QApplication, and this process made another kind");
+}
+
+OffscreenGui::OffscreenGui(MakeApplication make)
+{
+    if (QCoreApplication::instance())
         return;
-    }
     static int argc = 1;
     static char name[] = "trilab-cli";
     static char* argv[] = {name, nullptr};
     qInstallMessageHandler(QuietRuntimeDirWarnings);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("QT_QPA_PLATFORMTHEME"); // a desktop's theme plugin may want the display too
-    if (toolkit == Toolkit::Widgets)
-        app_ = std::make_unique<QApplication>(argc, argv);
-    else
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
+    app_ = make(argc, argv);
 }
 
 OffscreenGui::~OffscreenGui() = default;

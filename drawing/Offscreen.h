@@ -13,17 +13,27 @@ namespace drawing {
 /// application, such as a test's, is used as it is.
 class OffscreenGui {
 public:
-    /// Gui: enough for QPainter and fonts. Widgets: a QApplication, which charts need (they are
-    /// graphics widgets); an existing application that is not one is a std::runtime_error.
-    enum class Toolkit { Gui, Widgets };
-
-    explicit OffscreenGui(Toolkit toolkit = Toolkit::Gui);
+    /// A QGuiApplication: enough for QPainter and fonts.
+    OffscreenGui();
     ~OffscreenGui();
     OffscreenGui(const OffscreenGui&) = delete;
     OffscreenGui& operator=(const OffscreenGui&) = delete;
 
+protected:
+    /// Makes the application where none exists, after the platform is set.
+    using MakeApplication = std::unique_ptr<QGuiApplication> (*)(int& argc, char** argv);
+    explicit OffscreenGui(MakeApplication make);
+
 private:
     std::unique_ptr<QGuiApplication> app_;
+};
+
+/// A QApplication, which charts need (they are graphics widgets); an existing application that
+/// is not one is a std::runtime_error. Defined with the report, the part that links Qt Widgets,
+/// so that the map's program does without it.
+class OffscreenWidgets : public OffscreenGui {
+public:
+    OffscreenWidgets();
 };
 
 } // namespace drawing

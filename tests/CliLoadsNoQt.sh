@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # trilab-cli loads no Qt library for the commands that draw nothing, for help, its version and
-# usage errors, nor does the man page's generator; map still runs, in the drawing helper, which
-# trilab-cli finds beside itself whatever PATH says, and whose absence is one clear error.
+# usage errors, nor does the man page's generator; map still runs, in its helper, with Qt Gui
+# alone; trilab-cli finds the helper beside itself whatever PATH says, and its absence is one
+# clear error.
 # Usage: CliLoadsNoQt.sh path/to/trilab-cli path/to/trilab_man_page path/to/trilab-cli.1.in
 set -u
 cli=$1 man_page=$2 frame=$3
@@ -15,7 +16,8 @@ fail() {
 }
 
 # loads NAME STATUS WANT_QT -- COMMAND...: runs the command under the dynamic loader's trace of
-# the objects it loads; WANT_QT is yes where Qt must be among them, no where it must not.
+# the objects it loads; WANT_QT is no where no Qt library may be among them, gui where Qt Gui
+# must be and none of the widgets, charts, SVG or OpenGL libraries.
 loads() {
   local name=$1 status=$2 want_qt=$3
   shift 4
@@ -28,8 +30,8 @@ loads() {
     fail "$name: status $actual (expected $status): $(head -c 300 "$work/err")"
   elif [ "$want_qt" = no ] && [ -n "$qt" ]; then
     fail "$name: loaded $qt"
-  elif [ "$want_qt" = yes ] && [ -z "$qt" ]; then
-    fail "$name: loaded no Qt library, so the trace saw nothing"
+  elif [ "$want_qt" = gui ] && { [[ "$qt" != *libQt6Gui* ]] || [[ "$qt" =~ Widgets|Charts|Svg|OpenGL ]]; }; then
+    fail "$name: loaded ${qt:-no Qt library}, not Qt Gui alone"
   else
     passes=$((passes + 1))
   fi
@@ -52,12 +54,12 @@ loads man_page 0 no -- "$man_page" "$frame" "$work/trilab-cli.1"
 grep -q '^trilab-cli: --zoom: must be positive$' <(LC_ALL=C "$cli" map 10 10 200 50 60 180 --zoom 0 -o x.png 2>&1) ||
   fail "map_usage_error: not its message"
 
-# map draws, in the helper, which loads Qt; a PATH or a helper of the same name elsewhere changes
-# nothing.
+# map draws in its helper, which loads Qt Core and Gui but none of the widgets that report's
+# charts need; a PATH or a helper of the same name elsewhere changes nothing.
 mkdir "$work/decoy"
-printf '#!/bin/sh\necho decoy >&2\nexit 42\n' >"$work/decoy/trilab-cli-draw"
-chmod +x "$work/decoy/trilab-cli-draw"
-loads map 0 yes -- env PATH="$work/decoy:$PATH" "$cli" map 10 10 200 50 60 180 -o "$work/map.png"
+printf '#!/bin/sh\necho decoy >&2\nexit 42\n' >"$work/decoy/trilab-cli-map"
+chmod +x "$work/decoy/trilab-cli-map"
+loads map 0 gui -- env PATH="$work/decoy:$PATH" "$cli" map 10 10 200 50 60 180 -o "$work/map.png"
 grep -Eq '^.*map.png: [0-9]+x[0-9]+ pixels, points \(' "$work/out" || fail "map: no summary: $(cat "$work/out")"
 [ -s "$work/err" ] && fail "map: said on standard error: $(cat "$work/err")"
 head -c 8 "$work/map.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || fail "map: not a PNG"
@@ -68,7 +70,7 @@ cp "$cli" "$work/bin/alone"
 "$work/bin/alone" map 10 10 200 50 60 180 -o "$work/alone.png" >"$work/out" 2>"$work/err"
 status=$?
 if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/err")" -ne 1 ] ||
-  ! grep -qx "trilab-cli: map cannot run its drawing program $work/libexec/trilab/trilab-cli-draw: No such file or directory" "$work/err"; then
+  ! grep -qx "trilab-cli: map cannot run its helper $work/libexec/trilab/trilab-cli-map: No such file or directory" "$work/err"; then
   fail "map_without_helper: status $status, stderr: $(cat "$work/err")"
 else
   passes=$((passes + 1))

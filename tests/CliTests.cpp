@@ -1485,6 +1485,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv); // report's charts are graphics widgets
-    cli::DrawInThisProcess();
+    cli::DrawMapsInThisProcess();
+    cli::WriteReportsInThisProcess();
     return RUN_ALL_TESTS();
 }

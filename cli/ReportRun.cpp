@@ -1,50 +1,25 @@
-// map's and report's runs that draw: the output file, the progress line and the summary around
-// the drawing library's picture and page. Only the drawing helper and the tests link them.
-
-#include "DrawingRuns.h"
+// report's run in the process that draws: the output file, the progress line, the study, the
+// environment and the summary around the drawing library's page. Linked by report's helper and
+// the tests.
 
 #include "Command.h"
 #include "Drawing.h"
+#include "DrawingRuns.h"
 #include "OutputFile.h"
 #include "Progress.h"
 #include "Timings.h"
-#include "drawing/Map.h"
 #include "drawing/Offscreen.h"
 #include "drawing/Report.h"
 
 #include <nlohmann/json.hpp>
 
 #include <ostream>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace cli {
 
 namespace {
-
-int DrawMap(const MapRun& run, Streams io)
-{
-    const analysis::MapOptions& o = run.options;
-    OutputFile target(run.output, io);
-    const drawing::OffscreenGui gui;
-    // Drawn and encoded in memory first, so that a write error is the system's own, not the encoder's.
-    QByteArray png;
-    {
-        Progress progress(io.err, io.errIsTerminal, "map", o.height);
-        png = drawing::RenderMapPng(
-            o, [&progress](std::size_t rows) { progress.Add(static_cast<std::int64_t>(rows)); });
-    }
-    target.Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())), io.out);
-    const QSize size = drawing::LayoutFor(o).image;
-
-    // With the picture on standard output there is no room for the summary.
-    if (!target.SharesStdout())
-        io.out << Quoted(run.output) << ": " << size.width() << "x" << size.height() << " pixels, points ("
-               << o.originX << "," << o.originY << ") to (" << std::int64_t{o.originX} + o.width - 1 << ","
-               << std::int64_t{o.originY} + o.height - 1 << "), zoom " << o.zoom << "\n";
-    return kExitOk;
-}
 
 // Every field of the environment, as study's JSON names it, with its value as text.
 void EnvironmentFields(const nlohmann::json& json, const std::string& prefix,
@@ -74,7 +49,7 @@ void EnvironmentFields(const nlohmann::json& json, const std::string& prefix,
 int WriteReport(const ReportRun& run, Streams io)
 {
     OutputFile target(run.output, io);
-    const drawing::OffscreenGui gui(drawing::OffscreenGui::Toolkit::Widgets);
+    const drawing::OffscreenWidgets gui;
     analysis::StudyResult result;
     {
         Progress progress(io.err, io.errIsTerminal, "report", analysis::StudyUnits(run.study));
@@ -97,9 +72,9 @@ int WriteReport(const ReportRun& run, Streams io)
 
 } // namespace
 
-void DrawInThisProcess()
+void WriteReportsInThisProcess()
 {
-    SetDrawing({DrawMap, WriteReport});
+    WriteReportsWith(WriteReport);
 }
 
 } // namespace cli
