@@ -2,8 +2,6 @@
 
 #include "Methods.h"
 
-#include <QtGlobal>
-
 #include <algorithm>
 #include <ctime>
 #include <fstream>
@@ -170,7 +168,9 @@ Environment CurrentEnvironment(double cpuShare, std::uint16_t x87ControlWord)
     e.buildType = TRILAB_BUILD_TYPE;
     e.flags = SingleSpaced(TRILAB_CXX_FLAGS);
     e.geometryFlags = SingleSpaced(TRILAB_GEOMETRY_FLAGS);
-    e.libraries.push_back(std::string("Qt ") + qVersion());
+#ifdef TRILAB_QT_VERSION
+    e.libraries.push_back("Qt " TRILAB_QT_VERSION); // the map's and the report's, drawn beside the engines
+#endif
     for (std::string& library : LibraryVersions())
         e.libraries.push_back(std::move(library));
     e.clockResolutionNs = ResolutionNs(CLOCK_THREAD_CPUTIME_ID);

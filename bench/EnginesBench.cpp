@@ -16,7 +16,7 @@
 // in the same run, as ratios.
 
 #include "analysis/Agree.h"
-#include "analysis/Map.h"
+#include "drawing/Map.h"
 #include "analysis/Methods.h"
 
 #include <QGuiApplication>
@@ -80,7 +80,7 @@ void BM_Map(benchmark::State& state, int threads)
     o.threads = threads;
     o.methods = analysis::TheFourTests();
     for (auto _ : state)
-        benchmark::DoNotOptimize(analysis::RenderMapPng(o));
+        benchmark::DoNotOptimize(drawing::RenderMapPng(o));
     state.counters["points"] = benchmark::Counter(static_cast<double>(std::int64_t{o.width} * o.height),
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -4,7 +4,6 @@
 #include "measurement/RunTimeLib.h"
 
 #include <CLI/CLI.hpp>
-#include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <new>
@@ -338,6 +338,7 @@ const CLI::Validator kNotEmpty(
 
 int Run(int argc, const char* const* argv, Streams io)
 {
+    io.args = {argv, static_cast<std::size_t>(std::max(argc, 0))};
     CLI::App app;
     const std::map<std::string, CommandRun> commands = BuildApp(app);
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
@@ -400,7 +401,7 @@ std::map<std::string, CommandRun> BuildApp(CLI::App& app)
     std::string version = std::string("trilab-cli ") + TRILAB_VERSION + "\nbuilt with";
     for (const std::string& library : analysis::LibraryVersions())
         version += " " + library + ",";
-    version += std::string(" Qt ") + QT_VERSION_STR;
+    version += std::string(" Qt ") + TRILAB_QT_VERSION; // the drawing helper's: this program loads none
     app.set_version_flag("--version", version);
 
     std::map<std::string, CommandRun> commands;
@@ -427,6 +428,16 @@ int RunCli(int argc, const char* const* argv, Streams io)
         io.err << "trilab-cli: unknown error\n";
     }
     return kExitFailure;
+}
+
+int Main(int argc, char** argv)
+{
+    EndRunOnInterrupt(isatty(STDERR_FILENO) == 1);
+    FdOutputBuffer results(STDOUT_FILENO);
+    std::ostream out(&results);
+    const int status =
+        RunCli(argc, argv, {out, std::cerr, isatty(STDERR_FILENO) == 1, isatty(STDOUT_FILENO) == 1});
+    return FinishOutput(results, status, std::cerr);
 }
 
 } // namespace cli

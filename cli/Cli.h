@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <span>
 #include <streambuf>
 
 namespace cli {
@@ -15,11 +16,16 @@ struct Streams {
     std::ostream& err;
     bool errIsTerminal = false; // progress lines go to `err` only then
     bool outIsTerminal = false; // binary output is refused then
+    std::span<const char* const> args{}; // the command line as given, for a command that hands it on
 };
 
 /// trilab-cli as a function: parses argv, runs the command, writes its output. Never throws:
 /// running out of memory or any other failure is one line on `err` and exit status 1.
 int RunCli(int argc, const char* const* argv, Streams streams);
+
+/// trilab-cli as a program on the process's standard streams, checked before it exits: the
+/// main() of trilab-cli and of its drawing helper.
+int Main(int argc, char** argv);
 
 /// Buffered output to a file descriptor that remembers the first failed write, so that a full
 /// disk or a closed descriptor is reported rather than lost.

@@ -1,17 +1,15 @@
-// trilab-cli map: where each method says inside, outside or fails, as a PNG.
+// trilab-cli map: where each method says inside, outside or fails, as a PNG. The options are
+// checked here; the picture is drawn by the drawing library, in the drawing helper.
 
 #include "Command.h"
-#include "Offscreen.h"
-#include "OutputFile.h"
-#include "Progress.h"
-#include "analysis/Map.h"
+#include "Drawing.h"
+#include "analysis/MapOptions.h"
 
 #include <CLI/CLI.hpp>
 
 #include <limits>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string_view>
 
 namespace cli {
@@ -114,29 +112,6 @@ analysis::MapOptions Window(const MapArgs& a)
     return o;
 }
 
-int Map(const MapArgs& a, Streams io)
-{
-    const analysis::MapOptions o = Window(a);
-    OutputFile target(*a.output, io);
-    const OffscreenGui gui;
-    // Drawn and encoded in memory first, so that a write error is the system's own, not the encoder's.
-    QByteArray png;
-    {
-        Progress progress(io.err, io.errIsTerminal, "map", o.height);
-        png = analysis::RenderMapPng(
-            o, [&progress](std::size_t rows) { progress.Add(static_cast<std::int64_t>(rows)); });
-    }
-    target.Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())), io.out);
-    const QSize size = analysis::LayoutFor(o).image;
-
-    // With the picture on standard output there is no room for the summary.
-    if (!target.SharesStdout())
-        io.out << Quoted(*a.output) << ": " << size.width() << "x" << size.height() << " pixels, points ("
-               << o.originX << "," << o.originY << ") to (" << std::int64_t{o.originX} + o.width - 1 << ","
-               << std::int64_t{o.originY} + o.height - 1 << "), zoom " << o.zoom << "\n";
-    return kExitOk;
-}
-
 } // namespace
 
 CommandRun AddMapCommand(CLI::App& app)
@@ -164,7 +139,7 @@ CommandRun AddMapCommand(CLI::App& app)
     map->add_option("--methods", a->methods, MethodsHelp("the four tests") + "; a panel each")
         ->type_name("LIST");
     map->add_option("--threads", a->threads, ThreadsHelp())->type_name("N");
-    return [a](Streams io) { return Map(*a, io); };
+    return [a](Streams io) { return RunMap({Window(*a), *a->output}, io); };
 }
 
 } // namespace cli

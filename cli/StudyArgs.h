@@ -1,9 +1,10 @@
 #pragma once
 
 // What study and report share: the options that choose a study's methods, classes, counts,
-// seed and threads, their bounds, and how a study's figures are shown.
+// seed and threads, and their bounds.
 
 #include "analysis/Study.h"
+#include "analysis/StudyFigures.h"
 
 #include <cstdint>
 #include <string>
@@ -39,16 +40,10 @@ analysis::StudyOptions StudyOptionsFrom(const StudyArgs& args);
 /// so that a run repeats even where the defaults change.
 std::string StudyOptionsText(const analysis::StudyOptions& options);
 
-/// The errors raised instead of an answer.
-std::int64_t Errors(const analysis::StudyCounts& counts);
-
-/// Points judged right or wrong: all but the errors and the points the conversion moved.
-std::int64_t Judged(const analysis::StudyCounts& counts);
-
-/// A share that never shows 0% or 100% unless it is exactly that; "-" of nothing.
-std::string Percent(std::int64_t part, std::int64_t whole);
-
-/// Nanoseconds with one decimal below 100, none above.
-std::string Ns(double ns);
+// How a study's figures are shown, shared with the report's page.
+using analysis::Errors;
+using analysis::Judged;
+using analysis::Ns;
+using analysis::Percent;
 
 } // namespace cli

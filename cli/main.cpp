@@ -1,16 +1,9 @@
-// trilab-cli: the four point-in-triangle tests on the command line.
+// trilab-cli: the four point-in-triangle tests on the command line. map and report run in the
+// drawing helper (see Drawing.h), so that this program loads no Qt.
 
 #include "Cli.h"
 
-#include <iostream>
-#include <unistd.h>
-
 int main(int argc, char** argv)
 {
-    cli::EndRunOnInterrupt(isatty(STDERR_FILENO) == 1);
-    cli::FdOutputBuffer results(STDOUT_FILENO);
-    std::ostream out(&results);
-    const int status =
-        cli::RunCli(argc, argv, {out, std::cerr, isatty(STDERR_FILENO) == 1, isatty(STDOUT_FILENO) == 1});
-    return cli::FinishOutput(results, status, std::cerr);
+    return cli::Main(argc, argv);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks a trilab .deb as Debian's tools see it: lintian with no errors, a valid desktop entry
 # and AppStream tree, the dependencies the window needs, manual pages with a section per
-# trilab-cli command, a packaged trilab-cli that runs, and, from a build tree, a package whose
-# bytes do not depend on when it was packed.
+# trilab-cli command, a packaged trilab-cli that runs without Qt and draws through its helper,
+# and, from a build tree, a package whose bytes do not depend on when it was packed.
 #
 #   check-package.sh FILE.deb         check that package
 #   check-package.sh --build DIR      pack the build tree DIR twice with CPack, then check it
@@ -55,6 +55,15 @@ check packaged_cli_runs bash -c "'$root/usr/bin/trilab-cli' check 10 10 200 50 6
 # report's charts come from Qt Charts and Qt SVG; the window links neither.
 check depends_on_qt_charts_and_svg bash -c "dpkg-deb -f '$deb' Depends | grep -q libqt6charts6 && dpkg-deb -f '$deb' Depends | grep -q libqt6svg6"
 check window_links_no_charts bash -c "! readelf -d '$root/usr/bin/trilab' | grep -Eq 'libQt6(Charts|Svg)'"
+# trilab-cli starts without Qt; map and report run their helpers, outside PATH, map's without
+# report's widgets.
+helpers="$root/usr/libexec/trilab"
+check cli_links_no_qt bash -c "readelf -d '$root/usr/bin/trilab-cli' | grep -q NEEDED && ! readelf -d '$root/usr/bin/trilab-cli' | grep -q 'libQt6'"
+check map_helper_is_installed test -x "$helpers/trilab-cli-map"
+check report_helper_is_installed test -x "$helpers/trilab-cli-report"
+check map_helper_links_gui_alone bash -c "readelf -d '$helpers/trilab-cli-map' | grep -q 'libQt6Gui' && ! readelf -d '$helpers/trilab-cli-map' | grep -Eq 'libQt6(Widgets|Charts|Svg)'"
+check report_helper_links_charts bash -c "readelf -d '$helpers/trilab-cli-report' | grep -q 'libQt6Charts'"
+check packaged_map_runs bash -c "'$root/usr/bin/trilab-cli' map 10 10 200 50 60 180 -o '$work/map.png' | grep -q 'pixels, points'"
 check packaged_report_runs bash -c "'$root/usr/bin/trilab-cli' report --cases 10 --timed-cases 1 --repetitions 1 --classes pixel --methods area,exact -o '$work/report.html' && tail -n 1 '$work/report.html' | grep -qx '</html>'"
 
 echo "$passes passed, $failures failed"

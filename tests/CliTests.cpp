@@ -1,11 +1,12 @@
 #include "Cli.h"
 #include "Command.h"
+#include "DrawingRuns.h"
 #include "OutputFile.h"
 #include "analysis/Bench.h"
 #include "analysis/Compare.h"
 #include "analysis/Environment.h"
-#include "analysis/Map.h"
-#include "analysis/Png.h"
+#include "drawing/Map.h"
+#include "drawing/Png.h"
 #include "geometry/ExactClass.h"
 
 #include <gtest/gtest.h>
@@ -456,24 +457,24 @@ TEST_F(MapCommand, ColoursEachPanelByItsTestsAnswer)
     o.width = 220;
     o.height = 160;
     o.zoom = 4;
-    const analysis::MapLayout layout = analysis::LayoutFor(o);
+    const drawing::MapLayout layout = drawing::LayoutFor(o);
     const QImage image(QString::fromStdString(file));
     ASSERT_EQ(image.size(), layout.image);
 
     // The centre and the corner of a point's 4x4 block.
     auto colourAt = [&](std::size_t test, int x, int y) {
-        return QColor(image.pixel(analysis::PixelOf(layout, o, test, x, y) + QPoint(2, 2)));
+        return QColor(image.pixel(drawing::PixelOf(layout, o, test, x, y) + QPoint(2, 2)));
     };
     auto cornerAt = [&](std::size_t test, int x, int y) {
-        return QColor(image.pixel(analysis::PixelOf(layout, o, test, x, y)));
+        return QColor(image.pixel(drawing::PixelOf(layout, o, test, x, y)));
     };
-    EXPECT_EQ(colourAt(0, 100, 50), analysis::colors::kInside);
-    EXPECT_EQ(colourAt(0, 5, 150), analysis::colors::kOutside);
-    EXPECT_EQ(colourAt(3, 100, 50), analysis::colors::kDivisionByZero);
-    EXPECT_EQ(colourAt(3, 100, 10), analysis::colors::kInvalidOperation); // level with A-B
-    EXPECT_EQ(colourAt(1, 100, 10), analysis::colors::kDisagrees);        // the side test calls A-B outside
-    EXPECT_EQ(cornerAt(1, 100, 10), analysis::colors::kBoundary); // and A-B is framed as the exact boundary
-    EXPECT_EQ(cornerAt(0, 100, 50), analysis::colors::kInside);   // an interior point is not
+    EXPECT_EQ(colourAt(0, 100, 50), drawing::colors::kInside);
+    EXPECT_EQ(colourAt(0, 5, 150), drawing::colors::kOutside);
+    EXPECT_EQ(colourAt(3, 100, 50), drawing::colors::kDivisionByZero);
+    EXPECT_EQ(colourAt(3, 100, 10), drawing::colors::kInvalidOperation); // level with A-B
+    EXPECT_EQ(colourAt(1, 100, 10), drawing::colors::kDisagrees);        // the side test calls A-B outside
+    EXPECT_EQ(cornerAt(1, 100, 10), drawing::colors::kBoundary); // and A-B is framed as the exact boundary
+    EXPECT_EQ(cornerAt(0, 100, 50), drawing::colors::kInside);   // an interior point is not
 }
 
 struct FarMap {
@@ -526,12 +527,12 @@ TEST_P(FarMaps, DrawTheBoundaryThatCrossesTheWindow)
     o.width = GetParam().width;
     o.height = GetParam().height;
     o.zoom = GetParam().zoom;
-    const analysis::MapLayout layout = analysis::LayoutFor(o);
+    const drawing::MapLayout layout = drawing::LayoutFor(o);
     const QImage image(QString::fromStdString(file));
     ASSERT_EQ(image.size(), layout.image);
-    const std::set<QRgb> fills{analysis::colors::kInside.rgb(), analysis::colors::kOutside.rgb(),
-                               analysis::colors::kDivisionByZero.rgb(),
-                               analysis::colors::kInvalidOperation.rgb(), analysis::colors::kDisagrees.rgb()};
+    const std::set<QRgb> fills{drawing::colors::kInside.rgb(), drawing::colors::kOutside.rgb(),
+                               drawing::colors::kDivisionByZero.rgb(),
+                               drawing::colors::kInvalidOperation.rgb(), drawing::colors::kDisagrees.rgb()};
     // The line is blended over the fills, so its pixels are none of them.
     for (std::size_t test = 0; test < 4; ++test) {
         const QRect panel(layout.panelOrigin[test], layout.panel);
@@ -898,9 +899,9 @@ protected:
 // of threads: text, lines and panels alike.
 TEST_P(MapPng, DecodesToThePictureDrawnWhole)
 {
-    const QImage whole = analysis::RenderMap(Options(1));
+    const QImage whole = drawing::RenderMap(Options(1));
     for (const int threads : {1, 2, 3}) {
-        const QByteArray png = analysis::RenderMapPng(Options(threads));
+        const QByteArray png = drawing::RenderMapPng(Options(threads));
         const QImage decoded = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(decoded.size(), whole.size()) << threads << " threads";
         EXPECT_TRUE(decoded == whole) << threads << " threads";
@@ -912,7 +913,7 @@ TEST_P(MapPng, ProgressAddsUpToEveryRow)
 {
     for (const int threads : {1, 2, 3}) {
         std::atomic<std::int64_t> rows = 0;
-        analysis::RenderMapPng(Options(threads),
+        drawing::RenderMapPng(Options(threads),
                                [&rows](std::size_t n) { rows += static_cast<std::int64_t>(n); });
         EXPECT_EQ(rows, std::int64_t{GetParam().height}) << threads << " threads";
     }
@@ -924,12 +925,12 @@ TEST_P(MapPng, ProgressAddsUpToEveryRow)
 TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
 {
     const analysis::MapOptions o = Options(2);
-    const QImage image = QImage::fromData(analysis::RenderMapPng(o), "PNG");
-    const analysis::MapLayout layout = analysis::LayoutFor(o);
+    const QImage image = QImage::fromData(drawing::RenderMapPng(o), "PNG");
+    const drawing::MapLayout layout = drawing::LayoutFor(o);
     ASSERT_EQ(image.size(), layout.image);
-    const std::set<QRgb> fills{analysis::colors::kInside.rgb(), analysis::colors::kOutside.rgb(),
-                               analysis::colors::kDivisionByZero.rgb(),
-                               analysis::colors::kInvalidOperation.rgb(), analysis::colors::kDisagrees.rgb()};
+    const std::set<QRgb> fills{drawing::colors::kInside.rgb(), drawing::colors::kOutside.rgb(),
+                               drawing::colors::kDivisionByZero.rgb(),
+                               drawing::colors::kInvalidOperation.rgb(), drawing::colors::kDisagrees.rgb()};
     const int k = o.zoom;
     int blocks = 0;
     for (std::size_t m = 0; m < o.methods.size(); ++m)
@@ -942,24 +943,24 @@ TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
                 const QRgb fill = [&] {
                     switch (answer) {
                     case analysis::Answer::Inside:
-                        return analysis::colors::kInside.rgb();
+                        return drawing::colors::kInside.rgb();
                     case analysis::Answer::Outside:
-                        return analysis::colors::kOutside.rgb();
+                        return drawing::colors::kOutside.rgb();
                     case analysis::Answer::DivisionByZero:
-                        return analysis::colors::kDivisionByZero.rgb();
+                        return drawing::colors::kDivisionByZero.rgb();
                     case analysis::Answer::InvalidOperation:
-                        return analysis::colors::kInvalidOperation.rgb();
+                        return drawing::colors::kInvalidOperation.rgb();
                     case analysis::Answer::LibraryError:
                         break;
                     }
-                    return analysis::colors::kLibraryError.rgb();
+                    return drawing::colors::kLibraryError.rgb();
                 }();
                 const bool framed = k >= 3 && exact.InClosedTriangle() && exact.region != Region::Inside;
-                const QPoint at = analysis::PixelOf(layout, o, m, x, y);
+                const QPoint at = drawing::PixelOf(layout, o, m, x, y);
                 const QRgb centre = image.pixel(at + QPoint(k / 2, k / 2)) | 0xff000000u;
                 const QRgb corner = image.pixel(at) | 0xff000000u;
-                const QRgb wantCentre = wrong ? analysis::colors::kDisagrees.rgb() : fill;
-                const QRgb wantCorner = framed   ? analysis::colors::kBoundary.rgb()
+                const QRgb wantCentre = wrong ? drawing::colors::kDisagrees.rgb() : fill;
+                const QRgb wantCorner = framed   ? drawing::colors::kBoundary.rgb()
                                         : k >= 3 ? fill
                                                  : wantCentre;
                 if (k < 3 && !fills.contains(centre))
@@ -976,9 +977,9 @@ TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
 TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
 {
     const analysis::MapOptions o = Options(1);
-    analysis::MapCounts want;
+    drawing::MapCounts want;
     for (const analysis::Method* method : o.methods) {
-        analysis::MapPanelCounts c;
+        drawing::MapPanelCounts c;
         for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
             for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
                 const analysis::Answer answer = analysis::Ask(*method, o.triangle, {x, y});
@@ -995,16 +996,16 @@ TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
         want.panels.push_back(c);
     }
     // A window with nothing but the right answers would not show that the counts split them.
-    EXPECT_TRUE(std::any_of(want.panels.begin(), want.panels.end(), [](const analysis::MapPanelCounts& c) {
+    EXPECT_TRUE(std::any_of(want.panels.begin(), want.panels.end(), [](const drawing::MapPanelCounts& c) {
         return c.disagrees > 0 || c.divisionByZero + c.invalidOperation > 0;
     }));
     for (const int threads : {1, 2, 3}) {
-        analysis::MapCounts counts;
-        analysis::RenderMapPng(Options(threads), {}, &counts);
+        drawing::MapCounts counts;
+        drawing::RenderMapPng(Options(threads), {}, &counts);
         ASSERT_EQ(counts.panels.size(), o.methods.size()) << threads << " threads";
         for (std::size_t m = 0; m < o.methods.size(); ++m) {
-            const analysis::MapPanelCounts& got = counts.panels[m];
-            const analysis::MapPanelCounts& w = want.panels[m];
+            const drawing::MapPanelCounts& got = counts.panels[m];
+            const drawing::MapPanelCounts& w = want.panels[m];
             EXPECT_EQ(got.Points(), std::int64_t{o.width} * o.height) << threads << " threads, panel " << m;
             EXPECT_EQ(std::tie(got.inside, got.outside, got.divisionByZero, got.invalidOperation,
                                got.libraryError, got.disagrees),
@@ -1013,8 +1014,8 @@ TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
                 << threads << " threads, panel " << m;
         }
     }
-    analysis::MapCounts whole;
-    analysis::RenderMap(o, &whole);
+    drawing::MapCounts whole;
+    drawing::RenderMap(o, &whole);
     EXPECT_TRUE(whole == want);
 }
 
@@ -1052,13 +1053,13 @@ TEST_P(EncodePng, DecodesToThePictureWithTheSameBytesForAnyThreads)
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             want.setPixel(x, y, colourAt(x, y));
-    const analysis::BandPainter draw = [&](QImage& band, int top) {
+    const drawing::BandPainter draw = [&](QImage& band, int top) {
         for (int y = 0; y < band.height(); ++y)
             for (int x = 0; x < band.width(); ++x)
                 band.setPixel(x, y, colourAt(x, top + y));
     };
-    const QByteArray png = analysis::EncodePng(size, draw, 1);
-    EXPECT_EQ(analysis::EncodePng(size, draw, 3), png);
+    const QByteArray png = drawing::EncodePng(size, draw, 1);
+    EXPECT_EQ(drawing::EncodePng(size, draw, 3), png);
     const QImage decoded = QImage::fromData(png, "PNG");
     ASSERT_FALSE(decoded.isNull());
     EXPECT_EQ(decoded.format() == QImage::Format_Indexed8, GetParam().indexed) << decoded.format();
@@ -1250,5 +1251,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv); // report's charts are graphics widgets
+    cli::DrawMapsInThisProcess();
+    cli::WriteReportsInThisProcess();
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,6 @@
 #include "Cli.h"
 #include "Command.h"
-#include "analysis/Map.h"
+#include "drawing/Map.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +74,8 @@ TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
     EXPECT_LT(o.originY, 10);
     EXPECT_GT(o.originY + o.height - 1, 150);
 
-    analysis::MapCounts expected;
-    analysis::RenderMap(o, &expected);
+    drawing::MapCounts expected;
+    drawing::RenderMap(o, &expected);
     ASSERT_EQ(expected.panels.size(), methods.size());
     EXPECT_GT(expected.panels[2].divisionByZero + expected.panels[2].invalidOperation, 0) << "lines fails";
     EXPECT_GT(expected.panels[1].disagrees, 0) << "sides misses edge points";
@@ -92,7 +92,7 @@ TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
         EXPECT_EQ(Number(f, 2), std::int64_t{o.width} * o.zoom);
         EXPECT_EQ(Number(f, 3), std::int64_t{o.height} * o.zoom);
         const std::string body = f[0].str();
-        const analysis::MapPanelCounts& c = expected.panels[panel];
+        const drawing::MapPanelCounts& c = expected.panels[panel];
         const std::pair<const char*, std::int64_t> counts[] = {{"inside", c.inside},
                                                                {"outside", c.outside},
                                                                {"division_by_zero", c.divisionByZero},

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace analysis {
+namespace drawing {
 
 /// Draws the picture's rows [top, top + band.height()) into `band`, an RGB32 image as wide as the
 /// picture. Called from any thread, for each band once.
@@ -22,4 +22,4 @@ using LateBandPainter = std::function<bool(QImage& band, int top)>;
 /// are the same for any number of threads. `late`, when given, finishes each band after `draw`.
 QByteArray EncodePng(QSize size, const BandPainter& draw, int threads = 0, const LateBandPainter& late = {});
 
-} // namespace analysis
+} // namespace drawing

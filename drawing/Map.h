@@ -1,6 +1,9 @@
 #pragma once
 
-#include "Methods.h"
+// The map: where each method says inside, outside or fails over a window of the integer plane,
+// a panel per method, drawn with Qt Gui.
+
+#include "analysis/MapOptions.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -12,16 +15,9 @@
 #include <functional>
 #include <vector>
 
-namespace analysis {
+namespace drawing {
 
-struct MapOptions {
-    geometry::IntTriangle triangle{};
-    std::int32_t originX = 0, originY = 0; // the window's top-left point of the integer plane
-    std::int32_t width = 0, height = 0;    // in points
-    std::int32_t zoom = 1;                 // pixels per point, each way
-    int threads = 0;                       // 0: every core
-    std::vector<const Method*> methods;    // a panel each, in this order
-};
+using analysis::MapOptions;
 
 /// Where things go in the picture: a title, a panel per method in a grid (2x2 for four, growing
 /// with their number), a legend: the colours, then a line of counts per panel.
@@ -41,9 +37,6 @@ inline const QColor kLibraryError{0x50, 0x50, 0x50};
 inline const QColor kDisagrees{0xd0, 0x20, 0x20};
 inline const QColor kBoundary{0x20, 0x30, 0x60};
 } // namespace colors
-
-/// Sizes are at most this many pixels a panel, each way.
-inline constexpr int kMaxPanelPixels = 4096;
 
 MapLayout LayoutFor(const MapOptions& options);
 
@@ -85,4 +78,4 @@ QImage RenderMap(const MapOptions& options, MapCounts* counts = nullptr);
 QByteArray RenderMapPng(const MapOptions& options, const MapProgress& progress = {},
                         MapCounts* counts = nullptr);
 
-} // namespace analysis
+} // namespace drawing

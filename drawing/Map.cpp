@@ -1,7 +1,7 @@
 #include "Map.h"
 
 #include "Png.h"
-#include "Threads.h"
+#include "analysis/Threads.h"
 
 #include <QFont>
 #include <QPainter>
@@ -16,7 +16,14 @@
 #include <string>
 #include <vector>
 
-namespace analysis {
+namespace drawing {
+
+using analysis::Answer;
+using analysis::Boundary;
+using analysis::Input;
+using analysis::Method;
+using analysis::kAnswerKinds;
+using analysis::TriangleText;
 
 namespace {
 
@@ -571,4 +578,4 @@ QByteArray RenderMapPng(const MapOptions& o, const MapProgress& progress, MapCou
     return png;
 }
 
-} // namespace analysis
+} // namespace drawing

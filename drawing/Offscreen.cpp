@@ -1,16 +1,15 @@
 #include "Offscreen.h"
 
-#include <QApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
-namespace cli {
+namespace drawing {
 
 namespace {
 
@@ -77,13 +76,15 @@ private:
 
 } // namespace
 
-OffscreenGui::OffscreenGui(Toolkit toolkit)
+OffscreenGui::OffscreenGui()
+    : OffscreenGui([](int& argc, char** argv) { return std::make_unique<QGuiApplication>(argc, argv); })
 {
-    if (QCoreApplication::instance()) {
-        if (toolkit == Toolkit::Widgets && !qobject_cast<QApplication*>(QCoreApplication::instance()))
-            throw std::runtime_error("charts need a QApplication, and this process made another kind");
+}
+
+OffscreenGui::OffscreenGui(MakeApplication make)
+{
+    if (QCoreApplication::instance())
         return;
-    }
     static int argc = 1;
     static char name[] = "trilab-cli";
     static char* argv[] = {name, nullptr};
@@ -91,13 +92,10 @@ OffscreenGui::OffscreenGui(Toolkit toolkit)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("QT_QPA_PLATFORMTHEME"); // a desktop's theme plugin may want the display too
     const FontconfigQuiet quiet;
-    if (toolkit == Toolkit::Widgets)
-        app_ = std::make_unique<QApplication>(argc, argv);
-    else
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
+    app_ = make(argc, argv);
     QFontDatabase::families(); // loads the fonts now, while Fontconfig's lines are held
 }
 
 OffscreenGui::~OffscreenGui() = default;
 
-} // namespace cli
+} // namespace drawing

@@ -1,6 +1,6 @@
 #include "Png.h"
 
-#include "Threads.h"
+#include "analysis/Threads.h"
 
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_pipeline.h>
@@ -21,7 +21,9 @@
 #include <string_view>
 #include <vector>
 
-namespace analysis {
+namespace drawing {
+
+using analysis::WithThreads;
 
 namespace {
 
@@ -340,4 +342,4 @@ QByteArray EncodePng(QSize size, const BandPainter& draw, int threads, const Lat
     return png;
 }
 
-} // namespace analysis
+} // namespace drawing

@@ -1,0 +1,41 @@
+#include "StudyFigures.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+
+namespace analysis {
+
+std::int64_t Errors(const StudyCounts& c)
+{
+    return c.divisionByZero + c.invalidOperation + c.libraryError;
+}
+
+std::int64_t Judged(const StudyCounts& c)
+{
+    return c.points - Errors(c) - c.inputRounding;
+}
+
+std::string Percent(std::int64_t part, std::int64_t whole)
+{
+    if (whole == 0)
+        return "-";
+    if (part == 0)
+        return "0%";
+    if (part == whole)
+        return "100%";
+    const double share =
+        std::clamp(100.0 * static_cast<double>(part) / static_cast<double>(whole), 0.01, 99.99);
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(2) << share << "%";
+    return text.str();
+}
+
+std::string Ns(double ns)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(ns < 100 ? 1 : 0) << ns;
+    return text.str();
+}
+
+} // namespace analysis

@@ -1,0 +1,393 @@
+#include "ReportCharts.h"
+
+#include "Map.h"
+#include "analysis/StudyFigures.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QBuffer>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QHorizontalStackedBarSeries>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QPainter>
+#include <QScatterSeries>
+#include <QSvgGenerator>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+namespace drawing {
+
+using analysis::Percent;
+
+namespace {
+
+QString Q(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Parts that change from run to run of the same study (times, the machine's state, the command
+
+QFont ChartFont(int pixels, bool bold = false)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+constexpr int kChartWidth = 630;
+
+// Qt's SVG holds a group for every state change of the painter, most of them empty, each naming
+// the painter's font, which only its text uses (and every text names its own), and attributes
+// that say what SVG assumes anyway. Without them a chart is a fifth of the size and the same.
+std::string Compact(const std::string& svg)
+{
+    auto withoutAssumed = [](std::string tag) {
+        for (const std::string_view assumed : {" transform=\"matrix(1,0,0,1,0,0)\"", " stroke-opacity=\"1\"",
+                                               " fill-opacity=\"1\"", " vector-effect=\"none\""})
+            for (std::size_t at; (at = tag.find(assumed)) != std::string::npos;)
+                tag.erase(at, assumed.size());
+        return tag;
+    };
+    auto withoutFont = [](std::string tag) {
+        for (const std::string_view name :
+             {"font-family=\"", "font-size=\"", "font-weight=\"", "font-style=\""})
+            if (const std::size_t at = tag.find(name); at != std::string::npos) {
+                const std::size_t end = tag.find('"', at + name.size());
+                std::size_t from = at;
+                while (from > 0 && (tag[from - 1] == ' ' || tag[from - 1] == '\n'))
+                    --from;
+                tag.erase(from, end + 1 - from);
+            }
+        return tag;
+    };
+    std::string out;
+    out.reserve(svg.size() / 4);
+    for (std::size_t at = 0; at < svg.size();) {
+        const std::size_t tag = svg.find('<', at);
+        if (tag == std::string::npos) {
+            out.append(svg, at, std::string::npos);
+            break;
+        }
+        out.append(svg, at, tag - at);
+        const std::size_t end = svg.find('>', tag);
+        if (end == std::string::npos)
+            throw std::runtime_error("the chart's SVG is cut short");
+        std::string element = svg.substr(tag, end + 1 - tag);
+        at = end + 1;
+        if (!element.starts_with("</"))
+            element = withoutAssumed(element);
+        if (element.starts_with("<g "))
+            element = withoutFont(element);
+        if (element.starts_with("<g ")) {
+            // An empty group goes, with the space after it.
+            std::size_t next = svg.find_first_not_of(" \n", at);
+            if (next != std::string::npos && svg.compare(next, 4, "</g>") == 0) {
+                at = svg.find_first_not_of(" \n", next + 4);
+                if (at == std::string::npos)
+                    at = svg.size();
+                continue;
+            }
+        }
+        if (element == "<defs>") {
+            // Nothing is defined: no gradients, no patterns.
+            const std::size_t next = svg.find_first_not_of(" \n", at);
+            if (next != std::string::npos && svg.compare(next, 7, "</defs>") == 0) {
+                at = next + 7;
+                continue;
+            }
+        }
+        out += element;
+    }
+    return out;
+}
+
+// The chart drawn by Qt Charts into an SVG element for the page, `width` x `height` pixels.
+std::string ChartSvg(QChart* chart, int width, int height, const QString& title)
+{
+    QGraphicsScene scene; // owns the chart from here
+    scene.addItem(chart);
+    chart->setGeometry(0, 0, width, height);
+    chart->layout()->activate();
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(width, height));
+        svg.setViewBox(QRect(0, 0, width, height));
+        svg.setResolution(96);
+        svg.setTitle(title);
+        svg.setDescription(QStringLiteral("drawn by trilab-cli with Qt Charts"));
+        QPainter painter(&svg);
+        scene.render(&painter, QRectF(0, 0, width, height), QRectF(0, 0, width, height));
+    }
+    std::string text = bytes.toStdString();
+    // The page holds it inline: no XML declaration, the size in pixels, and the HTML parser
+    // supplies the SVG namespace.
+    const std::size_t start = text.find("<svg");
+    const std::size_t end = text.find('>', start);
+    if (start == std::string::npos || end == std::string::npos)
+        throw std::runtime_error("the chart could not be drawn as SVG");
+    text.replace(0, end + 1,
+                 "<svg width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+                     "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
+                     "\" role=\"img\">");
+    // Fonts with Liberation Sans's widths where it is missing.
+    const std::string family = "font-family=\"Liberation Sans\"";
+    for (std::size_t at = 0; (at = text.find(family, at)) != std::string::npos;) {
+        const std::string fallback = "font-family=\"Liberation Sans, Arial, Helvetica, sans-serif\"";
+        text.replace(at, family.size(), fallback);
+        at += fallback.size();
+    }
+    text = Compact(text);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+void StyleChart(QChart& chart, const QString& title)
+{
+    chart.setTitle(title);
+    chart.setTitleFont(ChartFont(14, true));
+    chart.setBackgroundRoundness(0);
+    chart.setDropShadowEnabled(false);
+    chart.setBackgroundBrush(Qt::white);
+    chart.setMargins(QMargins(6, 4, 10, 4));
+    chart.setAnimationOptions(QChart::NoAnimation);
+    chart.legend()->setFont(ChartFont(12));
+    chart.legend()->setAlignment(Qt::AlignBottom);
+}
+
+void StyleAxis(QAbstractAxis& axis, const QString& title = {})
+{
+    axis.setLabelsFont(ChartFont(12));
+    axis.setLabelsColor(Qt::black);
+    axis.setTitleFont(ChartFont(12));
+    axis.setTitleText(title);
+    axis.setGridLinePen(QPen(QColor(0xd8, 0xd8, 0xd8), 1));
+    axis.setLinePen(QPen(QColor(0x80, 0x80, 0x80), 1));
+}
+
+QColor FamilyColour(analysis::Family family)
+{
+    switch (family) {
+    case analysis::Family::Test:
+        return QColor(0x1f, 0x5f, 0xb0);
+    case analysis::Family::Exact:
+        return QColor(0x1e, 0x8a, 0x3c);
+    case analysis::Family::Peer:
+        return QColor(0xc0, 0x5a, 0x00);
+    }
+    return Qt::black;
+}
+
+QString FamilyName(analysis::Family family)
+{
+    switch (family) {
+    case analysis::Family::Test:
+        return QStringLiteral("the four tests");
+    case analysis::Family::Exact:
+        return QStringLiteral("the exact answer");
+    case analysis::Family::Peer:
+        return QStringLiteral("other methods");
+    }
+    return {};
+}
+
+int ChartHeight(std::size_t methods)
+{
+    return 120 + 26 * static_cast<int>(methods);
+}
+
+// A tidy end for an axis at or above `value`: 1, 2, 2.5 or 5 times a power of ten.
+double NiceCeiling(double value)
+{
+    if (value <= 0)
+        return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(value)));
+    for (const double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (m * power >= value * (1 - 1e-12))
+            return m * power;
+    return 10 * power;
+}
+
+struct WrongKind {
+    const char* name;
+    QColor colour;
+    std::int64_t analysis::StudyCounts::*count;
+};
+
+const WrongKind kWrongKinds[] = {
+    {"rounding", colors::kDisagrees, &analysis::StudyCounts::rounding},
+    {"boundary", colors::kBoundary, &analysis::StudyCounts::boundary},
+    {"division by zero", colors::kDivisionByZero, &analysis::StudyCounts::divisionByZero},
+    {"invalid operation", colors::kInvalidOperation, &analysis::StudyCounts::invalidOperation},
+    {"library error", colors::kLibraryError, &analysis::StudyCounts::libraryError},
+};
+
+double Share(std::int64_t part, std::int64_t whole)
+{
+    return whole == 0 ? 0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
+} // namespace
+
+TimeAxis TimeAxisFor(const analysis::StudyResult& result)
+{
+    double low = 0, high = 0;
+    for (const analysis::StudyBlock& block : result.blocks)
+        for (const analysis::StudyRow& row : block.rows)
+            if (row.timedChecks > 0 && row.cpuNs.ciLow > 0) {
+                low = low == 0 ? row.cpuNs.ciLow : std::min(low, row.cpuNs.ciLow);
+                high = std::max(high, row.cpuNs.ciHigh);
+            }
+    TimeAxis axis;
+    if (high <= 0)
+        return axis;
+    // Methods more than ten times apart share a logarithmic axis, in powers of two.
+    axis.logarithmic = high > 10 * low;
+    if (axis.logarithmic) {
+        axis.low = std::exp2(std::floor(std::log2(low)));
+        axis.high = std::exp2(std::ceil(std::log2(high)));
+    } else {
+        const double step = std::pow(10.0, std::floor(std::log10(high)));
+        axis.high = std::ceil(high * 1.05 / (step / 2)) * (step / 2);
+    }
+    return axis;
+}
+
+// Each method a row, top to bottom in the order given: its median as a dot, its 95% interval
+// as a bar through it.
+std::string SpeedChart(const analysis::StudyBlock& block, const TimeAxis& range)
+{
+    auto* chart = new QChart;
+    StyleChart(*chart, QStringLiteral("ns per check: median and 95% interval"));
+    QAbstractAxis* x = nullptr;
+    if (range.logarithmic) {
+        auto* log = new QLogValueAxis;
+        log->setBase(2);
+        log->setLabelFormat(QStringLiteral("%g"));
+        log->setMinorTickCount(0);
+        log->setRange(range.low, range.high);
+        x = log;
+    } else {
+        auto* linear = new QValueAxis;
+        linear->setLabelFormat(QStringLiteral("%g"));
+        linear->setTickCount(6);
+        linear->setRange(range.low, range.high);
+        x = linear;
+    }
+    StyleAxis(*x, range.logarithmic ? QStringLiteral("ns of thread CPU time per check (logarithmic)")
+                                    : QStringLiteral("ns of thread CPU time per check"));
+    auto* y = new QCategoryAxis;
+    StyleAxis(*y);
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const auto rows = static_cast<int>(block.rows.size());
+    y->setRange(-0.6, rows - 0.4);
+    y->setStartValue(-0.6);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+
+    std::map<analysis::Family, QScatterSeries*> medians;
+    for (const analysis::Family family :
+         {analysis::Family::Test, analysis::Family::Exact, analysis::Family::Peer}) {
+        if (std::none_of(block.rows.begin(), block.rows.end(),
+                         [&](const analysis::StudyRow& r) { return r.method->family == family; }))
+            continue;
+        auto* series = new QScatterSeries;
+        series->setName(FamilyName(family));
+        series->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+        series->setMarkerSize(10);
+        series->setColor(FamilyColour(family));
+        series->setBorderColor(FamilyColour(family).darker(140));
+        medians[family] = series;
+    }
+    for (int i = rows - 1; i >= 0; --i) {
+        const analysis::StudyRow& row = block.rows[static_cast<std::size_t>(i)];
+        const double at = rows - 1 - i;
+        QString label = Q(row.method->name);
+        if (row.timedChecks == 0)
+            label += QStringLiteral(" (not timed)");
+        y->append(label, at);
+        if (row.timedChecks == 0)
+            continue;
+        auto* interval = new QLineSeries;
+        interval->append(row.cpuNs.ciLow, at);
+        interval->append(row.cpuNs.ciHigh, at);
+        interval->setPen(QPen(FamilyColour(row.method->family).lighter(130), 4, Qt::SolidLine, Qt::FlatCap));
+        chart->addSeries(interval);
+        interval->attachAxis(x);
+        interval->attachAxis(y);
+        for (QLegendMarker* marker : chart->legend()->markers(interval))
+            marker->setVisible(false);
+        medians[row.method->family]->append(row.cpuNs.median, at);
+    }
+    for (const auto& [family, series] : medians) {
+        chart->addSeries(series);
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
+    return ChartSvg(chart, kChartWidth, ChartHeight(block.rows.size()),
+                    Q(block.inputClass->name) + QStringLiteral(": ns per check of each method"));
+}
+
+// Each method a bar, top to bottom in the order given: the share of the class's points it got
+// wrong or failed on, by kind.
+std::string WrongChart(const analysis::StudyBlock& block)
+{
+    auto* chart = new QChart;
+    StyleChart(*chart, QStringLiteral("wrong answers and errors, share of the points"));
+    auto* series = new QHorizontalStackedBarSeries;
+    series->setBarWidth(0.7);
+    double most = 0;
+    for (const analysis::StudyRow& row : block.rows) {
+        double sum = 0;
+        for (const WrongKind& kind : kWrongKinds)
+            sum += Share(row.counts.*kind.count, row.counts.points);
+        most = std::max(most, sum);
+    }
+    for (const WrongKind& kind : kWrongKinds) {
+        auto* set = new QBarSet(QString::fromLatin1(kind.name));
+        set->setColor(kind.colour);
+        set->setBorderColor(kind.colour);
+        for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row)
+            set->append(Share(row->counts.*kind.count, row->counts.points));
+        series->append(set);
+    }
+    chart->addSeries(series);
+    // Each label with its total, which a bar too short to see still has.
+    auto* y = new QBarCategoryAxis;
+    for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row) {
+        std::int64_t wrong = 0;
+        for (const WrongKind& kind : kWrongKinds)
+            wrong += row->counts.*kind.count;
+        y->append(Q(std::string(row->method->name) + " " + Percent(wrong, row->counts.points)));
+    }
+    StyleAxis(*y);
+    y->setGridLineVisible(false);
+    auto* x = new QValueAxis;
+    x->setRange(0, NiceCeiling(most));
+    x->setTickCount(6);
+    x->setLabelFormat(QStringLiteral("%g"));
+    StyleAxis(*x, most == 0 ? QStringLiteral("% of the class's points: none wrong")
+                            : QStringLiteral("% of the class's points"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(x);
+    series->attachAxis(y);
+    return ChartSvg(chart, kChartWidth, ChartHeight(block.rows.size()),
+                    Q(block.inputClass->name) + QStringLiteral(": wrong answers of each method"));
+}
+
+} // namespace drawing
