@@ -1,0 +1,249 @@
+// The map's picture and the PNG writer, drawn and encoded by the drawing library alone: every
+// point's colour is its method's answer, the legend counts what is drawn, and the bytes are the
+// same for any number of threads.
+
+#include "analysis/Methods.h"
+#include "drawing/Map.h"
+#include "drawing/Png.h"
+#include "geometry/ExactClass.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using geometry::Region;
+
+struct PngWindow {
+    const char* name;
+    geometry::IntTriangle triangle;
+    std::int32_t originX, originY, width, height, zoom;
+};
+
+// Blocks of 3 and 4 pixels that straddle the encoder's bands, frames, marks and errors; a vertex
+// a billion points away, whose edges cross the window as lines; and a one-pixel map.
+const PngWindow kPngWindows[] = {
+    {"horizontal_edge_zoom_4", {10, 10, 200, 10, 100, 150}, -5, 0, 230, 170, 4},
+    {"clockwise_zoom_3", {10, 10, 60, 180, 200, 50}, 0, 0, 210, 190, 3},
+    {"far_vertex_zoom_2", {0, 0, 1073742822, 536871411, 0, 536871411}, 1000, 500, 100, 100, 2},
+    {"far_edge_zoom_1",
+     {-2000000000, 0, 2000000000, 1000000000, -2000000000, 1000000000},
+     -1999999000,
+     100,
+     300,
+     300,
+     1},
+};
+
+class MapPng : public testing::TestWithParam<PngWindow> {
+protected:
+    analysis::MapOptions Options(int threads) const
+    {
+        const PngWindow& w = GetParam();
+        analysis::MapOptions o;
+        o.methods = analysis::TheFourTests();
+        o.triangle = w.triangle;
+        o.originX = w.originX;
+        o.originY = w.originY;
+        o.width = w.width;
+        o.height = w.height;
+        o.zoom = w.zoom;
+        o.threads = threads;
+        return o;
+    }
+};
+
+// The PNG, drawn and compressed band by band, decodes to the picture drawn whole, for any number
+// of threads: text, lines and panels alike.
+TEST_P(MapPng, DecodesToThePictureDrawnWhole)
+{
+    const QImage whole = drawing::RenderMap(Options(1));
+    for (const int threads : {1, 2, 3}) {
+        const QByteArray png = drawing::RenderMapPng(Options(threads));
+        const QImage decoded = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(decoded.size(), whole.size()) << threads << " threads";
+        EXPECT_TRUE(decoded == whole) << threads << " threads";
+    }
+}
+
+// The progress reaches the whole run exactly, whatever the threads: every row of points once.
+TEST_P(MapPng, ProgressAddsUpToEveryRow)
+{
+    for (const int threads : {1, 2, 3}) {
+        std::atomic<std::int64_t> rows = 0;
+        drawing::RenderMapPng(Options(threads),
+                               [&rows](std::size_t n) { rows += static_cast<std::int64_t>(n); });
+        EXPECT_EQ(rows, std::int64_t{GetParam().height}) << threads << " threads";
+    }
+}
+
+// Every point's block in every panel holds its test's colour, framed where the exact boundary is
+// and marked where the test disagrees with it, as the map has always drawn them; below 3 pixels a
+// point, the boundary's line may cover a block with a colour of its own.
+TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
+{
+    const analysis::MapOptions o = Options(2);
+    const QImage image = QImage::fromData(drawing::RenderMapPng(o), "PNG");
+    const drawing::MapLayout layout = drawing::LayoutFor(o);
+    ASSERT_EQ(image.size(), layout.image);
+    const std::set<QRgb> fills{drawing::colors::kInside.rgb(), drawing::colors::kOutside.rgb(),
+                               drawing::colors::kDivisionByZero.rgb(),
+                               drawing::colors::kInvalidOperation.rgb(), drawing::colors::kDisagrees.rgb()};
+    const int k = o.zoom;
+    int blocks = 0;
+    for (std::size_t m = 0; m < o.methods.size(); ++m)
+        for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
+            for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
+                const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
+                const analysis::Answer answer = analysis::Ask(*o.methods[m], o.triangle, {x, y});
+                const bool wrong =
+                    !analysis::IsError(answer) && !analysis::Agrees(answer, exact, o.methods[m]->boundary);
+                const QRgb fill = [&] {
+                    switch (answer) {
+                    case analysis::Answer::Inside:
+                        return drawing::colors::kInside.rgb();
+                    case analysis::Answer::Outside:
+                        return drawing::colors::kOutside.rgb();
+                    case analysis::Answer::DivisionByZero:
+                        return drawing::colors::kDivisionByZero.rgb();
+                    case analysis::Answer::InvalidOperation:
+                        return drawing::colors::kInvalidOperation.rgb();
+                    case analysis::Answer::LibraryError:
+                        break;
+                    }
+                    return drawing::colors::kLibraryError.rgb();
+                }();
+                const bool framed = k >= 3 && exact.InClosedTriangle() && exact.region != Region::Inside;
+                const QPoint at = drawing::PixelOf(layout, o, m, x, y);
+                const QRgb centre = image.pixel(at + QPoint(k / 2, k / 2)) | 0xff000000u;
+                const QRgb corner = image.pixel(at) | 0xff000000u;
+                const QRgb wantCentre = wrong ? drawing::colors::kDisagrees.rgb() : fill;
+                const QRgb wantCorner = framed   ? drawing::colors::kBoundary.rgb()
+                                        : k >= 3 ? fill
+                                                 : wantCentre;
+                if (k < 3 && !fills.contains(centre))
+                    continue; // under the line
+                ++blocks;
+                ASSERT_EQ(centre, wantCentre) << "panel " << m << " point (" << x << "," << y << ")";
+                ASSERT_EQ(corner, wantCorner) << "panel " << m << " point (" << x << "," << y << ")";
+            }
+    EXPECT_GT(blocks, static_cast<int>(o.methods.size()) * o.width * o.height * 9 / 10);
+}
+
+// The legend's counts are each panel's points, split by answer as Ask and the exact answer split
+// them one point at a time, and the same for any number of threads.
+TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
+{
+    const analysis::MapOptions o = Options(1);
+    drawing::MapCounts want;
+    for (const analysis::Method* method : o.methods) {
+        drawing::MapPanelCounts c;
+        for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
+            for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
+                const analysis::Answer answer = analysis::Ask(*method, o.triangle, {x, y});
+                const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
+                ++(answer == analysis::Answer::Inside             ? c.inside
+                   : answer == analysis::Answer::Outside          ? c.outside
+                   : answer == analysis::Answer::DivisionByZero   ? c.divisionByZero
+                   : answer == analysis::Answer::InvalidOperation ? c.invalidOperation
+                                                                  : c.libraryError);
+                if (!analysis::IsError(answer) && !analysis::Agrees(answer, exact, method->boundary))
+                    ++c.disagrees;
+            }
+        EXPECT_EQ(c.Points(), std::int64_t{o.width} * o.height) << method->name;
+        want.panels.push_back(c);
+    }
+    // A window with nothing but the right answers would not show that the counts split them.
+    EXPECT_TRUE(std::any_of(want.panels.begin(), want.panels.end(), [](const drawing::MapPanelCounts& c) {
+        return c.disagrees > 0 || c.divisionByZero + c.invalidOperation > 0;
+    }));
+    for (const int threads : {1, 2, 3}) {
+        drawing::MapCounts counts;
+        drawing::RenderMapPng(Options(threads), {}, &counts);
+        ASSERT_EQ(counts.panels.size(), o.methods.size()) << threads << " threads";
+        for (std::size_t m = 0; m < o.methods.size(); ++m) {
+            const drawing::MapPanelCounts& got = counts.panels[m];
+            const drawing::MapPanelCounts& w = want.panels[m];
+            EXPECT_EQ(got.Points(), std::int64_t{o.width} * o.height) << threads << " threads, panel " << m;
+            EXPECT_EQ(std::tie(got.inside, got.outside, got.divisionByZero, got.invalidOperation,
+                               got.libraryError, got.disagrees),
+                      std::tie(w.inside, w.outside, w.divisionByZero, w.invalidOperation, w.libraryError,
+                               w.disagrees))
+                << threads << " threads, panel " << m;
+        }
+    }
+    drawing::MapCounts whole;
+    drawing::RenderMap(o, &whole);
+    EXPECT_TRUE(whole == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MapPng, testing::ValuesIn(kPngWindows),
+                         [](const testing::TestParamInfo<PngWindow>& row) {
+                             return std::string(row.param.name);
+                         });
+
+struct PngColours {
+    const char* name;
+    int colours; // distinct colours in the picture
+    bool indexed;
+};
+
+// A palette holds 256 colours; one more and the picture is written as RGB, drawn a second time.
+const PngColours kPngColours[] = {
+    {"one_colour", 1, true},
+    {"a_full_palette", 256, true},
+    {"one_more_than_a_palette", 257, false},
+    {"thousands", 70000, false},
+};
+
+class EncodePng : public testing::TestWithParam<PngColours> {};
+
+TEST_P(EncodePng, DecodesToThePictureWithTheSameBytesForAnyThreads)
+{
+    // 300 rows: several bands, the last one short. The colours appear first far down the picture.
+    const QSize size(317, 300);
+    const int colours = GetParam().colours;
+    auto colourAt = [&](int x, int y) {
+        const int i = (x * 7 + y * 131) % colours;
+        return qRgb(i % 256, (i / 256) % 256, 255 - i / 65536);
+    };
+    QImage want(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            want.setPixel(x, y, colourAt(x, y));
+    const drawing::BandPainter draw = [&](QImage& band, int top) {
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x)
+                band.setPixel(x, y, colourAt(x, top + y));
+    };
+    const QByteArray png = drawing::EncodePng(size, draw, 1);
+    EXPECT_EQ(drawing::EncodePng(size, draw, 3), png);
+    const QImage decoded = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(decoded.format() == QImage::Format_Indexed8, GetParam().indexed) << decoded.format();
+    EXPECT_TRUE(decoded.convertToFormat(QImage::Format_RGB32) == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, EncodePng, testing::ValuesIn(kPngColours),
+                         [](const testing::TestParamInfo<PngColours>& row) {
+                             return std::string(row.param.name);
+                         });
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv); // fonts for the legend
+    return RUN_ALL_TESTS();
+}
