@@ -517,16 +517,8 @@ bool DrawLegend(const MapOptions& o, const MapLayout& layout, const MapCounts& s
     for (std::size_t test = 0; test < std::min(panels, counts.size()); ++test) {
         const Method& method = *o.methods[test];
         const MapPanelCounts& c = counts[test];
-        QString counted =
-            QStringLiteral("%1:  inside %2,  outside %3,  division by zero %4,  invalid operation %5")
-                .arg(QString::fromUtf8(method.name.data(), static_cast<qsizetype>(method.name.size())))
-                .arg(c.inside)
-                .arg(c.outside)
-                .arg(c.divisionByZero)
-                .arg(c.invalidOperation);
-        if (method.input == Input::Double || c.libraryError > 0)
-            counted += QStringLiteral(",  library error %1").arg(c.libraryError);
-        counted += QStringLiteral(",  disagrees with exact %1").arg(c.disagrees);
+        const std::string line = LegendCountLine(method, c);
+        const QString counted = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
         drawText(QRect(kGap, layout.legendTop + kLegendHeight + static_cast<int>(test) * kCountLineHeight,
                        width - 2 * kGap, kCountLineHeight),
                  counted);
@@ -535,6 +527,17 @@ bool DrawLegend(const MapOptions& o, const MapLayout& layout, const MapCounts& s
 }
 
 } // namespace
+
+std::string LegendCountLine(const Method& method, const MapPanelCounts& c)
+{
+    std::string line = std::string(method.name) + ":  inside " + std::to_string(c.inside) + ",  outside " +
+                       std::to_string(c.outside) + ",  division by zero " + std::to_string(c.divisionByZero) +
+                       ",  invalid operation " + std::to_string(c.invalidOperation);
+    // A library's method can raise its library's error; the others only where one was raised.
+    if (method.input == Input::Double || c.libraryError > 0)
+        line += ",  library error " + std::to_string(c.libraryError);
+    return line + ",  disagrees with exact " + std::to_string(c.disagrees);
+}
 
 QImage RenderMap(const MapOptions& o, MapCounts* counts)
 {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace drawing {
@@ -58,6 +59,10 @@ struct MapPanelCounts {
     }
     friend bool operator==(const MapPanelCounts&, const MapPanelCounts&) = default;
 };
+
+/// The legend's line of counts for one panel: "area:  inside 3,  outside 5, ...", with library
+/// errors for a library's method or wherever one was raised.
+std::string LegendCountLine(const analysis::Method& method, const MapPanelCounts& counts);
 
 /// The legend's counts, a panel each in the order of MapOptions::methods.
 struct MapCounts {

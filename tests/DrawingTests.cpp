@@ -239,6 +239,70 @@ INSTANTIATE_TEST_SUITE_P(Colours, EncodePng, testing::ValuesIn(kPngColours),
                              return std::string(row.param.name);
                          });
 
+struct LegendCase {
+    const char* name;
+    const char* method;
+    drawing::MapPanelCounts counts;
+    const char* line;
+};
+
+const LegendCase kLegends[] = {
+    {"a_test", "area", {.inside = 3, .outside = 5, .divisionByZero = 0, .invalidOperation = 0, .libraryError = 0,
+                        .disagrees = 1},
+     "area:  inside 3,  outside 5,  division by zero 0,  invalid operation 0,  disagrees with exact 1"},
+    {"a_test_with_errors", "lines", {.inside = 1, .outside = 2, .divisionByZero = 4, .invalidOperation = 7,
+                                     .libraryError = 0, .disagrees = 2},
+     "lines:  inside 1,  outside 2,  division by zero 4,  invalid operation 7,  disagrees with exact 2"},
+    // A library's method shows its library errors, none included.
+    {"a_library", "geos", {.inside = 10, .outside = 20},
+     "geos:  inside 10,  outside 20,  division by zero 0,  invalid operation 0,  library error 0,  "
+     "disagrees with exact 0"},
+    // Anyone else only where one was raised.
+    {"a_library_error_elsewhere", "exact", {.inside = 1, .libraryError = 2},
+     "exact:  inside 1,  outside 0,  division by zero 0,  invalid operation 0,  library error 2,  "
+     "disagrees with exact 0"},
+};
+
+class LegendLine : public testing::TestWithParam<LegendCase> {};
+
+TEST_P(LegendLine, CountsEachColourOfItsPanel)
+{
+    const analysis::Method* method = analysis::FindMethod(GetParam().method);
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(drawing::LegendCountLine(*method, GetParam().counts), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, LegendLine, testing::ValuesIn(kLegends),
+                         [](const testing::TestParamInfo<LegendCase>& row) { return std::string(row.param.name); });
+
+// An open method's map counts its edge and vertex points outside, and agrees with the exact
+// answer there: Boost's within is exact on small integers, so it differs from the closed exact
+// answer by exactly the boundary's points.
+TEST(MapOpenRule, TheBoundaryIsOutsideAndAgrees)
+{
+    analysis::MapOptions o;
+    o.triangle = {10, 10, 40, 16, 16, 40};
+    o.originX = 5;
+    o.originY = 5;
+    o.width = 45;
+    o.height = 45;
+    o.threads = 1;
+    o.methods = {analysis::FindMethod("exact"), analysis::FindMethod("boost-within")};
+    drawing::MapCounts counts;
+    drawing::RenderMap(o, &counts);
+    ASSERT_EQ(counts.panels.size(), 2u);
+    std::int64_t boundary = 0;
+    for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
+        for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
+            const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
+            boundary += exact.InClosedTriangle() && exact.region != Region::Inside;
+        }
+    ASSERT_GT(boundary, 0);
+    EXPECT_EQ(counts.panels[1].disagrees, 0);
+    EXPECT_EQ(counts.panels[0].inside - counts.panels[1].inside, boundary);
+    EXPECT_EQ(counts.panels[1].outside - counts.panels[0].outside, boundary);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
