@@ -109,6 +109,17 @@ struct Row {
     std::string rounding; // for the four tests, where float(x) moves the point
 };
 
+// As study counts it: an arithmetic or library error is the method's own, whatever the
+// rounding of its input; otherwise a point that float(x) moved is input rounding.
+std::string Verdict(const Row& row, const geometry::ExactAnswer& exact)
+{
+    if (analysis::IsError(row.answer))
+        return "error";
+    if (!row.rounding.empty())
+        return row.rounding;
+    return analysis::Agrees(row.answer, exact, row.method->boundary) ? "agrees" : "disagrees";
+}
+
 std::vector<Row> Rows(const std::vector<const analysis::Method*>& methods, const CheckInput& input,
                       const geometry::ExactAnswer& exact)
 {
@@ -206,6 +217,8 @@ int CheckJson(const CheckArgs& a, const CheckInput& input,
                             {"agrees", analysis::Agrees(row.answer, exact, row.method->boundary)}};
         if (row.answer == analysis::Answer::LibraryError)
             m["library_message"] = row.libraryMessage;
+        m["verdict"] =
+            row.rounding.empty() || analysis::IsError(row.answer) ? Verdict(row, exact) : "input rounding";
         m["input_rounding"] = row.rounding.empty() ? nlohmann::json() : nlohmann::json(row.rounding);
         j["methods"].push_back(std::move(m));
     }
@@ -277,10 +290,7 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
         if (row.answer == analysis::Answer::LibraryError)
             said += ": " + row.libraryMessage;
         out << std::left << std::setw(static_cast<int>(nameWidth)) << m->name << std::setw(34) << said
-            << (!row.rounding.empty()                              ? row.rounding
-                : analysis::IsError(row.answer)                    ? "error"
-                : analysis::Agrees(row.answer, exact, m->boundary) ? "agrees"
-                                                                   : "disagrees");
+            << Verdict(row, exact);
         if (m->boundary == analysis::Boundary::Open)
             out << " (its boundary is outside)";
         out << "\n";

@@ -69,8 +69,8 @@ const RealCase kRealCases[] = {
      "outside",
      {"0.1 is read as 0.1000000000000000055511151231257827021181583404541015625 (0x1.999999999999ap-4)\n",
       "0.9 is read as 0.90000000000000002220446049250313080847263336181640625 (0x1.ccccccccccccdp-1)\n",
-      "area inside input rounding: float moves the point from outside to inside\n", "cgal outside agrees\n",
-      "geos outside agrees\n"}},
+      "area inside input rounding: float moves the point from outside to inside\n",
+      "lines Floating point division by zero error\n", "cgal outside agrees\n", "geos outside agrees\n"}},
     {"decimal_on_the_edge_is_inside",
      {"0", "0", "1", "0", "0", "1"},
      {"0.3", "0.7"},
@@ -279,12 +279,18 @@ TEST(CheckRealJson, RealInputParsesBackWithTheDoublesAndTheExactSigns)
             EXPECT_EQ(m["input"], "float");
             EXPECT_EQ(m["answer"], "inside");
             EXPECT_EQ(m["input_rounding"], "input rounding: float moves the point from outside to inside");
+            EXPECT_EQ(m["verdict"], "input rounding");
         }
         if (m["name"] == "cgal") {
             EXPECT_EQ(m["input"], "double");
             EXPECT_EQ(m["answer"], "outside");
             EXPECT_EQ(m["agrees"], true);
             EXPECT_TRUE(m["input_rounding"].is_null());
+            EXPECT_EQ(m["verdict"], "agrees");
+        }
+        if (m["name"] == "lines") { // it divides by the horizontal edge A-B: its own error
+            EXPECT_EQ(m["error"], true);
+            EXPECT_EQ(m["verdict"], "error");
         }
         if (m["name"] == "exact") {
             EXPECT_EQ(m["answer"], "outside");
