@@ -173,7 +173,7 @@ std::string_view InputName(analysis::Input input)
     case analysis::Input::Double:
         return "double";
     case analysis::Input::Integer:
-        return "exact";
+        return "as read"; // the exact answer decides for the coordinates themselves
     }
     return "?";
 }
@@ -359,10 +359,10 @@ CommandRun AddCheckCommand(CLI::App& app)
     CLI::App* check =
         app.add_subcommand("check", "Each method's answer for one point, beside the exact answer");
     check
-        ->add_option(
-            "X1 Y1 X2 Y2 X3 Y3 PX PY", a->coordinates,
-            "The triangle's vertices and the point: integers, decimals (0.1, -2.5e+10) or hex floats "
-            "(0x1.999999999999ap-4), each read as the nearest double")
+        ->add_option("X1 Y1 X2 Y2 X3 Y3 PX PY", a->coordinates,
+                     "The triangle's vertices and the point: 32-bit integers as the window reads them ($FF "
+                     "and x32 too), decimals (0.1, -2.5e+10) or hex floats "
+                     "(0x1.999999999999ap-4), each read as the nearest double")
         ->type_name("NUMBER")
         ->required()
         ->expected(8);
