@@ -4,6 +4,8 @@
 #include "peers/Peers.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 
@@ -193,6 +195,50 @@ Answer Ask(const Method& m, const geometry::IntTriangle& t, IntPoint p, std::str
         }
     case Input::Integer:
         return inside(m.integerCheck(t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y));
+    }
+    return Answer::LibraryError;
+}
+
+float AsFloat(double value)
+{
+    if (std::isnan(value))
+        return static_cast<float>(value);
+    // Halfway between the largest float and 2^128, and beyond, rounds to an infinity.
+    constexpr double kOverflow = 0x1.ffffffp+127;
+    if (std::fabs(value) >= kOverflow)
+        return std::signbit(value) ? -HUGE_VALF : HUGE_VALF;
+    if (std::fabs(value) > static_cast<double>(FLT_MAX))
+        return std::signbit(value) ? -FLT_MAX : FLT_MAX;
+    return static_cast<float>(value);
+}
+
+Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, double py,
+               std::string* libraryMessage)
+{
+    auto inside = [](bool in) { return in ? Answer::Inside : Answer::Outside; };
+    switch (m.input) {
+    case Input::Float: {
+        const float x1 = AsFloat(t[0]), y1 = AsFloat(t[1]), x2 = AsFloat(t[2]), y2 = AsFloat(t[3]),
+                    x3 = AsFloat(t[4]), y3 = AsFloat(t[5]), fx = AsFloat(px), fy = AsFloat(py);
+        if (m.outcomeTest)
+            return FromOutcome(m.outcomeTest(x1, y1, x2, y2, x3, y3, fx, fy));
+        return inside(m.floatCheck(x1, y1, x2, y2, x3, y3, fx, fy));
+    }
+    case Input::Double:
+        try {
+            return inside(m.doubleCheck(t[0], t[1], t[2], t[3], t[4], t[5], px, py));
+        } catch (const std::exception& e) {
+            if (libraryMessage)
+                *libraryMessage = e.what();
+            return Answer::LibraryError;
+        } catch (...) {
+            if (libraryMessage)
+                *libraryMessage = "an exception that is not a std::exception";
+            return Answer::LibraryError;
+        }
+    case Input::Integer:
+        // The exact answer, for the doubles themselves rather than integers.
+        return inside(geometry::ClassifyExactly(t, px, py).InClosedTriangle());
     }
     return Answer::LibraryError;
 }

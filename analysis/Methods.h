@@ -6,6 +6,7 @@
 
 #include "IntPoint.h"
 #include "geometry/ExactClass.h"
+#include "geometry/ExactDouble.h"
 #include "geometry/PointInTri.h"
 
 #include <cstdint>
@@ -94,6 +95,17 @@ void AskRow(const Method& method, const geometry::IntTriangle& triangle, std::in
 /// triangle converted once and the method's kind chosen once, not per point.
 void AskPoints(const Method& method, const geometry::IntTriangle& triangle, std::span<const std::int32_t> xs,
                std::span<const std::int32_t> ys, std::span<Answer> answers);
+
+/// The float a double becomes where a caller with double data passes it to a float parameter:
+/// the nearest float, ties to even, and an infinity of its sign beyond the largest float's
+/// rounding range (written out so that no conversion leaves the float range).
+float AsFloat(double value);
+
+/// What the method says at a point of doubles, each input as its users pass it: the four tests
+/// get float(x) of each coordinate, the peers and `double` the doubles, and the exact answer is
+/// decided for the doubles. As Ask, an error is an answer, never a throw.
+Answer AskReal(const Method& method, const geometry::RealTriangle& triangle, double px, double py,
+               std::string* libraryMessage = nullptr);
 
 /// "A(x1,y1) B(x2,y2) C(x3,y3)"
 std::string TriangleText(const geometry::IntTriangle& triangle);

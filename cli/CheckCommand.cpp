@@ -1,32 +1,319 @@
 // trilab-cli check: each method's answer for one point, beside the exact answer.
 
 #include "Command.h"
+#include "EnvironmentJson.h"
 #include "analysis/Explain.h"
+#include "geometry/ExactDouble.h"
+#include "geometry/RealNumbers.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <iomanip>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
 namespace cli {
 
 namespace {
 
+constexpr const char* kArgumentNames[8] = {"X1", "Y1", "X2", "Y2", "X3", "Y3", "PX", "PY"};
+
 struct CheckArgs {
     std::vector<std::string> coordinates;
     std::string methods = "all";
+    std::string format = "table";
     bool explain = false;
     bool hex = false;
 };
 
+// The coordinates as read: 32-bit integers when the window's conversion takes all eight, so
+// that such a check runs exactly as it always has; doubles otherwise.
+struct CheckInput {
+    std::array<RealCoordinate, 8> read{};
+    bool integers = true;
+
+    geometry::IntTriangle IntTriangle() const
+    {
+        geometry::IntTriangle t{};
+        for (std::size_t i = 0; i < 6; ++i)
+            t[i] = static_cast<std::int32_t>(read[i].value); // each is a 32-bit integer here
+        return t;
+    }
+    geometry::RealTriangle RealTriangle() const
+    {
+        return {read[0].value, read[1].value, read[2].value, read[3].value, read[4].value, read[5].value};
+    }
+};
+
+CheckInput ReadInput(const std::vector<std::string>& texts)
+{
+    if (texts.size() != 8)
+        throw UsageError("check: expected 8 coordinates");
+    CheckInput input;
+    for (std::size_t i = 0; i < 8; ++i) {
+        input.read[i] = ReadCoordinate(texts[i], "check", kArgumentNames[i]);
+        input.integers = input.integers && input.read[i].integer;
+    }
+    return input;
+}
+
+// The shortest decimal that reads back as the same double.
+std::string Shortest(double value)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? std::string(buffer, end) : geometry::HexFloat(value);
+}
+
+std::string RealTriangleText(const geometry::RealTriangle& t)
+{
+    return "A(" + Shortest(t[0]) + "," + Shortest(t[1]) + ") B(" + Shortest(t[2]) + "," + Shortest(t[3]) +
+           ") C(" + Shortest(t[4]) + "," + Shortest(t[5]) + ")";
+}
+
+// Where float(x) of the coordinates moves the point to another exact region than the doubles'
+// own, the four tests answer for another point: that is input rounding, not their arithmetic.
+// Empty where the rounding changes nothing that matters.
+std::string FloatRounding(const geometry::RealTriangle& t, double px, double py,
+                          const geometry::ExactAnswer& exact)
+{
+    const std::array<double, 8> values{t[0], t[1], t[2], t[3], t[4], t[5], px, py};
+    std::array<double, 8> rounded{};
+    std::string overflowed;
+    for (std::size_t i = 0; i < 8; ++i) {
+        rounded[i] = static_cast<double>(analysis::AsFloat(values[i]));
+        if (std::isinf(rounded[i]))
+            overflowed += (overflowed.empty() ? "" : ", ") + std::string(kArgumentNames[i]);
+    }
+    if (!overflowed.empty())
+        return "input rounding: float overflows " + overflowed + " to infinity";
+    const geometry::ExactAnswer moved = geometry::ClassifyExactly(
+        geometry::RealTriangle{rounded[0], rounded[1], rounded[2], rounded[3], rounded[4], rounded[5]},
+        rounded[6], rounded[7]);
+    if (moved.region == exact.region)
+        return {};
+    return "input rounding: float moves the point from " + std::string(geometry::Describe(exact.region)) +
+           " to " + std::string(geometry::Describe(moved.region));
+}
+
+// Each method's answer, asked as its users ask it.
+struct Row {
+    const analysis::Method* method;
+    analysis::Answer answer;
+    std::string libraryMessage;
+    std::string rounding; // for the four tests, where float(x) moves the point
+};
+
+// As study counts it: an arithmetic or library error is the method's own, whatever the
+// rounding of its input; otherwise a point that float(x) moved is input rounding.
+std::string Verdict(const Row& row, const geometry::ExactAnswer& exact)
+{
+    if (analysis::IsError(row.answer))
+        return "error";
+    if (!row.rounding.empty())
+        return row.rounding;
+    return analysis::Agrees(row.answer, exact, row.method->boundary) ? "agrees" : "disagrees";
+}
+
+std::vector<Row> Rows(const std::vector<const analysis::Method*>& methods, const CheckInput& input,
+                      const geometry::ExactAnswer& exact)
+{
+    const geometry::RealTriangle t = input.RealTriangle();
+    const double px = input.read[6].value, py = input.read[7].value;
+    const std::string rounding = FloatRounding(t, px, py, exact);
+    std::vector<Row> rows;
+    for (const analysis::Method* m : methods) {
+        Row row{m, analysis::Answer::Outside, {}, {}};
+        row.answer = input.integers
+                         ? analysis::Ask(*m, input.IntTriangle(),
+                                         {static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)},
+                                         &row.libraryMessage)
+                         : analysis::AskReal(*m, t, px, py, &row.libraryMessage);
+        if (m->input == analysis::Input::Float)
+            row.rounding = rounding;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string_view RegionKey(geometry::Region region)
+{
+    using geometry::Region;
+    switch (region) {
+    case Region::Inside:
+        return "inside";
+    case Region::EdgeAB:
+        return "edge_AB";
+    case Region::EdgeBC:
+        return "edge_BC";
+    case Region::EdgeCA:
+        return "edge_CA";
+    case Region::VertexA:
+        return "vertex_A";
+    case Region::VertexB:
+        return "vertex_B";
+    case Region::VertexC:
+        return "vertex_C";
+    case Region::Outside:
+        return "outside";
+    }
+    return "?";
+}
+
+std::string_view InputName(analysis::Input input)
+{
+    switch (input) {
+    case analysis::Input::Float:
+        return "float";
+    case analysis::Input::Double:
+        return "double";
+    case analysis::Input::Integer:
+        return "as read"; // the exact answer decides for the coordinates themselves
+    }
+    return "?";
+}
+
+nlohmann::json CoordinateJson(const std::string& text, const RealCoordinate& c)
+{
+    return {{"text", text},
+            {"hex", geometry::HexFloat(c.value)},
+            {"decimal", Shortest(c.value)},
+            {"exact_decimal", geometry::ExactDecimal(c.value)},
+            {"read_exactly", c.exact}};
+}
+
+int CheckJson(const CheckArgs& a, const CheckInput& input,
+              const std::vector<const analysis::Method*>& methods, std::ostream& out)
+{
+    const geometry::RealTriangle t = input.RealTriangle();
+    const double px = input.read[6].value, py = input.read[7].value;
+    const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, px, py);
+    const std::array<int, 3> sides = geometry::EdgeSides(t, px, py);
+    nlohmann::json j;
+    j["input"] = input.integers ? "32-bit integers" : "doubles";
+    for (std::size_t v = 0; v < 3; ++v)
+        j["triangle"][std::string(1, static_cast<char>('A' + v))] = {
+            {"x", CoordinateJson(a.coordinates[2 * v], input.read[2 * v])},
+            {"y", CoordinateJson(a.coordinates[2 * v + 1], input.read[2 * v + 1])}};
+    j["point"] = {{"x", CoordinateJson(a.coordinates[6], input.read[6])},
+                  {"y", CoordinateJson(a.coordinates[7], input.read[7])}};
+    j["exact"] = {{"region", RegionKey(exact.region)},
+                  {"description", geometry::Describe(exact.region)},
+                  {"shape", geometry::Describe(exact.shape)},
+                  // Each the sign of (P - U) x (V - U) for the edge from U to V, exactly.
+                  {"edge_sides", {{"AB", sides[0]}, {"BC", sides[1]}, {"CA", sides[2]}}}};
+    j["methods"] = nlohmann::json::array();
+    for (const Row& row : Rows(methods, input, exact)) {
+        nlohmann::json m = {{"name", row.method->name},
+                            {"input", InputName(row.method->input)},
+                            {"boundary", analysis::Describe(row.method->boundary)},
+                            {"answer", analysis::Describe(row.answer)},
+                            {"error", analysis::IsError(row.answer)},
+                            {"agrees", analysis::Agrees(row.answer, exact, row.method->boundary)}};
+        if (row.answer == analysis::Answer::LibraryError)
+            m["library_message"] = row.libraryMessage;
+        m["verdict"] =
+            row.rounding.empty() || analysis::IsError(row.answer) ? Verdict(row, exact) : "input rounding";
+        m["input_rounding"] = row.rounding.empty() ? nlohmann::json() : nlohmann::json(row.rounding);
+        j["methods"].push_back(std::move(m));
+    }
+    out << JsonText(j) << "\n";
+    return kExitOk;
+}
+
+// --explain for doubles: each coordinate exactly, the float the four tests get for it, and the
+// exact sign of the point's side of each edge, which decides the exact answer.
+std::string RealExplanation(const CheckInput& input)
+{
+    std::ostringstream out;
+    out << "The coordinates as doubles, exactly, and as the floats the four tests get:\n";
+    for (std::size_t i = 0; i < 8; ++i) {
+        const double value = input.read[i].value;
+        const auto rounded = static_cast<double>(analysis::AsFloat(value));
+        out << "  " << kArgumentNames[i] << "  " << geometry::ExactDecimal(value) << "  "
+            << geometry::HexFloat(value) << "\n      float "
+            << (rounded == value && std::signbit(rounded) == std::signbit(value)
+                    ? "the same"
+                    : geometry::ExactDecimal(rounded) + "  " + geometry::HexFloat(rounded) +
+                          (std::isinf(rounded) ? "  (overflows)" : "  (rounded)"))
+            << "\n";
+    }
+    const geometry::RealTriangle t = input.RealTriangle();
+    const std::array<int, 3> sides = geometry::EdgeSides(t, input.read[6].value, input.read[7].value);
+    out << "The exact sign of (P - U) x (V - U) for each edge from U to V (0: on its line):\n";
+    const char* edges[3] = {"A-B", "B-C", "C-A"};
+    for (std::size_t e = 0; e < 3; ++e)
+        out << "  " << edges[e] << "  " << (sides[e] > 0 ? "+1" : sides[e] < 0 ? "-1" : "0") << "\n";
+    out << "The orientation of A, B, C: " << geometry::OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5])
+        << " (1 counter-clockwise, -1 "
+        << "clockwise, 0 degenerate)\n";
+    return out.str();
+}
+
+// Doubles: the rows as for integers, each number shown as the double it became, and the four
+// tests' rows saying where float(x) moved the point rather than judging their arithmetic.
+int CheckReal(const CheckArgs& a, const CheckInput& input,
+              const std::vector<const analysis::Method*>& methods, std::ostream& out)
+{
+    const geometry::RealTriangle t = input.RealTriangle();
+    const double px = input.read[6].value, py = input.read[7].value;
+    const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, px, py);
+
+    std::size_t nameWidth = 8;
+    for (const analysis::Method* m : methods)
+        nameWidth = std::max(nameWidth, m->name.size() + 2);
+
+    out << "triangle " << RealTriangleText(t) << ", point (" << Shortest(px) << "," << Shortest(py) << ")\n";
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::string& text = a.coordinates[i];
+        if (input.read[i].exact || std::find(shown.begin(), shown.end(), text) != shown.end())
+            continue;
+        shown.push_back(text);
+        out << Quoted(text) << " is read as " << geometry::ExactDecimal(input.read[i].value) << " ("
+            << geometry::HexFloat(input.read[i].value) << ")\n";
+    }
+    out << std::left << std::setw(static_cast<int>(nameWidth)) << "exact" << geometry::Describe(exact.region);
+    if (exact.shape != geometry::Shape::Proper)
+        out << " (the triangle is degenerate: " << geometry::Describe(exact.shape) << " vertices)";
+    out << "\n\n";
+    for (const Row& row : Rows(methods, input, exact)) {
+        const analysis::Method* m = row.method;
+        if (m->family == analysis::Family::Exact)
+            continue; // the line above
+        std::string said(analysis::Describe(row.answer));
+        if (row.answer == analysis::Answer::LibraryError)
+            said += ": " + row.libraryMessage;
+        out << std::left << std::setw(static_cast<int>(nameWidth)) << m->name << std::setw(34) << said
+            << Verdict(row, exact);
+        if (m->boundary == analysis::Boundary::Open)
+            out << " (its boundary is outside)";
+        out << "\n";
+    }
+    if (a.explain)
+        out << "\n" << RealExplanation(input);
+    return kExitOk;
+}
+
 int Check(const CheckArgs& a, std::ostream& out)
 {
-    const auto c = Coordinates<8>(a.coordinates, "check");
+    const CheckInput input = ReadInput(a.coordinates);
     const std::vector<const analysis::Method*> methods = MethodList(a.methods);
-    const geometry::IntTriangle t{c[0], c[1], c[2], c[3], c[4], c[5]};
-    const analysis::IntPoint p{c[6], c[7]};
+    if (a.explain && a.format == "json")
+        throw UsageError("check: --explain is for the table, not --format json");
+    if (a.format == "json")
+        return CheckJson(a, input, methods, out);
+    if (!input.integers)
+        return CheckReal(a, input, methods, out);
+
+    const geometry::IntTriangle t = input.IntTriangle();
+    const analysis::IntPoint p{static_cast<std::int32_t>(input.read[6].value),
+                               static_cast<std::int32_t>(input.read[7].value)};
     const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, p.x, p.y);
 
     std::size_t nameWidth = 8;
@@ -73,8 +360,10 @@ CommandRun AddCheckCommand(CLI::App& app)
         app.add_subcommand("check", "Each method's answer for one point, beside the exact answer");
     check
         ->add_option("X1 Y1 X2 Y2 X3 Y3 PX PY", a->coordinates,
-                     "The triangle's vertices and the point (32-bit integers)")
-        ->type_name("INT")
+                     "The triangle's vertices and the point: 32-bit integers as the window reads them ($FF "
+                     "and x32 too), decimals (0.1, -2.5e+10) or hex floats "
+                     "(0x1.999999999999ap-4), each read as the nearest double")
+        ->type_name("NUMBER")
         ->required()
         ->expected(8);
     check->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
@@ -82,9 +371,19 @@ CommandRun AddCheckCommand(CLI::App& app)
         "--explain", a->explain,
         "Then each test of --methods step by step: every value it computes, exactly, beside the exact value, "
         "the comparison that decided its answer, and where the answer is not the exact one, why, in one "
-        "line");
-    check->add_flag("--hex", a->hex, "With --explain, every value also in hexadecimal floating point")
+        "line. With doubles: each coordinate exactly (decimal and hex float), the float the four tests get "
+        "for it, and the exact sign of the point's side of each edge");
+    check
+        ->add_flag(
+            "--hex", a->hex,
+            "With --explain, every value also in hexadecimal floating point (with doubles it always is)")
         ->needs(explain);
+    check
+        ->add_option("--format", a->format,
+                     "table or json (default table); json gives the coordinates as read (hex float and "
+                     "decimal), each method's answer, the exact region and the exact sign of each edge")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember(std::vector<std::string>{"table", "json"}));
     std::string open;
     for (const analysis::Method& m : analysis::AllMethods())
         if (m.boundary == analysis::Boundary::Open)
@@ -92,7 +391,10 @@ CommandRun AddCheckCommand(CLI::App& app)
     check->footer(
         "\"agrees\" judges each method by its own boundary rule: an edge or a vertex counts as inside, "
         "but as outside for " +
-        open + ".");
+        open +
+        ". When the coordinates are not all 32-bit integers, each number not read exactly is shown as the "
+        "double it became; the four tests get float(x) of each, and where that moves the point to another "
+        "exact region their row says so instead of judging them.");
     return [a](Streams io) { return Check(*a, io.out); };
 }
 

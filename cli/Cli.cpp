@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "Command.h"
+#include "geometry/RealNumbers.h"
 #include "measurement/RunTimeLib.h"
 
 #include <CLI/CLI.hpp>
@@ -51,6 +52,28 @@ std::int32_t Coordinate(const std::string& text, std::string_view what)
             message += "; a coordinate is from -2147483648 to 2147483647";
         throw UsageError(message);
     }
+}
+
+RealCoordinate ReadCoordinate(const std::string& text, std::string_view what, std::string_view argument)
+{
+    try {
+        return {static_cast<double>(measurement::StrToInt(text)), true, true};
+    } catch (const measurement::EConvertError&) {
+    }
+    const geometry::RealReading reading = geometry::ReadReal(text);
+    if (reading.Ok())
+        return {reading.value, false, reading.exact};
+    const std::string quoted = Quoted(text);
+    std::string message = std::string(what) + ": " + std::string(argument) + ": " +
+                          (quoted.starts_with('\'') ? quoted : "'" + quoted + "'");
+    if (reading.error != geometry::ReadError::Malformed)
+        message += " is " + std::string(geometry::Describe(reading.error));
+    else if (LooksLikeInteger(text)) // "$100000000": the window's hex is a 32-bit pattern
+        message += " is not a valid integer value; a coordinate is from -2147483648 to 2147483647 in $ or x "
+                   "hex, and any finite double in decimal or 0x hex";
+    else
+        message += " is not a valid integer value, decimal number or hex float";
+    throw UsageError(message);
 }
 
 std::optional<std::int64_t> CheckedProduct(std::int64_t a, std::int64_t b)
@@ -295,6 +318,13 @@ void RejectUnknownOptions(const CLI::App& command, const std::vector<std::string
             return;
         if (arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9'))
             continue;
+        // "-.5" and "-inf" are numbers to a reader, options to the parser.
+        if (const geometry::RealReading number = geometry::ReadReal(arg);
+            number.error == geometry::ReadError::NotFinite)
+            throw UsageError(command.get_name() + ": " + InQuotes(arg) + " is not finite");
+        else if (number.Ok() && arg[1] == '.')
+            throw UsageError(command.get_name() + ": " + InQuotes(arg) +
+                             " would be read as an option: write it -0" + arg.substr(1));
         if (LooksLikeInteger(arg))
             throw UsageError(command.get_name() + ": " + InQuotes(arg) + " would be read as an option: write it " +
                              NegativeHexSpelling(arg));

@@ -51,6 +51,17 @@ std::map<std::string, CommandRun> BuildApp(CLI::App& app);
 /// A 32-bit coordinate read with the window's own conversion ($FF and x32 work too).
 std::int32_t Coordinate(const std::string& text, std::string_view what);
 
+/// A coordinate that may be real. Text the window's conversion accepts keeps its 32-bit
+/// meaning ("$FF", and "0xFFFFFFFF" as -1); any other is read as the nearest double. NaN,
+/// infinities, numbers beyond the largest double and malformed text are usage errors that name
+/// `argument` (e.g. "PY").
+struct RealCoordinate {
+    double value = 0;
+    bool integer = false; // read by the window's conversion: a 32-bit integer
+    bool exact = false;   // the text's value is the double's
+};
+RealCoordinate ReadCoordinate(const std::string& text, std::string_view what, std::string_view argument);
+
 template <std::size_t N>
 std::array<std::int32_t, N> Coordinates(const std::vector<std::string>& texts, std::string_view what)
 {
