@@ -308,6 +308,7 @@ TEST(MapOpenRule, TheBoundaryIsOutsideAndAgrees)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    QGuiApplication app(argc, argv); // fonts for the legend
+    qputenv("QT_QPA_PLATFORM", "offscreen"); // fonts for the legend, and no display
+    QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
