@@ -425,15 +425,18 @@ std::string SpeedChart(const analysis::StudyBlock& block, const TimeAxis& range)
 struct WrongKind {
     const char* name;
     QColor colour;
-    std::int64_t analysis::StudyCounts::*count;
+    std::int64_t (*count)(const analysis::StudyCounts&);
 };
 
 const WrongKind kWrongKinds[] = {
-    {"rounding", analysis::colors::kDisagrees, &analysis::StudyCounts::rounding},
-    {"boundary", analysis::colors::kBoundary, &analysis::StudyCounts::boundary},
-    {"division by zero", analysis::colors::kDivisionByZero, &analysis::StudyCounts::divisionByZero},
-    {"invalid operation", analysis::colors::kInvalidOperation, &analysis::StudyCounts::invalidOperation},
-    {"library error", analysis::colors::kLibraryError, &analysis::StudyCounts::libraryError},
+    {"rounding", analysis::colors::kDisagrees, [](const analysis::StudyCounts& c) { return c.rounding; }},
+    {"boundary", analysis::colors::kBoundary, [](const analysis::StudyCounts& c) { return c.boundary; }},
+    {"division by zero", analysis::colors::kDivisionByZero,
+     [](const analysis::StudyCounts& c) { return c.answers[analysis::Answer::DivisionByZero]; }},
+    {"invalid operation", analysis::colors::kInvalidOperation,
+     [](const analysis::StudyCounts& c) { return c.answers[analysis::Answer::InvalidOperation]; }},
+    {"library error", analysis::colors::kLibraryError,
+     [](const analysis::StudyCounts& c) { return c.answers[analysis::Answer::LibraryError]; }},
 };
 
 double Share(std::int64_t part, std::int64_t whole)
@@ -453,7 +456,7 @@ std::string WrongChart(const analysis::StudyBlock& block)
     for (const analysis::StudyRow& row : block.rows) {
         double sum = 0;
         for (const WrongKind& kind : kWrongKinds)
-            sum += Share(row.counts.*kind.count, row.counts.points);
+            sum += Share(kind.count(row.counts), row.counts.answers.Points());
         most = std::max(most, sum);
     }
     for (const WrongKind& kind : kWrongKinds) {
@@ -461,7 +464,7 @@ std::string WrongChart(const analysis::StudyBlock& block)
         set->setColor(kind.colour);
         set->setBorderColor(kind.colour);
         for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row)
-            set->append(Share(row->counts.*kind.count, row->counts.points));
+            set->append(Share(kind.count(row->counts), row->counts.answers.Points()));
         series->append(set);
     }
     chart->addSeries(series);
@@ -470,8 +473,8 @@ std::string WrongChart(const analysis::StudyBlock& block)
     for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row) {
         std::int64_t wrong = 0;
         for (const WrongKind& kind : kWrongKinds)
-            wrong += row->counts.*kind.count;
-        y->append(Q(std::string(row->method->name) + " " + Percent(wrong, row->counts.points)));
+            wrong += kind.count(row->counts);
+        y->append(Q(std::string(row->method->name) + " " + Percent(wrong, row->counts.answers.Points())));
     }
     StyleAxis(*y);
     y->setGridLineVisible(false);
@@ -512,13 +515,13 @@ std::string CountsTable(const analysis::StudyBlock& block)
             << Varies(Cell(timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-"))
             << Cell(Percent(c.right, Judged(c))) << Cell(std::to_string(c.rounding), "rounding")
             << Cell(std::to_string(c.boundary), "boundary")
-            << Cell(std::to_string(c.divisionByZero), "division_by_zero")
-            << Cell(std::to_string(c.invalidOperation), "invalid_operation")
-            << Cell(std::to_string(c.libraryError), "library_error")
+            << Cell(std::to_string(c.answers[analysis::Answer::DivisionByZero]), "division_by_zero")
+            << Cell(std::to_string(c.answers[analysis::Answer::InvalidOperation]), "invalid_operation")
+            << Cell(std::to_string(c.answers[analysis::Answer::LibraryError]), "library_error")
             << Cell(m.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-",
                     "input_rounding")
-            << Cell(Percent(c.orderInconsistent, c.points)) << Cell(std::to_string(c.points), "points")
-            << "</tr>\n";
+            << Cell(Percent(c.orderInconsistent, c.answers.Points()))
+            << Cell(std::to_string(c.answers.Points()), "points") << "</tr>\n";
     }
     out << "</tbody>\n</table>\n";
     return out.str();

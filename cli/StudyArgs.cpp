@@ -114,14 +114,9 @@ std::string StudyOptionsText(const analysis::StudyOptions& o)
     return line;
 }
 
-std::int64_t Errors(const analysis::StudyCounts& c)
-{
-    return c.divisionByZero + c.invalidOperation + c.libraryError;
-}
-
 std::int64_t Judged(const analysis::StudyCounts& c)
 {
-    return c.points - Errors(c) - c.inputRounding;
+    return c.answers.Points() - c.answers.Errors() - c.inputRounding;
 }
 
 std::string Percent(std::int64_t part, std::int64_t whole)

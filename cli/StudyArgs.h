@@ -39,9 +39,6 @@ analysis::StudyOptions StudyOptionsFrom(const StudyArgs& args);
 /// so that a run repeats even where the defaults change.
 std::string StudyOptionsText(const analysis::StudyOptions& options);
 
-/// The errors raised instead of an answer.
-std::int64_t Errors(const analysis::StudyCounts& counts);
-
 /// Points judged right or wrong: all but the errors and the points the conversion moved.
 std::int64_t Judged(const analysis::StudyCounts& counts);
 
