@@ -245,19 +245,20 @@ PointClass ClassOf(geometry::Region region)
     return PointClass::Exterior;
 }
 
-// A chunk's answers of one method, by exact class and by what became of them: right, wrong,
-// or an error (numbered as the answers are).
-using ChunkCounts = std::array<std::array<std::uint32_t, kAnswerKinds>, 4>;
+// A chunk's answers of one method by exact class: how many of each answer (numbered as the
+// answers are), and of the inside and outside ones, how many the exact answer contradicts.
+struct ChunkCounts {
+    std::array<std::array<std::uint32_t, kAnswerKinds>, 4> answers{};
+    std::array<std::uint32_t, 4> wrong{};
+};
 
-void Add(Tally& tally, const std::array<std::uint32_t, kAnswerKinds>& kinds)
+void Add(Tally& tally, const std::array<std::uint32_t, kAnswerKinds>& answers, std::uint32_t wrong)
 {
-    tally.agree += kinds[0];
-    tally.disagree += kinds[1];
-    tally.divisionByZero += kinds[static_cast<std::size_t>(Answer::DivisionByZero)];
-    tally.invalidOperation += kinds[static_cast<std::size_t>(Answer::InvalidOperation)];
-    tally.libraryError += kinds[static_cast<std::size_t>(Answer::LibraryError)];
-    for (const std::uint32_t n : kinds)
-        tally.points += n;
+    for (std::size_t kind = 0; kind < kAnswerKinds; ++kind)
+        tally.answers.Add(static_cast<Answer>(kind), answers[kind]);
+    tally.disagree += wrong;
+    tally.agree += std::int64_t{answers[static_cast<std::size_t>(Answer::Inside)]} +
+                   answers[static_cast<std::size_t>(Answer::Outside)] - wrong;
 }
 
 void TallyTriangle(const AgreeOptions& options, std::int64_t index, AgreeResult& result)
@@ -295,15 +296,17 @@ void TallyTriangle(const AgreeOptions& options, std::int64_t index, AgreeResult&
                       std::span(answers.data(), n));
             const std::array<bool, kChunk>& inside = method.boundary == Boundary::Closed ? inClosed : inOpen;
             // Outside and inside are 0 and 1: an answer is wrong where it differs from the
-            // exact one, and an error counts as itself.
+            // exact one, and an error is neither right nor wrong.
             static_assert(static_cast<int>(Answer::Outside) == 0 && static_cast<int>(Answer::Inside) == 1);
-            ChunkCounts counts{};
+            ChunkCounts counts;
             for (std::size_t i = 0; i < n; ++i) {
                 const auto answer = static_cast<unsigned>(answers[i]);
-                ++counts[classes[i]][answer > 1 ? answer : answer ^ unsigned{inside[i]}];
+                ++counts.answers[classes[i]][answer];
+                counts.wrong[classes[i]] +=
+                    static_cast<std::uint32_t>(answer <= 1 && (answer ^ unsigned{inside[i]}) != 0);
             }
-            for (std::size_t cls = 0; cls < counts.size(); ++cls)
-                Add(result[m][cls], counts[cls]);
+            for (std::size_t cls = 0; cls < counts.answers.size(); ++cls)
+                Add(result[m][cls], counts.answers[cls], counts.wrong[cls]);
         }
     }
 }
@@ -311,20 +314,20 @@ void TallyTriangle(const AgreeOptions& options, std::int64_t index, AgreeResult&
 AgreeResult Sum(AgreeResult a, const AgreeResult& b)
 {
     for (std::size_t m = 0; m < a.size(); ++m)
-        for (std::size_t cls = 0; cls < a[m].size(); ++cls) {
-            Tally& x = a[m][cls];
-            const Tally& y = b[m][cls];
-            x.points += y.points;
-            x.agree += y.agree;
-            x.disagree += y.disagree;
-            x.divisionByZero += y.divisionByZero;
-            x.invalidOperation += y.invalidOperation;
-            x.libraryError += y.libraryError;
-        }
+        for (std::size_t cls = 0; cls < a[m].size(); ++cls)
+            a[m][cls] += b[m][cls];
     return a;
 }
 
 } // namespace
+
+Tally& Tally::operator+=(const Tally& other)
+{
+    answers += other.answers;
+    agree += other.agree;
+    disagree += other.disagree;
+    return *this;
+}
 
 AgreeResult RunAgree(const AgreeOptions& options, const AgreeProgress& progress)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerCounts.h"
 #include "Methods.h"
 
 #include <array>
@@ -22,13 +23,16 @@ struct AgreeOptions {
 enum class PointClass { Interior, Exterior, Edge, Vertex };
 inline constexpr std::array<std::string_view, 4> kClassNames{"interior", "exterior", "edge", "vertex"};
 
+/// A method's answers at the points of one class, and whether its inside and outside answers
+/// are the exact one under its boundary rule: agree + disagree + answers.Errors() is
+/// answers.Points().
 struct Tally {
-    std::int64_t points = 0;
+    AnswerCounts answers;
     std::int64_t agree = 0;
     std::int64_t disagree = 0;
-    std::int64_t divisionByZero = 0;
-    std::int64_t invalidOperation = 0;
-    std::int64_t libraryError = 0;
+
+    Tally& operator+=(const Tally& other);
+    friend bool operator==(const Tally&, const Tally&) = default;
 };
 
 /// tallies[method][class], the methods in the order of AgreeOptions::methods

@@ -78,17 +78,11 @@ void TimeChunk(const TimedRow& row, const geometry::IntTriangle& t, IntPoint p, 
         measurement::TimeChecks(&DoesNothing, t, {p.x, p.y}, n, noTicks);
         return;
     }
-    switch (row.method->input) {
-    case Input::Float: // the window's own loop
-        measurement::TimeChecks(row.method->floatCheck, t, {p.x, p.y}, n, noTicks);
-        return;
-    case Input::Double:
-        TimeChecksOf<double>(row.method->doubleCheck, t, p, n);
-        return;
-    case Input::Integer:
-        TimeChecksOf<std::int32_t>(row.method->integerCheck, t, p, n);
-        return;
-    }
+    std::visit(Overloaded{[&](const TestChecks& test) { // the window's own loop
+                              measurement::TimeChecks(test.check, t, {p.x, p.y}, n, noTicks);
+                          },
+                          [&](auto check) { TimeChecksOf<CoordinateOf<decltype(check)>>(check, t, p, n); }},
+               row.method->check);
 }
 
 void TimeMovingChunk(const TimedRow& row, const geometry::IntTriangle& t, const std::vector<IntPoint>& points)
@@ -97,17 +91,10 @@ void TimeMovingChunk(const TimedRow& row, const geometry::IntTriangle& t, const 
         TimeMovingChecksOf<float>(&DoesNothing, t, points);
         return;
     }
-    switch (row.method->input) {
-    case Input::Float:
-        TimeMovingChecksOf<float>(row.method->floatCheck, t, points);
-        return;
-    case Input::Double:
-        TimeMovingChecksOf<double>(row.method->doubleCheck, t, points);
-        return;
-    case Input::Integer:
-        TimeMovingChecksOf<std::int32_t>(row.method->integerCheck, t, points);
-        return;
-    }
+    std::visit(
+        Overloaded{[&](const TestChecks& test) { TimeMovingChecksOf<float>(test.check, t, points); },
+                   [&](auto check) { TimeMovingChecksOf<CoordinateOf<decltype(check)>>(check, t, points); }},
+        row.method->check);
 }
 
 // One sample of every row with a new point at every check: `checks` checks, chunk by chunk,

@@ -8,33 +8,32 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <type_traits>
 
 namespace analysis {
 
 namespace {
 
+// The kinds of check in the order of Input, so that a method's input is its check's kind.
+static_assert(std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Input::Float), MethodCheck>,
+                             TestChecks>);
+static_assert(std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Input::Double), MethodCheck>,
+                             DoubleCheck>);
+static_assert(
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Input::Integer), MethodCheck>,
+                   IntegerCheck>);
+
 constexpr Method Test(std::size_t index, std::string_view name)
 {
-    return {.name = name,
-            .caption = measurement::texts::kTestCaptions[index],
-            .family = Family::Test,
-            .boundary = Boundary::Closed, // judged as the window's user would: the edge is in
-            .input = Input::Float,
-            .floatCheck = geometry::kPointTests[index],
-            .outcomeTest = geometry::kOutcomeTests[index]};
+    return {name, measurement::texts::kTestCaptions[index], Family::Test,
+            Boundary::Closed, // judged as the window's user would: the edge is in
+            TestChecks{geometry::kPointTests[index], geometry::kOutcomeTests[index]}};
 }
 
 constexpr Method Peer(std::string_view name, std::string_view caption, Boundary boundary, DoubleCheck check,
                       std::string_view library = {}, std::string (*version)() = nullptr)
 {
-    return {.name = name,
-            .caption = caption,
-            .family = Family::Peer,
-            .boundary = boundary,
-            .input = Input::Double,
-            .doubleCheck = check,
-            .library = library,
-            .version = version};
+    return {name, caption, Family::Peer, boundary, check, library, version};
 }
 
 const Method kMethods[] = {
@@ -42,12 +41,8 @@ const Method kMethods[] = {
     Test(1, "sides"),
     Test(2, "vector"),
     Test(3, "lines"),
-    {.name = "exact",
-     .caption = "exact integer orientation signs, the closed triangle",
-     .family = Family::Exact,
-     .boundary = Boundary::Closed,
-     .input = Input::Integer,
-     .integerCheck = &geometry::InClosedTriangle},
+    {"exact", "exact integer orientation signs, the closed triangle", Family::Exact, Boundary::Closed,
+     IntegerCheck{&geometry::InClosedTriangle}},
     Peer("cgal", "CGAL's filtered exact orientation (Epick), three calls", Boundary::Closed,
          &peers::CgalContains, "CGAL", &peers::CgalVersion),
     Peer("geos", "GEOS's orientation index through its C API, three calls", Boundary::Closed,
@@ -106,6 +101,12 @@ std::string_view Describe(Boundary boundary)
     return boundary == Boundary::Closed ? "closed" : "open";
 }
 
+std::string_view Describe(Input input)
+{
+    constexpr std::string_view kNames[] = {"float", "double", "integer"}; // in the order of Input
+    return kNames[static_cast<std::size_t>(input)];
+}
+
 std::string_view Describe(Answer answer)
 {
     using geometry::ArithmeticError;
@@ -128,17 +129,20 @@ void AskRow(const Method& m, const geometry::IntTriangle& t, std::int32_t x0, st
             std::span<Answer> answers)
 {
     const auto count = static_cast<std::int32_t>(answers.size());
-    if (m.input == Input::Float && m.outcomeTest) {
-        auto f = [](std::int32_t v) { return static_cast<float>(v); };
-        const float x1 = f(t[0]), y1 = f(t[1]), x2 = f(t[2]), y2 = f(t[3]), x3 = f(t[4]), y3 = f(t[5]);
-        const float py = f(y);
-        for (std::int32_t i = 0; i < count; ++i)
-            answers[static_cast<std::size_t>(i)] =
-                FromOutcome(m.outcomeTest(x1, y1, x2, y2, x3, y3, f(x0 + i), py));
-        return;
-    }
-    for (std::int32_t i = 0; i < count; ++i)
-        answers[static_cast<std::size_t>(i)] = Ask(m, t, {x0 + i, y});
+    std::visit(Overloaded{[&](const TestChecks& test) {
+                              auto f = [](std::int32_t v) { return static_cast<float>(v); };
+                              const float x1 = f(t[0]), y1 = f(t[1]), x2 = f(t[2]), y2 = f(t[3]),
+                                          x3 = f(t[4]), y3 = f(t[5]);
+                              const float py = f(y);
+                              for (std::int32_t i = 0; i < count; ++i)
+                                  answers[static_cast<std::size_t>(i)] =
+                                      FromOutcome(test.outcome(x1, y1, x2, y2, x3, y3, f(x0 + i), py));
+                          },
+                          [&](auto) {
+                              for (std::int32_t i = 0; i < count; ++i)
+                                  answers[static_cast<std::size_t>(i)] = Ask(m, t, {x0 + i, y});
+                          }},
+               m.check);
 }
 
 void AskPoints(const Method& m, const geometry::IntTriangle& t, std::span<const std::int32_t> xs,
@@ -147,21 +151,25 @@ void AskPoints(const Method& m, const geometry::IntTriangle& t, std::span<const 
     if (xs.size() < answers.size() || ys.size() < answers.size())
         throw std::invalid_argument("AskPoints: fewer points than answers");
     const std::size_t n = answers.size();
-    if (m.input == Input::Float && m.outcomeTest) {
-        auto f = [](std::int32_t v) { return static_cast<float>(v); };
-        const float x1 = f(t[0]), y1 = f(t[1]), x2 = f(t[2]), y2 = f(t[3]), x3 = f(t[4]), y3 = f(t[5]);
-        for (std::size_t i = 0; i < n; ++i)
-            answers[i] = FromOutcome(m.outcomeTest(x1, y1, x2, y2, x3, y3, f(xs[i]), f(ys[i])));
-        return;
-    }
-    if (m.input == Input::Integer) {
-        for (std::size_t i = 0; i < n; ++i)
-            answers[i] = m.integerCheck(t[0], t[1], t[2], t[3], t[4], t[5], xs[i], ys[i]) ? Answer::Inside
-                                                                                          : Answer::Outside;
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        answers[i] = Ask(m, t, {xs[i], ys[i]});
+    std::visit(Overloaded{[&](const TestChecks& test) {
+                              auto f = [](std::int32_t v) { return static_cast<float>(v); };
+                              const float x1 = f(t[0]), y1 = f(t[1]), x2 = f(t[2]), y2 = f(t[3]),
+                                          x3 = f(t[4]), y3 = f(t[5]);
+                              for (std::size_t i = 0; i < n; ++i)
+                                  answers[i] =
+                                      FromOutcome(test.outcome(x1, y1, x2, y2, x3, y3, f(xs[i]), f(ys[i])));
+                          },
+                          [&](IntegerCheck check) {
+                              for (std::size_t i = 0; i < n; ++i)
+                                  answers[i] = check(t[0], t[1], t[2], t[3], t[4], t[5], xs[i], ys[i])
+                                                   ? Answer::Inside
+                                                   : Answer::Outside;
+                          },
+                          [&](DoubleCheck) { // each point on its own: a library may throw at any of them
+                              for (std::size_t i = 0; i < n; ++i)
+                                  answers[i] = Ask(m, t, {xs[i], ys[i]});
+                          }},
+               m.check);
 }
 
 std::string TriangleText(const geometry::IntTriangle& t)
@@ -175,28 +183,26 @@ Answer Ask(const Method& m, const geometry::IntTriangle& t, IntPoint p, std::str
     static_assert(static_cast<int>(Answer::InvalidOperation) ==
                   static_cast<int>(geometry::Outcome::InvalidOperation));
     auto inside = [](bool in) { return in ? Answer::Inside : Answer::Outside; };
-    switch (m.input) {
-    case Input::Float: {
-        auto f = [](std::int32_t v) { return static_cast<float>(v); };
-        if (m.outcomeTest)
-            return FromOutcome(
-                m.outcomeTest(f(t[0]), f(t[1]), f(t[2]), f(t[3]), f(t[4]), f(t[5]), f(p.x), f(p.y)));
-        return inside(m.floatCheck(f(t[0]), f(t[1]), f(t[2]), f(t[3]), f(t[4]), f(t[5]), f(p.x), f(p.y)));
-    }
-    case Input::Double:
-        try {
-            auto d = [](std::int32_t v) { return static_cast<double>(v); };
-            return inside(
-                m.doubleCheck(d(t[0]), d(t[1]), d(t[2]), d(t[3]), d(t[4]), d(t[5]), d(p.x), d(p.y)));
-        } catch (const std::exception& e) {
-            if (libraryMessage)
-                *libraryMessage = e.what();
-            return Answer::LibraryError;
-        }
-    case Input::Integer:
-        return inside(m.integerCheck(t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y));
-    }
-    return Answer::LibraryError;
+    return std::visit(Overloaded{[&](const TestChecks& test) {
+                                     auto f = [](std::int32_t v) { return static_cast<float>(v); };
+                                     return FromOutcome(test.outcome(f(t[0]), f(t[1]), f(t[2]), f(t[3]),
+                                                                     f(t[4]), f(t[5]), f(p.x), f(p.y)));
+                                 },
+                                 [&](DoubleCheck check) {
+                                     try {
+                                         auto d = [](std::int32_t v) { return static_cast<double>(v); };
+                                         return inside(check(d(t[0]), d(t[1]), d(t[2]), d(t[3]), d(t[4]),
+                                                             d(t[5]), d(p.x), d(p.y)));
+                                     } catch (const std::exception& e) {
+                                         if (libraryMessage)
+                                             *libraryMessage = e.what();
+                                         return Answer::LibraryError;
+                                     }
+                                 },
+                                 [&](IntegerCheck check) {
+                                     return inside(check(t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y));
+                                 }},
+                      m.check);
 }
 
 float AsFloat(double value)
@@ -216,31 +222,27 @@ Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, doub
                std::string* libraryMessage)
 {
     auto inside = [](bool in) { return in ? Answer::Inside : Answer::Outside; };
-    switch (m.input) {
-    case Input::Float: {
-        const float x1 = AsFloat(t[0]), y1 = AsFloat(t[1]), x2 = AsFloat(t[2]), y2 = AsFloat(t[3]),
-                    x3 = AsFloat(t[4]), y3 = AsFloat(t[5]), fx = AsFloat(px), fy = AsFloat(py);
-        if (m.outcomeTest)
-            return FromOutcome(m.outcomeTest(x1, y1, x2, y2, x3, y3, fx, fy));
-        return inside(m.floatCheck(x1, y1, x2, y2, x3, y3, fx, fy));
-    }
-    case Input::Double:
-        try {
-            return inside(m.doubleCheck(t[0], t[1], t[2], t[3], t[4], t[5], px, py));
-        } catch (const std::exception& e) {
-            if (libraryMessage)
-                *libraryMessage = e.what();
-            return Answer::LibraryError;
-        } catch (...) {
-            if (libraryMessage)
-                *libraryMessage = "an exception that is not a std::exception";
-            return Answer::LibraryError;
-        }
-    case Input::Integer:
-        // The exact answer, for the doubles themselves rather than integers.
-        return inside(geometry::ClassifyExactly(t, px, py).InClosedTriangle());
-    }
-    return Answer::LibraryError;
+    return std::visit(
+        Overloaded{[&](const TestChecks& test) {
+                       return FromOutcome(test.outcome(AsFloat(t[0]), AsFloat(t[1]), AsFloat(t[2]), AsFloat(t[3]),
+                                                       AsFloat(t[4]), AsFloat(t[5]), AsFloat(px), AsFloat(py)));
+                   },
+                   [&](DoubleCheck check) {
+                       try {
+                           return inside(check(t[0], t[1], t[2], t[3], t[4], t[5], px, py));
+                       } catch (const std::exception& e) {
+                           if (libraryMessage)
+                               *libraryMessage = e.what();
+                           return Answer::LibraryError;
+                       } catch (...) {
+                           if (libraryMessage)
+                               *libraryMessage = "an exception that is not a std::exception";
+                           return Answer::LibraryError;
+                       }
+                   },
+                   // The exact answer, for the doubles themselves rather than integers.
+                   [&](IntegerCheck) { return inside(geometry::ClassifyExactly(t, px, py).InClosedTriangle()); }},
+        m.check);
 }
 
 } // namespace analysis

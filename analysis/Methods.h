@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace analysis {
@@ -35,31 +36,72 @@ enum class Family : std::uint8_t { Test, Exact, Peer };
 
 /// The coordinates a method receives, as its users pass them: the four tests get the integers
 /// converted to float (as the window does), the peers get double (which holds every 32-bit
-/// integer exactly), and the exact answer gets the integers themselves.
+/// integer exactly), and the exact answer gets the integers themselves. Numbered as the kinds of
+/// MethodCheck are.
 enum class Input : std::uint8_t { Float, Double, Integer };
 
-using FloatCheck = bool (*)(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX, float PY);
+/// "float", "double" or "integer".
+std::string_view Describe(Input input);
+
 using DoubleCheck = bool (*)(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
                              double PY);
 using IntegerCheck = bool (*)(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
                               std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY);
 
+/// One of the four tests in both its forms: the check the window calls, which throws its
+/// arithmetic errors, and the same test with its errors as values.
+struct TestChecks {
+    geometry::PointTest check;
+    geometry::OutcomeTest outcome;
+};
+
+/// A method's check, of the kind its input asks for. A double check may throw when its library
+/// reports an error.
+using MethodCheck = std::variant<TestChecks, DoubleCheck, IntegerCheck>;
+
+template <typename Check>
+struct CheckCoordinate;
+template <typename Result, typename Coordinate, typename... Rest>
+struct CheckCoordinate<Result (*)(Coordinate, Rest...)> {
+    using type = Coordinate;
+};
+/// The coordinate type a check receives: float, double or std::int32_t.
+template <typename Check>
+using CoordinateOf = typename CheckCoordinate<Check>::type;
+
+/// Calls for std::visit, one for each kind of check: Overloaded{[](TestChecks) {...}, [](auto) {...}}.
+template <typename... Calls>
+struct Overloaded : Calls... {
+    using Calls::operator()...;
+};
+template <typename... Calls>
+Overloaded(Calls...) -> Overloaded<Calls...>;
+
 struct Method {
+    /// An entry of the table: its input is the one its check receives, so the two cannot differ.
+    constexpr Method(std::string_view methodName, std::string_view methodCaption, Family methodFamily,
+                     Boundary methodBoundary, MethodCheck methodCheck, std::string_view methodLibrary = {},
+                     std::string (*methodVersion)() = nullptr)
+        : name(methodName),
+          caption(methodCaption),
+          family(methodFamily),
+          boundary(methodBoundary),
+          check(methodCheck),
+          input(static_cast<Input>(methodCheck.index())),
+          library(methodLibrary),
+          version(methodVersion)
+    {
+    }
+
     std::string_view name;    // as --methods names it
     std::string_view caption; // for people
     Family family;
     Boundary boundary;
-    Input input;
-    // The check itself, as bench times it: the one that matches `input`. A double check may
-    // throw when its library reports an error.
-    FloatCheck floatCheck = nullptr;
-    DoubleCheck doubleCheck = nullptr;
-    IntegerCheck integerCheck = nullptr;
-    // The four tests also come with their errors as values.
-    geometry::OutcomeTest outcomeTest = nullptr;
+    const MethodCheck check; // as bench and study time it
+    const Input input;
     // The library the method comes from and its version; none for trilab's own.
-    std::string_view library = {};
-    std::string (*version)() = nullptr;
+    std::string_view library;
+    std::string (*version)();
 };
 
 /// Every method, in the order commands show them.

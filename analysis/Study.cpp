@@ -43,20 +43,9 @@ void TimePass(Check check, const std::vector<Args>& checks)
 
 void TimeChunk(const Method& m, const std::vector<Args>& checks)
 {
-    switch (m.input) {
-    case Input::Float:
-        if (m.outcomeTest)
-            TimePass<float>(m.outcomeTest, checks);
-        else
-            TimePass<float>(m.floatCheck, checks);
-        return;
-    case Input::Double:
-        TimePass<double>(m.doubleCheck, checks);
-        return;
-    case Input::Integer:
-        TimePass<std::int32_t>(m.integerCheck, checks);
-        return;
-    }
+    std::visit(Overloaded{[&](const TestChecks& test) { TimePass<float>(test.outcome, checks); },
+                          [&](auto check) { TimePass<CoordinateOf<decltype(check)>>(check, checks); }},
+               m.check);
 }
 
 bool DoesNothing(float, float, float, float, float, float, float, float)
@@ -158,20 +147,9 @@ using Counts = std::vector<StudyCounts>; // one per method
 void Tally(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
            bool inputMoved)
 {
-    ++counts.points;
-    switch (answer) {
-    case Answer::DivisionByZero:
-        ++counts.divisionByZero;
+    counts.answers.Add(answer);
+    if (IsError(answer))
         return;
-    case Answer::InvalidOperation:
-        ++counts.invalidOperation;
-        return;
-    case Answer::LibraryError:
-        ++counts.libraryError;
-        return;
-    default:
-        break;
-    }
     if (inputMoved)
         ++counts.inputRounding;
     else if (Agrees(answer, exact, boundary))
@@ -218,19 +196,8 @@ void TallyCase(const StudyOptions& options, const InputClass& inputClass, std::i
 
 Counts Sum(Counts a, const Counts& b)
 {
-    for (std::size_t m = 0; m < a.size(); ++m) {
-        StudyCounts& x = a[m];
-        const StudyCounts& y = b[m];
-        x.points += y.points;
-        x.right += y.right;
-        x.rounding += y.rounding;
-        x.boundary += y.boundary;
-        x.divisionByZero += y.divisionByZero;
-        x.invalidOperation += y.invalidOperation;
-        x.libraryError += y.libraryError;
-        x.inputRounding += y.inputRounding;
-        x.orderInconsistent += y.orderInconsistent;
-    }
+    for (std::size_t m = 0; m < a.size(); ++m)
+        a[m] += b[m];
     return a;
 }
 
@@ -265,6 +232,17 @@ bool OnSegment(std::int64_t ux, std::int64_t uy, std::int64_t vx, std::int64_t v
 }
 
 } // namespace
+
+StudyCounts& StudyCounts::operator+=(const StudyCounts& other)
+{
+    answers += other.answers;
+    right += other.right;
+    rounding += other.rounding;
+    boundary += other.boundary;
+    inputRounding += other.inputRounding;
+    orderInconsistent += other.orderInconsistent;
+    return *this;
+}
 
 Where LocateExactly(const WideTriangle& t, std::int64_t px, std::int64_t py)
 {

@@ -4,6 +4,7 @@
 // often it is right, how it is wrong, and whether its answer depends on the order of the
 // vertices. The counts are the same for any number of threads; only the times move.
 
+#include "AnswerCounts.h"
 #include "Bench.h"
 #include "InputClasses.h"
 #include "Methods.h"
@@ -26,23 +27,21 @@ struct StudyOptions {
     std::vector<const InputClass*> classes; // the blocks, in this order
 };
 
-/// What became of a class's points under one method. Every point is counted in exactly one of
-/// right, rounding, boundary, the three errors and inputRounding; orderInconsistent counts
-/// points across all of them.
+/// What became of a class's points under one method. Every point is counted in `answers`, and
+/// each inside or outside answer in exactly one of right, rounding, boundary and inputRounding;
+/// orderInconsistent counts points across all of them.
 struct StudyCounts {
-    std::int64_t points = 0;
+    AnswerCounts answers; // the errors among them
     std::int64_t right = 0;
     std::int64_t rounding = 0; // wrong in the interior or the exterior
     std::int64_t boundary = 0; // wrong on an edge or at a vertex: the boundary rule not followed
-    std::int64_t divisionByZero = 0;
-    std::int64_t invalidOperation = 0;
-    std::int64_t libraryError = 0;
     // Float inputs only: an answer at a point whose exact class (inside, boundary, outside)
     // is another once its integers are rounded to float. Not judged: the conversion moved it.
     std::int64_t inputRounding = 0;
     // The answer (or error) is not the same for the vertices as A B C, B C A, C A B and C B A.
     std::int64_t orderInconsistent = 0;
 
+    StudyCounts& operator+=(const StudyCounts& other);
     friend bool operator==(const StudyCounts&, const StudyCounts&) = default;
 };
 

@@ -8,12 +8,12 @@ namespace analysis {
 
 std::int64_t Errors(const StudyCounts& c)
 {
-    return c.divisionByZero + c.invalidOperation + c.libraryError;
+    return c.answers.Errors();
 }
 
 std::int64_t Judged(const StudyCounts& c)
 {
-    return c.points - Errors(c) - c.inputRounding;
+    return c.answers.Points() - c.answers.Errors() - c.inputRounding;
 }
 
 std::string Percent(std::int64_t part, std::int64_t whole)

@@ -58,12 +58,12 @@ void WriteJson(const analysis::AgreeOptions& options, const analysis::AgreeResul
             j["results"].push_back({{"method", options.methods[m]->name},
                                     {"boundary", analysis::Describe(options.methods[m]->boundary)},
                                     {"class", analysis::kClassNames[cls]},
-                                    {"points", t.points},
+                                    {"points", t.answers.Points()},
                                     {"agree", t.agree},
                                     {"disagree", t.disagree},
-                                    {"division_by_zero", t.divisionByZero},
-                                    {"invalid_operation", t.invalidOperation},
-                                    {"library_error", t.libraryError}});
+                                    {"division_by_zero", t.answers[analysis::Answer::DivisionByZero]},
+                                    {"invalid_operation", t.answers[analysis::Answer::InvalidOperation]},
+                                    {"library_error", t.answers[analysis::Answer::LibraryError]}});
         }
     out << j.dump(2) << "\n";
 }
@@ -90,17 +90,20 @@ void WriteRows(const analysis::AgreeOptions& options, const analysis::AgreeResul
             const analysis::Tally& t = result[m][cls];
             if (csv)
                 out << method.name << "," << analysis::Describe(method.boundary) << ","
-                    << analysis::kClassNames[cls] << "," << t.points << "," << t.agree << "," << t.disagree
-                    << "," << t.divisionByZero << "," << t.invalidOperation << "," << t.libraryError << "\n";
+                    << analysis::kClassNames[cls] << "," << t.answers.Points() << "," << t.agree << ","
+                    << t.disagree << "," << t.answers[analysis::Answer::DivisionByZero] << ","
+                    << t.answers[analysis::Answer::InvalidOperation] << ","
+                    << t.answers[analysis::Answer::LibraryError] << "\n";
             else
                 out << std::left << std::setw(18)
                     << (cls == 0 ? std::string(method.name) +
                                        (method.boundary == analysis::Boundary::Open ? " (open)" : "")
                                  : "")
-                    << std::setw(10) << analysis::kClassNames[cls] << std::right << std::setw(10) << t.points
-                    << std::setw(10) << t.agree << std::setw(10) << t.disagree << std::setw(12)
-                    << t.divisionByZero << std::setw(10) << t.invalidOperation << std::setw(10)
-                    << t.libraryError << "\n";
+                    << std::setw(10) << analysis::kClassNames[cls] << std::right << std::setw(10)
+                    << t.answers.Points() << std::setw(10) << t.agree << std::setw(10) << t.disagree
+                    << std::setw(12) << t.answers[analysis::Answer::DivisionByZero] << std::setw(10)
+                    << t.answers[analysis::Answer::InvalidOperation] << std::setw(10)
+                    << t.answers[analysis::Answer::LibraryError] << "\n";
         }
     }
 }

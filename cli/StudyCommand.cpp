@@ -61,19 +61,6 @@ std::string_view Describe(analysis::Family family)
     return "?";
 }
 
-std::string_view Describe(analysis::Input input)
-{
-    switch (input) {
-    case analysis::Input::Float:
-        return "float";
-    case analysis::Input::Double:
-        return "double";
-    case analysis::Input::Integer:
-        return "integer";
-    }
-    return "?";
-}
-
 void AddTimes(const analysis::StudyRow& row, nlohmann::json& r)
 {
     if (row.timedChecks == 0)
@@ -129,16 +116,16 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
                              {"caption", m.caption},
                              {"family", Describe(m.family)},
                              {"boundary_rule", analysis::Describe(m.boundary)},
-                             {"input", Describe(m.input)},
+                             {"input", analysis::Describe(m.input)},
                              {"library", m.library.empty() ? "trilab" : std::string(m.library)},
                              {"version", m.version ? m.version() : std::string(TRILAB_VERSION)},
-                             {"points", c.points},
+                             {"points", c.answers.Points()},
                              {"right", c.right},
                              {"rounding", c.rounding},
                              {"boundary_misses", c.boundary},
-                             {"division_by_zero", c.divisionByZero},
-                             {"invalid_operation", c.invalidOperation},
-                             {"library_error", c.libraryError},
+                             {"division_by_zero", c.answers[analysis::Answer::DivisionByZero]},
+                             {"invalid_operation", c.answers[analysis::Answer::InvalidOperation]},
+                             {"library_error", c.answers[analysis::Answer::LibraryError]},
                              {"input_rounding", c.inputRounding},
                              {"order_inconsistent", c.orderInconsistent},
                              {"timed_checks", row.timedChecks},
@@ -174,9 +161,11 @@ void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
             const analysis::Method& m = *row.method;
             const analysis::StudyCounts& c = row.counts;
             out << block.inputClass->name << "," << m.name << "," << Describe(m.family) << ","
-                << analysis::Describe(m.boundary) << "," << Describe(m.input) << "," << c.points << ","
-                << c.right << "," << c.rounding << "," << c.boundary << "," << c.divisionByZero << ","
-                << c.invalidOperation << "," << c.libraryError << "," << c.inputRounding << ","
+                << analysis::Describe(m.boundary) << "," << analysis::Describe(m.input) << ","
+                << c.answers.Points() << "," << c.right << "," << c.rounding << "," << c.boundary << ","
+                << c.answers[analysis::Answer::DivisionByZero] << ","
+                << c.answers[analysis::Answer::InvalidOperation] << ","
+                << c.answers[analysis::Answer::LibraryError] << "," << c.inputRounding << ","
                 << c.orderInconsistent << "," << row.timedChecks << ",";
             if (row.timedChecks > 0)
                 out << row.cpuNs.median << "," << row.cpuNs.ciLow << "," << row.cpuNs.ciHigh << "\n";
@@ -227,10 +216,11 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
                 << std::setw(6) << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
                 << (timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-") << std::setw(8)
                 << Percent(c.right, Judged(c)) << std::setw(9) << c.rounding << std::setw(9) << c.boundary
-                << std::setw(7) << c.divisionByZero << std::setw(8) << c.invalidOperation << std::setw(8)
-                << c.libraryError << std::setw(7)
+                << std::setw(7) << c.answers[analysis::Answer::DivisionByZero] << std::setw(8)
+                << c.answers[analysis::Answer::InvalidOperation] << std::setw(8)
+                << c.answers[analysis::Answer::LibraryError] << std::setw(7)
                 << (m.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-") << std::setw(7)
-                << Percent(c.orderInconsistent, c.points) << "\n";
+                << Percent(c.orderInconsistent, c.answers.Points()) << "\n";
         }
     }
 }

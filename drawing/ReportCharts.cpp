@@ -225,15 +225,18 @@ double NiceCeiling(double value)
 struct WrongKind {
     const char* name;
     QColor colour;
-    std::int64_t analysis::StudyCounts::*count;
+    std::int64_t (*count)(const analysis::StudyCounts&);
 };
 
 const WrongKind kWrongKinds[] = {
-    {"rounding", colors::kDisagrees, &analysis::StudyCounts::rounding},
-    {"boundary", colors::kBoundary, &analysis::StudyCounts::boundary},
-    {"division by zero", colors::kDivisionByZero, &analysis::StudyCounts::divisionByZero},
-    {"invalid operation", colors::kInvalidOperation, &analysis::StudyCounts::invalidOperation},
-    {"library error", colors::kLibraryError, &analysis::StudyCounts::libraryError},
+    {"rounding", colors::kDisagrees, [](const analysis::StudyCounts& c) { return c.rounding; }},
+    {"boundary", colors::kBoundary, [](const analysis::StudyCounts& c) { return c.boundary; }},
+    {"division by zero", colors::kDivisionByZero,
+     [](const analysis::StudyCounts& c) { return c.answers[analysis::Answer::DivisionByZero]; }},
+    {"invalid operation", colors::kInvalidOperation,
+     [](const analysis::StudyCounts& c) { return c.answers[analysis::Answer::InvalidOperation]; }},
+    {"library error", colors::kLibraryError,
+     [](const analysis::StudyCounts& c) { return c.answers[analysis::Answer::LibraryError]; }},
 };
 
 double Share(std::int64_t part, std::int64_t whole)
@@ -354,7 +357,7 @@ std::string WrongChart(const analysis::StudyBlock& block)
     for (const analysis::StudyRow& row : block.rows) {
         double sum = 0;
         for (const WrongKind& kind : kWrongKinds)
-            sum += Share(row.counts.*kind.count, row.counts.points);
+            sum += Share(kind.count(row.counts), row.counts.answers.Points());
         most = std::max(most, sum);
     }
     for (const WrongKind& kind : kWrongKinds) {
@@ -362,7 +365,7 @@ std::string WrongChart(const analysis::StudyBlock& block)
         set->setColor(kind.colour);
         set->setBorderColor(kind.colour);
         for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row)
-            set->append(Share(row->counts.*kind.count, row->counts.points));
+            set->append(Share(kind.count(row->counts), row->counts.answers.Points()));
         series->append(set);
     }
     chart->addSeries(series);
@@ -371,8 +374,8 @@ std::string WrongChart(const analysis::StudyBlock& block)
     for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row) {
         std::int64_t wrong = 0;
         for (const WrongKind& kind : kWrongKinds)
-            wrong += row->counts.*kind.count;
-        y->append(Q(std::string(row->method->name) + " " + Percent(wrong, row->counts.points)));
+            wrong += kind.count(row->counts);
+        y->append(Q(std::string(row->method->name) + " " + Percent(wrong, row->counts.answers.Points())));
     }
     StyleAxis(*y);
     y->setGridLineVisible(false);

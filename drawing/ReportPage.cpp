@@ -82,12 +82,13 @@ std::string CountsTable(const analysis::StudyBlock& block)
             << Varies(Cell(timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-"))
             << Cell(Percent(c.right, Judged(c))) << Cell(std::to_string(c.rounding), "rounding")
             << Cell(std::to_string(c.boundary), "boundary")
-            << Cell(std::to_string(c.divisionByZero), "division_by_zero")
-            << Cell(std::to_string(c.invalidOperation), "invalid_operation")
-            << Cell(std::to_string(c.libraryError), "library_error")
+            << Cell(std::to_string(c.answers[analysis::Answer::DivisionByZero]), "division_by_zero")
+            << Cell(std::to_string(c.answers[analysis::Answer::InvalidOperation]), "invalid_operation")
+            << Cell(std::to_string(c.answers[analysis::Answer::LibraryError]), "library_error")
             << Cell(m.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-",
                     "input_rounding")
-            << Cell(Percent(c.orderInconsistent, c.points)) << Cell(std::to_string(c.points), "points")
+            << Cell(Percent(c.orderInconsistent, c.answers.Points()))
+            << Cell(std::to_string(c.answers.Points()), "points")
             << "</tr>\n";
     }
     out << "</tbody>\n</table>\n";

@@ -7,6 +7,8 @@
 
 #include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -84,13 +86,79 @@ TEST(MethodList, NamesAreUniqueAndFound)
     for (const analysis::Method& m : analysis::AllMethods()) {
         EXPECT_TRUE(names.insert(m.name).second) << m.name;
         EXPECT_EQ(analysis::FindMethod(m.name), &m);
-        const bool hasCheck = (m.input == analysis::Input::Float && m.floatCheck) ||
-                              (m.input == analysis::Input::Double && m.doubleCheck) ||
-                              (m.input == analysis::Input::Integer && m.integerCheck);
-        EXPECT_TRUE(hasCheck) << m.name << " has no check for its input type";
     }
     EXPECT_EQ(analysis::FindMethod("cgall"), nullptr);
     EXPECT_EQ(analysis::TheFourTests().size(), 4u);
+}
+
+// Each entry's input is the kind of check it holds, and each family holds its own kind: the
+// four tests both their forms, the exact answer the integers, the peers double.
+TEST(MethodList, EachMethodHoldsTheCheckOfItsInput)
+{
+    using analysis::Family;
+    using analysis::Input;
+    for (const analysis::Method& m : analysis::AllMethods())
+        std::visit(analysis::Overloaded{[&](const analysis::TestChecks& test) {
+                                            EXPECT_EQ(m.input, Input::Float) << m.name;
+                                            EXPECT_EQ(m.family, Family::Test) << m.name;
+                                            EXPECT_NE(test.check, nullptr) << m.name;
+                                            EXPECT_NE(test.outcome, nullptr) << m.name;
+                                        },
+                                        [&](analysis::DoubleCheck check) {
+                                            EXPECT_EQ(m.input, Input::Double) << m.name;
+                                            EXPECT_EQ(m.family, Family::Peer) << m.name;
+                                            EXPECT_NE(check, nullptr) << m.name;
+                                        },
+                                        [&](analysis::IntegerCheck check) {
+                                            EXPECT_EQ(m.input, Input::Integer) << m.name;
+                                            EXPECT_EQ(m.family, Family::Exact) << m.name;
+                                            EXPECT_NE(check, nullptr) << m.name;
+                                        }},
+                   m.check);
+}
+
+// What the throwing form says, as an outcome: its answer, or the error it threw.
+geometry::Outcome Thrown(geometry::PointTest check, const geometry::IntTriangle& t, float px, float py)
+{
+    auto f = [](std::int32_t v) { return static_cast<float>(v); };
+    try {
+        return check(f(t[0]), f(t[1]), f(t[2]), f(t[3]), f(t[4]), f(t[5]), px, py)
+                   ? geometry::Outcome::Inside
+                   : geometry::Outcome::Outside;
+    } catch (const geometry::ArithmeticError& e) {
+        return e.kind() == geometry::ArithmeticError::Kind::DivisionByZero
+                   ? geometry::Outcome::DivisionByZero
+                   : geometry::Outcome::InvalidOperation;
+    }
+}
+
+// A test's two forms are the same test: bench times the one and every other command asks the
+// other, so a row pairing one test's check with another's outcome would show figures of two
+// different tests. The points, around and on the edges of a proper, a flat and a collapsed
+// triangle, tell each test from the others.
+TEST(MethodList, EachTestsTwoFormsAreTheSameTest)
+{
+    const geometry::IntTriangle triangles[] = {kT1, kT1Clockwise, {0, 0, 100, 0, 50, 0}, {5, 5, 5, 5, 5, 5}};
+    std::vector<std::vector<geometry::Outcome>> outcomes;
+    for (const analysis::Method* m : analysis::TheFourTests()) {
+        const auto& test = std::get<analysis::TestChecks>(m->check);
+        std::vector<geometry::Outcome>& said = outcomes.emplace_back();
+        for (const geometry::IntTriangle& t : triangles)
+            for (int y = -10; y <= 200; y += 5)
+                for (int x = -10; x <= 210; x += 5) {
+                    const auto px = static_cast<float>(x), py = static_cast<float>(y);
+                    auto f = [](std::int32_t v) { return static_cast<float>(v); };
+                    const geometry::Outcome outcome =
+                        test.outcome(f(t[0]), f(t[1]), f(t[2]), f(t[3]), f(t[4]), f(t[5]), px, py);
+                    ASSERT_EQ(Thrown(test.check, t, px, py), outcome)
+                        << m->name << " at (" << x << "," << y << ") in " << analysis::TriangleText(t);
+                    said.push_back(outcome);
+                }
+    }
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        for (std::size_t j = i + 1; j < outcomes.size(); ++j)
+            EXPECT_NE(outcomes[i], outcomes[j])
+                << "tests " << i << " and " << j << " answer alike at every point";
 }
 
 TEST(MethodList, FourTestsReceiveFloatsAsTheWindowPassesThem)
