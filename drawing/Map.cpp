@@ -204,14 +204,7 @@ public:
         MapCounts sum;
         sum.panels.resize(panels_);
         for (std::size_t i = 0; i < counts_.size(); ++i) {
-            MapPanelCounts& total = sum.panels[i % panels_];
-            const MapPanelCounts& c = counts_[i];
-            total.inside += c.inside;
-            total.outside += c.outside;
-            total.divisionByZero += c.divisionByZero;
-            total.invalidOperation += c.invalidOperation;
-            total.libraryError += c.libraryError;
-            total.disagrees += c.disagrees;
+            sum.panels[i % panels_] += counts_[i];
         }
         return sum;
     }
@@ -232,23 +225,9 @@ void CountRow(const std::vector<std::uint8_t>& codes, MapPanelCounts& c)
         ++byCode[code];
     for (std::size_t code = 0; code < byCode.size(); ++code) {
         const std::int64_t n = byCode[code];
-        switch (static_cast<Answer>(code & 7u)) {
-        case Answer::Inside:
-            c.inside += n;
-            break;
-        case Answer::Outside:
-            c.outside += n;
-            break;
-        case Answer::DivisionByZero:
-            c.divisionByZero += n;
-            break;
-        case Answer::InvalidOperation:
-            c.invalidOperation += n;
-            break;
-        case Answer::LibraryError:
-            c.libraryError += n;
-            break;
-        }
+        if (n == 0)
+            continue;
+        c.answers.Add(static_cast<Answer>(code & 7u), n);
         if (code & kWrong)
             c.disagrees += n;
     }
@@ -530,12 +509,13 @@ bool DrawLegend(const MapOptions& o, const MapLayout& layout, const MapCounts& s
 
 std::string LegendCountLine(const Method& method, const MapPanelCounts& c)
 {
-    std::string line = std::string(method.name) + ":  inside " + std::to_string(c.inside) + ",  outside " +
-                       std::to_string(c.outside) + ",  division by zero " + std::to_string(c.divisionByZero) +
-                       ",  invalid operation " + std::to_string(c.invalidOperation);
+    const auto count = [&](Answer answer) { return std::to_string(c.answers[answer]); };
+    std::string line = std::string(method.name) + ":  inside " + count(Answer::Inside) + ",  outside " +
+                       count(Answer::Outside) + ",  division by zero " + count(Answer::DivisionByZero) +
+                       ",  invalid operation " + count(Answer::InvalidOperation);
     // A library's method can raise its library's error; the others only where one was raised.
-    if (method.input == Input::Double || c.libraryError > 0)
-        line += ",  library error " + std::to_string(c.libraryError);
+    if (method.input == Input::Double || c.answers[Answer::LibraryError] > 0)
+        line += ",  library error " + count(Answer::LibraryError);
     return line + ",  disagrees with exact " + std::to_string(c.disagrees);
 }
 

@@ -3,6 +3,7 @@
 // The map: where each method says inside, outside or fails over a window of the integer plane,
 // a panel per method, drawn with Qt Gui.
 
+#include "analysis/AnswerCounts.h"
 #include "analysis/MapOptions.h"
 
 #include <QByteArray>
@@ -48,14 +49,16 @@ QPoint PixelOf(const MapLayout& layout, const MapOptions& options, std::size_t i
 /// How many of a panel's points its method answered each way; disagrees counts the inside and
 /// outside answers that the exact answer, under the method's boundary rule, contradicts.
 struct MapPanelCounts {
-    std::int64_t inside = 0, outside = 0;
-    std::int64_t divisionByZero = 0, invalidOperation = 0, libraryError = 0;
+    analysis::AnswerCounts answers;
     std::int64_t disagrees = 0;
 
     /// Every point of the panel: the answers and the errors.
-    std::int64_t Points() const
+    std::int64_t Points() const { return answers.Points(); }
+    MapPanelCounts& operator+=(const MapPanelCounts& other)
     {
-        return inside + outside + divisionByZero + invalidOperation + libraryError;
+        answers += other.answers;
+        disagrees += other.disagrees;
+        return *this;
     }
     friend bool operator==(const MapPanelCounts&, const MapPanelCounts&) = default;
 };

@@ -150,11 +150,12 @@ std::string MapSection(const analysis::MapOptions& o)
             const char* key; // as study's tables name their counts
             std::int64_t count;
         };
-        const Row rows[] = {{"inside", "inside", c.inside},
-                            {"outside", "outside", c.outside},
-                            {"division by zero", "division_by_zero", c.divisionByZero},
-                            {"invalid operation", "invalid_operation", c.invalidOperation},
-                            {"library error", "library_error", c.libraryError},
+        using analysis::Answer;
+        const Row rows[] = {{"inside", "inside", c.answers[Answer::Inside]},
+                            {"outside", "outside", c.answers[Answer::Outside]},
+                            {"division by zero", "division_by_zero", c.answers[Answer::DivisionByZero]},
+                            {"invalid operation", "invalid_operation", c.answers[Answer::InvalidOperation]},
+                            {"library error", "library_error", c.answers[Answer::LibraryError]},
                             {"disagrees with exact", "disagrees", c.disagrees}};
         for (const Row& row : rows)
             out << "<tr><th scope=\"row\">" << row.name << "</th>" << Cell(std::to_string(row.count), row.key)

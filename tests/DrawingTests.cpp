@@ -152,11 +152,7 @@ TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
             for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
                 const analysis::Answer answer = analysis::Ask(*method, o.triangle, {x, y});
                 const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
-                ++(answer == analysis::Answer::Inside             ? c.inside
-                   : answer == analysis::Answer::Outside          ? c.outside
-                   : answer == analysis::Answer::DivisionByZero   ? c.divisionByZero
-                   : answer == analysis::Answer::InvalidOperation ? c.invalidOperation
-                                                                  : c.libraryError);
+                c.answers.Add(answer);
                 if (!analysis::IsError(answer) && !analysis::Agrees(answer, exact, method->boundary))
                     ++c.disagrees;
             }
@@ -165,7 +161,7 @@ TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
     }
     // A window with nothing but the right answers would not show that the counts split them.
     EXPECT_TRUE(std::any_of(want.panels.begin(), want.panels.end(), [](const drawing::MapPanelCounts& c) {
-        return c.disagrees > 0 || c.divisionByZero + c.invalidOperation > 0;
+        return c.disagrees > 0 || c.answers.Errors() > 0;
     }));
     for (const int threads : {1, 2, 3}) {
         drawing::MapCounts counts;
@@ -175,11 +171,7 @@ TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
             const drawing::MapPanelCounts& got = counts.panels[m];
             const drawing::MapPanelCounts& w = want.panels[m];
             EXPECT_EQ(got.Points(), std::int64_t{o.width} * o.height) << threads << " threads, panel " << m;
-            EXPECT_EQ(std::tie(got.inside, got.outside, got.divisionByZero, got.invalidOperation,
-                               got.libraryError, got.disagrees),
-                      std::tie(w.inside, w.outside, w.divisionByZero, w.invalidOperation, w.libraryError,
-                               w.disagrees))
-                << threads << " threads, panel " << m;
+            EXPECT_EQ(got, w) << threads << " threads, panel " << m;
         }
     }
     drawing::MapCounts whole;
@@ -246,19 +238,31 @@ struct LegendCase {
     const char* line;
 };
 
+drawing::MapPanelCounts Counts(std::int64_t inside, std::int64_t outside, std::int64_t divisionByZero,
+                               std::int64_t invalidOperation, std::int64_t libraryError, std::int64_t disagrees)
+{
+    using analysis::Answer;
+    drawing::MapPanelCounts c;
+    c.answers.Add(Answer::Inside, inside);
+    c.answers.Add(Answer::Outside, outside);
+    c.answers.Add(Answer::DivisionByZero, divisionByZero);
+    c.answers.Add(Answer::InvalidOperation, invalidOperation);
+    c.answers.Add(Answer::LibraryError, libraryError);
+    c.disagrees = disagrees;
+    return c;
+}
+
 const LegendCase kLegends[] = {
-    {"a_test", "area", {.inside = 3, .outside = 5, .divisionByZero = 0, .invalidOperation = 0, .libraryError = 0,
-                        .disagrees = 1},
+    {"a_test", "area", Counts(3, 5, 0, 0, 0, 1),
      "area:  inside 3,  outside 5,  division by zero 0,  invalid operation 0,  disagrees with exact 1"},
-    {"a_test_with_errors", "lines", {.inside = 1, .outside = 2, .divisionByZero = 4, .invalidOperation = 7,
-                                     .libraryError = 0, .disagrees = 2},
+    {"a_test_with_errors", "lines", Counts(1, 2, 4, 7, 0, 2),
      "lines:  inside 1,  outside 2,  division by zero 4,  invalid operation 7,  disagrees with exact 2"},
     // A library's method shows its library errors, none included.
-    {"a_library", "geos", {.inside = 10, .outside = 20},
+    {"a_library", "geos", Counts(10, 20, 0, 0, 0, 0),
      "geos:  inside 10,  outside 20,  division by zero 0,  invalid operation 0,  library error 0,  "
      "disagrees with exact 0"},
     // Anyone else only where one was raised.
-    {"a_library_error_elsewhere", "exact", {.inside = 1, .libraryError = 2},
+    {"a_library_error_elsewhere", "exact", Counts(1, 0, 0, 0, 2, 0),
      "exact:  inside 1,  outside 0,  division by zero 0,  invalid operation 0,  library error 2,  "
      "disagrees with exact 0"},
 };
@@ -299,8 +303,9 @@ TEST(MapOpenRule, TheBoundaryIsOutsideAndAgrees)
         }
     ASSERT_GT(boundary, 0);
     EXPECT_EQ(counts.panels[1].disagrees, 0);
-    EXPECT_EQ(counts.panels[0].inside - counts.panels[1].inside, boundary);
-    EXPECT_EQ(counts.panels[1].outside - counts.panels[0].outside, boundary);
+    using analysis::Answer;
+    EXPECT_EQ(counts.panels[0].answers[Answer::Inside] - counts.panels[1].answers[Answer::Inside], boundary);
+    EXPECT_EQ(counts.panels[1].answers[Answer::Outside] - counts.panels[0].answers[Answer::Outside], boundary);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
     drawing::MapCounts expected;
     drawing::RenderMap(o, &expected);
     ASSERT_EQ(expected.panels.size(), methods.size());
-    EXPECT_GT(expected.panels[2].divisionByZero + expected.panels[2].invalidOperation, 0) << "lines fails";
+    EXPECT_GT(expected.panels[2].answers.Errors(), 0) << "lines fails";
     EXPECT_GT(expected.panels[1].disagrees, 0) << "sides misses edge points";
 
     // Each panel's figure, in the order of --methods.
@@ -93,11 +93,13 @@ TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
         EXPECT_EQ(Number(f, 3), std::int64_t{o.height} * o.zoom);
         const std::string body = f[0].str();
         const drawing::MapPanelCounts& c = expected.panels[panel];
-        const std::pair<const char*, std::int64_t> counts[] = {{"inside", c.inside},
-                                                               {"outside", c.outside},
-                                                               {"division_by_zero", c.divisionByZero},
-                                                               {"invalid_operation", c.invalidOperation},
-                                                               {"library_error", c.libraryError},
+        using analysis::Answer;
+        const std::pair<const char*, std::int64_t> counts[] = {
+            {"inside", c.answers[Answer::Inside]},
+            {"outside", c.answers[Answer::Outside]},
+            {"division_by_zero", c.answers[Answer::DivisionByZero]},
+            {"invalid_operation", c.answers[Answer::InvalidOperation]},
+            {"library_error", c.answers[Answer::LibraryError]},
                                                                {"disagrees", c.disagrees}};
         for (const auto& [name, count] : counts) {
             const std::string cell =
