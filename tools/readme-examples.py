@@ -113,6 +113,8 @@ def main():
             for start, end, varies in reversed(list(blocks(lines))):
                 if args.check and varies:
                     continue
+                if not commands(lines[start:end]):
+                    continue  # no command: a text shown as it is, such as what the window copies
                 rewritten = []
                 for command, output in commands(lines[start:end]):
                     got = run(command, work, bin_dir)
