@@ -6,6 +6,26 @@
 
 namespace analysis {
 
+namespace {
+
+constexpr StudyCountColumn kCountColumns[] = {
+    {"rounding", 9, "rounding", "rounding", [](const StudyCounts& c) { return c.rounding; }},
+    {"boundary", 9, "boundary_misses", "boundary", [](const StudyCounts& c) { return c.boundary; }},
+    {"div/0", 7, "division_by_zero", "division by zero",
+     [](const StudyCounts& c) { return c.answers[Answer::DivisionByZero]; }},
+    {"invalid", 8, "invalid_operation", "invalid operation",
+     [](const StudyCounts& c) { return c.answers[Answer::InvalidOperation]; }},
+    {"library", 8, "library_error", "library error",
+     [](const StudyCounts& c) { return c.answers[Answer::LibraryError]; }},
+};
+
+} // namespace
+
+std::span<const StudyCountColumn> StudyCountColumns()
+{
+    return kCountColumns;
+}
+
 std::int64_t Errors(const StudyCounts& c)
 {
     return c.answers.Errors();

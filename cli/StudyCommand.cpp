@@ -121,15 +121,12 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
                              {"version", m.version ? m.version() : std::string(TRILAB_VERSION)},
                              {"points", c.answers.Points()},
                              {"right", c.right},
-                             {"rounding", c.rounding},
-                             {"boundary_misses", c.boundary},
-                             {"division_by_zero", c.answers[analysis::Answer::DivisionByZero]},
-                             {"invalid_operation", c.answers[analysis::Answer::InvalidOperation]},
-                             {"library_error", c.answers[analysis::Answer::LibraryError]},
                              {"input_rounding", c.inputRounding},
                              {"order_inconsistent", c.orderInconsistent},
                              {"timed_checks", row.timedChecks},
                              {"ns_per_check", nullptr}};
+            for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
+                r[std::string(column.key)] = column.count(c);
             AddTimes(row, r);
             rows.push_back(std::move(r));
         }
@@ -143,15 +140,17 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
 void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
 {
     // The counts first and the times last: a script comparing runs cuts the times off.
-    out << "class,method,family,boundary_rule,input,points,right,rounding,boundary_misses,division_by_zero,"
-           "invalid_operation,library_error,input_rounding,order_inconsistent,timed_checks,ns_median,"
-           "ns_ci95_low,ns_ci95_high\n";
+    const auto counts = analysis::StudyCountColumns();
+    out << "class,method,family,boundary_rule,input,points,right";
+    for (const analysis::StudyCountColumn& column : counts)
+        out << "," << column.key;
+    out << ",input_rounding,order_inconsistent,timed_checks,ns_median,ns_ci95_low,ns_ci95_high\n";
     for (const analysis::StudyBlock& block : result.blocks)
         for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
             const analysis::StudyRow& row = *shown;
             if (!row.method) { // a time and no counts
-                out << block.inputClass->name << "," << analysis::kLoopRowName << ",,,,,,,,,,,,,"
-                    << row.timedChecks << ",";
+                out << block.inputClass->name << "," << analysis::kLoopRowName << ",,,,,"
+                    << std::string(counts.size(), ',') << ",,," << row.timedChecks << ",";
                 if (row.timedChecks > 0)
                     out << row.cpuNs.median << "," << row.cpuNs.ciLow << "," << row.cpuNs.ciHigh << "\n";
                 else
@@ -162,11 +161,10 @@ void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
             const analysis::StudyCounts& c = row.counts;
             out << block.inputClass->name << "," << m.name << "," << Describe(m.family) << ","
                 << analysis::Describe(m.boundary) << "," << analysis::Describe(m.input) << ","
-                << c.answers.Points() << "," << c.right << "," << c.rounding << "," << c.boundary << ","
-                << c.answers[analysis::Answer::DivisionByZero] << ","
-                << c.answers[analysis::Answer::InvalidOperation] << ","
-                << c.answers[analysis::Answer::LibraryError] << "," << c.inputRounding << ","
-                << c.orderInconsistent << "," << row.timedChecks << ",";
+                << c.answers.Points() << "," << c.right;
+            for (const analysis::StudyCountColumn& column : counts)
+                out << "," << column.count(c);
+            out << "," << c.inputRounding << "," << c.orderInconsistent << "," << row.timedChecks << ",";
             if (row.timedChecks > 0)
                 out << row.cpuNs.median << "," << row.cpuNs.ciLow << "," << row.cpuNs.ciHigh << "\n";
             else
@@ -193,9 +191,10 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
         out << "\n"
             << block.inputClass->name << ": " << block.inputClass->description << "\n"
             << std::left << std::setw(18) << "method" << std::right << std::setw(6) << "ns" << std::setw(12)
-            << "95% CI" << std::setw(8) << "right" << std::setw(9) << "rounding" << std::setw(9) << "boundary"
-            << std::setw(7) << "div/0" << std::setw(8) << "invalid" << std::setw(8) << "library"
-            << std::setw(7) << "input" << std::setw(7) << "order"
+            << "95% CI" << std::setw(8) << "right";
+        for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
+            out << std::setw(column.width) << column.header;
+        out << std::setw(7) << "input" << std::setw(7) << "order"
             << "\n";
         for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
             const analysis::StudyRow& row = *shown;
@@ -203,9 +202,10 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
             if (!row.method) { // a time and no counts
                 out << std::left << std::setw(18) << analysis::kLoopRowName << std::right << std::setw(6)
                     << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
-                    << (timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-") << std::setw(8) << "-"
-                    << std::setw(9) << "-" << std::setw(9) << "-" << std::setw(7) << "-" << std::setw(8)
-                    << "-" << std::setw(8) << "-" << std::setw(7) << "-" << std::setw(7) << "-"
+                    << (timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-") << std::setw(8) << "-";
+                for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
+                    out << std::setw(column.width) << "-";
+                out << std::setw(7) << "-" << std::setw(7) << "-"
                     << "\n";
                 continue;
             }
@@ -215,11 +215,11 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
                 << std::string(m.name) + (m.boundary == analysis::Boundary::Open ? "*" : "") << std::right
                 << std::setw(6) << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
                 << (timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-") << std::setw(8)
-                << Percent(c.right, Judged(c)) << std::setw(9) << c.rounding << std::setw(9) << c.boundary
-                << std::setw(7) << c.answers[analysis::Answer::DivisionByZero] << std::setw(8)
-                << c.answers[analysis::Answer::InvalidOperation] << std::setw(8)
-                << c.answers[analysis::Answer::LibraryError] << std::setw(7)
-                << (m.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-") << std::setw(7)
+                << Percent(c.right, Judged(c));
+            for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
+                out << std::setw(column.width) << column.count(c);
+            out << std::setw(7) << (m.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-")
+                << std::setw(7)
                 << Percent(c.orderInconsistent, c.answers.Points()) << "\n";
         }
     }

@@ -222,22 +222,16 @@ double NiceCeiling(double value)
     return 10 * power;
 }
 
-struct WrongKind {
-    const char* name;
-    QColor colour;
-    std::int64_t (*count)(const analysis::StudyCounts&);
-};
-
-const WrongKind kWrongKinds[] = {
-    {"rounding", colors::kDisagrees, [](const analysis::StudyCounts& c) { return c.rounding; }},
-    {"boundary", colors::kBoundary, [](const analysis::StudyCounts& c) { return c.boundary; }},
-    {"division by zero", colors::kDivisionByZero,
-     [](const analysis::StudyCounts& c) { return c.answers[analysis::Answer::DivisionByZero]; }},
-    {"invalid operation", colors::kInvalidOperation,
-     [](const analysis::StudyCounts& c) { return c.answers[analysis::Answer::InvalidOperation]; }},
-    {"library error", colors::kLibraryError,
-     [](const analysis::StudyCounts& c) { return c.answers[analysis::Answer::LibraryError]; }},
-};
+// Each wrong-answer count's colour, the maps' for the same thing.
+QColor ColourOf(const analysis::StudyCountColumn& column)
+{
+    const std::string_view key = column.key;
+    return key == "rounding"            ? colors::kDisagrees
+           : key == "boundary_misses"   ? colors::kBoundary
+           : key == "division_by_zero"  ? colors::kDivisionByZero
+           : key == "invalid_operation" ? colors::kInvalidOperation
+                                        : colors::kLibraryError;
+}
 
 double Share(std::int64_t part, std::int64_t whole)
 {
@@ -356,14 +350,14 @@ std::string WrongChart(const analysis::StudyBlock& block)
     double most = 0;
     for (const analysis::StudyRow& row : block.rows) {
         double sum = 0;
-        for (const WrongKind& kind : kWrongKinds)
+        for (const analysis::StudyCountColumn& kind : analysis::StudyCountColumns())
             sum += Share(kind.count(row.counts), row.counts.answers.Points());
         most = std::max(most, sum);
     }
-    for (const WrongKind& kind : kWrongKinds) {
-        auto* set = new QBarSet(QString::fromLatin1(kind.name));
-        set->setColor(kind.colour);
-        set->setBorderColor(kind.colour);
+    for (const analysis::StudyCountColumn& kind : analysis::StudyCountColumns()) {
+        auto* set = new QBarSet(QString::fromLatin1(kind.label.data(), static_cast<qsizetype>(kind.label.size())));
+        set->setColor(ColourOf(kind));
+        set->setBorderColor(ColourOf(kind));
         for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row)
             set->append(Share(kind.count(row->counts), row->counts.answers.Points()));
         series->append(set);
@@ -373,7 +367,7 @@ std::string WrongChart(const analysis::StudyBlock& block)
     auto* y = new QBarCategoryAxis;
     for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row) {
         std::int64_t wrong = 0;
-        for (const WrongKind& kind : kWrongKinds)
+        for (const analysis::StudyCountColumn& kind : analysis::StudyCountColumns())
             wrong += kind.count(row->counts);
         y->append(Q(std::string(row->method->name) + " " + Percent(wrong, row->counts.answers.Points())));
     }

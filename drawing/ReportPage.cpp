@@ -69,9 +69,10 @@ std::string CountsTable(const analysis::StudyBlock& block)
 {
     std::ostringstream out;
     out << "<table class=\"counts\" data-class=\"" << Html(block.inputClass->name) << "\">\n"
-        << "<thead><tr><th>method</th><th>ns</th><th>95% interval</th><th>right</th><th>rounding</th>"
-           "<th>boundary</th><th>div/0</th><th>invalid</th><th>library</th><th>input</th><th>order</th>"
-           "<th>points</th></tr></thead>\n<tbody>\n";
+        << "<thead><tr><th>method</th><th>ns</th><th>95% interval</th><th>right</th>";
+    for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
+        out << "<th>" << column.header << "</th>";
+    out << "<th>input</th><th>order</th><th>points</th></tr></thead>\n<tbody>\n";
     for (const analysis::StudyRow& row : block.rows) {
         const analysis::Method& m = *row.method;
         const analysis::StudyCounts& c = row.counts;
@@ -80,12 +81,10 @@ std::string CountsTable(const analysis::StudyBlock& block)
             << (m.boundary == analysis::Boundary::Open ? "*" : "") << "</th>"
             << Varies(Cell(timed ? Ns(row.cpuNs.median) : "-"))
             << Varies(Cell(timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-"))
-            << Cell(Percent(c.right, Judged(c))) << Cell(std::to_string(c.rounding), "rounding")
-            << Cell(std::to_string(c.boundary), "boundary")
-            << Cell(std::to_string(c.answers[analysis::Answer::DivisionByZero]), "division_by_zero")
-            << Cell(std::to_string(c.answers[analysis::Answer::InvalidOperation]), "invalid_operation")
-            << Cell(std::to_string(c.answers[analysis::Answer::LibraryError]), "library_error")
-            << Cell(m.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-",
+            << Cell(Percent(c.right, Judged(c)));
+        for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
+            out << Cell(std::to_string(column.count(c)), std::string(column.key).c_str());
+        out << Cell(m.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-",
                     "input_rounding")
             << Cell(Percent(c.orderInconsistent, c.answers.Points()))
             << Cell(std::to_string(c.answers.Points()), "points")

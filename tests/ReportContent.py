@@ -97,7 +97,7 @@ def main():
         # The tables' counts are study's.
         study = subprocess.run([cli, "study", "--format", "json"] + OPTIONS, capture_output=True, text=True)
         check(study.returncode == 0, f"study fails: {study.stderr}")
-        fields = {"rounding": "rounding", "boundary": "boundary_misses", "division_by_zero": "division_by_zero",
+        fields = {"rounding": "rounding", "boundary_misses": "boundary_misses", "division_by_zero": "division_by_zero",
                   "invalid_operation": "invalid_operation", "library_error": "library_error", "points": "points"}
         for block in json.loads(study.stdout)["classes"]:
             table = re.search(r'<table class="counts" data-class="' + block["class"] + r'">(.*?)</table>', first, re.S)
