@@ -3,6 +3,8 @@
 
 #include <geos_c.h>
 
+#include <dlfcn.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -10,25 +12,72 @@ namespace peers {
 
 namespace {
 
+// GEOS is loaded the first time one of its methods runs, not when a program starts: most runs
+// of trilab-cli never call it, and loading it with the C++ library behind it was most of their
+// start-up. Its C API has kept this name since it began.
+constexpr const char* kGeosLibrary = "libgeos_c.so.1";
+
+// The functions of GEOS's C API that trilab calls.
+struct GeosApi {
+    decltype(&GEOS_init_r) init;
+    decltype(&GEOS_finish_r) finish;
+    decltype(&GEOSContext_setNoticeMessageHandler_r) setNoticeHandler;
+    decltype(&GEOSContext_setErrorMessageHandler_r) setErrorHandler;
+    decltype(&GEOSOrientationIndex_r) orientationIndex;
+    decltype(&GEOSversion) version;
+};
+
+template <typename Function>
+void Resolve(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    if (function == nullptr)
+        throw std::runtime_error(std::string(kGeosLibrary) + " has no " + name);
+}
+
+GeosApi LoadGeos()
+{
+    void* library = dlopen(kGeosLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = dlerror();
+        throw std::runtime_error(std::string("GEOS could not be loaded: ") + (why ? why : kGeosLibrary));
+    }
+    GeosApi api{};
+    Resolve(library, "GEOS_init_r", api.init);
+    Resolve(library, "GEOS_finish_r", api.finish);
+    Resolve(library, "GEOSContext_setNoticeMessageHandler_r", api.setNoticeHandler);
+    Resolve(library, "GEOSContext_setErrorMessageHandler_r", api.setErrorHandler);
+    Resolve(library, "GEOSOrientationIndex_r", api.orientationIndex);
+    Resolve(library, "GEOSversion", api.version);
+    return api; // the library stays loaded for the life of the process
+}
+
+// Loaded once, by the first thread that asks; a failure is thrown to each caller in turn.
+const GeosApi& Geos()
+{
+    static const GeosApi api = LoadGeos();
+    return api;
+}
+
 // A context per thread, as GEOS's reentrant API asks, created on the thread's first call. Its
 // error handler keeps GEOS's message for the exception; notices are dropped.
 class GeosContext {
 public:
-    GeosContext() : handle_(GEOS_init_r())
+    GeosContext() : api_(Geos()), handle_(api_.init())
     {
         if (handle_ == nullptr)
             throw std::runtime_error("GEOS could not create a context");
-        GEOSContext_setNoticeMessageHandler_r(handle_, &Ignore, nullptr);
-        GEOSContext_setErrorMessageHandler_r(handle_, &Keep, &lastError_);
+        api_.setNoticeHandler(handle_, &Ignore, nullptr);
+        api_.setErrorHandler(handle_, &Keep, &lastError_);
     }
-    ~GeosContext() { GEOS_finish_r(handle_); }
+    ~GeosContext() { api_.finish(handle_); }
     GeosContext(const GeosContext&) = delete;
     GeosContext& operator=(const GeosContext&) = delete;
 
     /// -1, 0 or 1: P right of, on, or left of the line U-V. Throws with GEOS's message.
     int Side(double ux, double uy, double vx, double vy, double px, double py)
     {
-        const int side = GEOSOrientationIndex_r(handle_, ux, uy, vx, vy, px, py);
+        const int side = api_.orientationIndex(handle_, ux, uy, vx, vy, px, py);
         if (side == 2) { // GEOS caught an exception and reported it to the handler
             std::string message = lastError_.empty() ? "GEOS reported an error" : lastError_;
             lastError_.clear();
@@ -47,6 +96,7 @@ private:
         }
     }
 
+    const GeosApi& api_;
     GEOSContextHandle_t handle_;
     std::string lastError_;
 };
@@ -86,7 +136,7 @@ std::array<int, 3> GeosSides(double X1, double Y1, double X2, double Y2, double 
 std::string GeosVersion()
 {
     // "3.11.1-CAPI-1.17.1": the library's version is the part before the C API's.
-    const std::string full = GEOSversion();
+    const std::string full = Geos().version();
     return full.substr(0, full.find('-'));
 }
 
