@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "CliRun.h"
 #include "Command.h"
 #include "DrawingRuns.h"
 #include "OutputFile.h"
@@ -40,22 +40,8 @@ namespace {
 using geometry::Region;
 using geometry::Shape;
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args, bool outIsTerminal = false)
-{
-    args.insert(args.begin(), "trilab-cli");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status =
-        cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false, outIsTerminal});
-    return {status, out.str(), err.str()};
-}
+using testing_support::Cli;
+using testing_support::CliRun;
 
 struct CheckCase {
     const char* name;

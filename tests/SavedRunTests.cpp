@@ -1,7 +1,7 @@
 // Saved runs given to bench --compare and study --compare by someone who means harm: each is
 // refused at once, in one line naming the file, before anything is timed.
 
-#include "Cli.h"
+#include "CliRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,21 +17,8 @@
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "trilab-cli");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false, false});
-    return {status, out.str(), err.str()};
-}
+using testing_support::Cli;
+using testing_support::CliRun;
 
 std::string Repeat(std::string_view text, std::size_t times)
 {

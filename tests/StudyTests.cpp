@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "CliRun.h"
 #include "analysis/Environment.h"
 #include "analysis/Study.h"
 
@@ -14,20 +14,12 @@
 
 namespace {
 
-struct StudyRun {
-    int status;
-    std::string out, err;
-};
+using StudyRun = testing_support::CliRun;
 
 StudyRun Study(std::vector<std::string> args)
 {
-    args.insert(args.begin(), {"trilab-cli", "study"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false, false});
-    return {status, out.str(), err.str()};
+    args.insert(args.begin(), "study");
+    return testing_support::Cli(std::move(args));
 }
 
 // The csv's lines without the last three fields, the times, which move from run to run.

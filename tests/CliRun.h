@@ -1,0 +1,32 @@
+#pragma once
+
+// trilab-cli's command line run in this process, as its main() runs it, with what it writes kept
+// for the test.
+
+#include "Cli.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+/// Runs "trilab-cli ARGS..."; standard error is never a terminal, standard output is one when
+/// `outIsTerminal` says so.
+inline CliRun Cli(std::vector<std::string> args, bool outIsTerminal = false)
+{
+    args.insert(args.begin(), "trilab-cli");
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false, outIsTerminal});
+    return {status, out.str(), err.str()};
+}
+
+} // namespace testing_support
