@@ -136,8 +136,12 @@ std::array<int, 3> GeosSides(double X1, double Y1, double X2, double Y2, double 
 std::string GeosVersion()
 {
     // "3.11.1-CAPI-1.17.1": the library's version is the part before the C API's.
-    const std::string full = Geos().version();
-    return full.substr(0, full.find('-'));
+    try {
+        const std::string full = Geos().version();
+        return full.substr(0, full.find('-'));
+    } catch (const std::exception&) {
+        return "(not loadable)"; // the geos method says why when it runs
+    }
 }
 
 } // namespace peers

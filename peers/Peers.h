@@ -51,7 +51,8 @@ std::array<double, 3> DoubleSides(double X1, double Y1, double X2, double Y2, do
 /// 0 collinear; the sign of (B - A) x (C - A).
 int CgalOrientation(double ax, double ay, double bx, double by, double cx, double cy);
 
-/// The versions compiled in (CGAL, Boost) or loaded (GEOS), e.g. "5.5.1", "3.11.1", "1.74.0".
+/// The versions compiled in (CGAL, Boost) or loaded (GEOS), e.g. "5.5.1", "3.11.1", "1.74.0";
+/// GEOS's is "(not loadable)" where its library cannot be loaded.
 std::string CgalVersion();
 std::string GeosVersion();
 std::string BoostVersion();
