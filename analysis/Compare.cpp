@@ -240,10 +240,9 @@ std::vector<std::string> ComparisonWarnings(const TimedRun& oldRun, const TimedR
         return names;
     };
     for (const bool classes : {false, true})
-        if (parts(oldRun, classes) != parts(newRun, classes))
+        if (const auto before = parts(oldRun, classes), now = parts(newRun, classes); before != now)
             warnings.push_back(std::string("the runs timed different ") + (classes ? "classes" : "methods") +
-                               ": " + Listed(parts(oldRun, classes)) + " in the old, " +
-                               Listed(parts(newRun, classes)) + " in the new");
+                               ": " + Listed(before) + " in the old, " + Listed(now) + " in the new");
     const auto only = [](const TimedRun& run, const TimedRun& other) {
         std::vector<std::string> names;
         for (const NamedSamples& row : run.rows)
