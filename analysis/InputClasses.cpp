@@ -1,6 +1,7 @@
 #include "InputClasses.h"
 
 #include "Random64.h"
+#include "RealClasses.h"
 
 #include <algorithm>
 #include <limits>
@@ -368,6 +369,13 @@ constexpr InputClass kClasses[] = {
     {"sliver", "triangles with a vertex 1 to 3 lattice rows from the opposite edge's line", &Sliver},
     {"degenerate", "coincident vertices and collinear triangles", &Degenerate},
     {"large", "vertices within 2^20 of the 32-bit plane's corners", &Large},
+    {"ulp-edge", "doubles: points within 3 ulps of an edge, at non-integer positions", &real_classes::UlpEdge},
+    {"decimal", "doubles: lon/lat-like decimals of 1 to 7 places, points typed on an edge",
+     &real_classes::Decimal},
+    {"exponents", "doubles: coordinates with binary exponents from -60 to 59", &real_classes::Exponents},
+    {"flat", "doubles: nearly flat triangles, a vertex at most 3 ulps off the line of the others",
+     &real_classes::Flat},
+    {"extreme", "doubles: subnormal and near-overflow magnitudes", &real_classes::Extreme},
 };
 
 } // namespace

@@ -1,17 +1,19 @@
 #pragma once
 
 // Named classes of input for the tests: each a seeded generator of cases (a triangle and a few
-// points), drawn on the fly. Case i of a seed draws from stream i of that seed only, so a run
+// points), of 32-bit integers or of doubles, drawn on the fly. Case i of a seed draws from stream i of that seed only, so a run
 // split among threads in any way sees the very same cases, and no case list is ever stored.
 
 #include "IntPoint.h"
 #include "geometry/ExactClass.h"
+#include "geometry/ExactDouble.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <variant>
 
 namespace analysis {
 
@@ -25,16 +27,34 @@ struct Case {
     friend bool operator==(const Case&, const Case&) = default;
 };
 
+/// A point of doubles, every coordinate finite.
+struct RealPoint {
+    double x = 0, y = 0;
+
+    friend bool operator==(const RealPoint&, const RealPoint&) = default;
+};
+
+/// A case of doubles: what real data gives, where the integers of the window are a special case.
+struct RealCase {
+    geometry::RealTriangle triangle{};
+    std::array<RealPoint, kPointsPerCase> points{};
+
+    friend bool operator==(const RealCase&, const RealCase&) = default;
+};
+
 /// Case `index` of `seed`: the same pair always gives the same case.
 using CaseGenerator = Case (*)(std::uint64_t seed, std::uint64_t index);
+using RealCaseGenerator = RealCase (*)(std::uint64_t seed, std::uint64_t index);
 
 struct InputClass {
     std::string_view name;
     std::string_view description; // one line
-    CaseGenerator generate;
+    std::variant<CaseGenerator, RealCaseGenerator> generate;
+
+    bool IsReal() const { return std::holds_alternative<RealCaseGenerator>(generate); }
 };
 
-/// The classes, in the order a report lists them.
+/// The classes, in the order a report lists them: the integer classes, then those of doubles.
 std::span<const InputClass> InputClasses();
 
 /// The class called `name`, or nullptr.
@@ -65,5 +85,27 @@ inline constexpr int kSliverRows = 3;
 /// lattice points: |(B - A) x (C - A)| / max(gcd of each edge's steps). A sliver has 1..3;
 /// a degenerate triangle 0 (coincident vertices have no edge, and give 0 too).
 __int128 SliverRows(const geometry::IntTriangle& triangle);
+
+/// The classes of doubles.
+/// `ulp-edge`: point j of a case lies kUlpEdgeSteps[j] ulps (in y, or in x for a steep edge) from
+/// a double on the edge starting at vertex NearEdgeEdge(index), between its ends.
+inline constexpr std::array<int, kPointsPerCase> kUlpEdgeSteps{0, 1, -1, 2, -2, 3, -3, 0};
+/// `decimal`: case `index` has DecimalDigits(index) digits after the point; its points are, in
+/// turn, the decimal midpoints of edges A-B, B-C, C-A, decimals on those edges at tenths of their
+/// length, and two decimals within the triangle's bounding box.
+inline constexpr int DecimalDigits(std::uint64_t index)
+{
+    return 1 + static_cast<int>(index % 7);
+}
+/// `exponents`: every vertex coordinate is in [2^-kExponentSpread, 2^kExponentSpread) in
+/// magnitude, with a random exponent; even points are blends of the vertices, odd points drawn
+/// as the vertices are.
+inline constexpr int kExponentSpread = 60;
+/// `flat`: one vertex is 1 to this many ulps (along one axis) off the line through the others.
+inline constexpr int kFlatUlps = 3;
+/// `extreme`: even cases are subnormal (every coordinate below 2^-1022 in magnitude), odd cases
+/// near overflow (every vertex coordinate at least 2^kNearOverflowExponent in magnitude, every
+/// point within the vertices' bounding box).
+inline constexpr int kNearOverflowExponent = 1000;
 
 } // namespace analysis

@@ -205,19 +205,6 @@ Answer Ask(const Method& m, const geometry::IntTriangle& t, IntPoint p, std::str
                       m.check);
 }
 
-float AsFloat(double value)
-{
-    if (std::isnan(value))
-        return static_cast<float>(value);
-    // Halfway between the largest float and 2^128, and beyond, rounds to an infinity.
-    constexpr double kOverflow = 0x1.ffffffp+127;
-    if (std::fabs(value) >= kOverflow)
-        return std::signbit(value) ? -HUGE_VALF : HUGE_VALF;
-    if (std::fabs(value) > static_cast<double>(FLT_MAX))
-        return std::signbit(value) ? -FLT_MAX : FLT_MAX;
-    return static_cast<float>(value);
-}
-
 Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, double py,
                std::string* libraryMessage)
 {

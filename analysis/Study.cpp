@@ -9,6 +9,8 @@
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 
 namespace analysis {
 
@@ -16,8 +18,9 @@ namespace {
 
 using geometry::IntTriangle;
 
-// One check's integers: X1 Y1 X2 Y2 X3 Y3 PX PY.
-using Args = std::array<std::int32_t, 8>;
+// One check's coordinates: X1 Y1 X2 Y2 X3 Y3 PX PY, integers or doubles as the class draws them.
+template <typename Value>
+using Args = std::array<Value, 8>;
 
 // Enough cases in a range that a thread's share of a range costs more than taking it.
 constexpr std::size_t kCasesPerRange = 64;
@@ -27,24 +30,43 @@ std::int64_t SampleCases(const StudyOptions& options)
     return std::min(options.timedCases, options.cases);
 }
 
-// The window's loop over many points: each check converts its eight integers afresh and calls
-// through a pointer that the compiler cannot see through, and its answer is kept.
-template <typename Coordinate, typename Check>
-void TimePass(Check check, const std::vector<Args>& checks)
+// A coordinate as the method's parameter receives it: an integer converted as the window does,
+// a double passed to a float parameter as AsFloat rounds it.
+template <typename Coordinate, typename Value>
+Coordinate Passed(Value value)
 {
-    for (const Args& given : checks) {
-        Args args = given;
+    if constexpr (std::is_same_v<Coordinate, float> && std::is_same_v<Value, double>)
+        return AsFloat(value);
+    else
+        return static_cast<Coordinate>(value);
+}
+
+// The window's loop over many points: each check converts its eight coordinates afresh and
+// calls through a pointer that the compiler cannot see through, and its answer is kept.
+template <typename Coordinate, typename Check, typename Value>
+void TimePass(Check check, const std::vector<Args<Value>>& checks)
+{
+    for (const Args<Value>& given : checks) {
+        Args<Value> args = given;
         asm volatile("" : "+m"(args), "+r"(check));
-        auto c = [&](std::size_t k) { return static_cast<Coordinate>(args[k]); };
+        auto c = [&](std::size_t k) { return Passed<Coordinate>(args[k]); };
         const auto verdict = static_cast<int>(check(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7)));
         asm volatile("" : : "r"(verdict));
     }
 }
 
-void TimeChunk(const Method& m, const std::vector<Args>& checks)
+template <typename Value>
+void TimeChunk(const Method& m, const std::vector<Args<Value>>& checks)
 {
     std::visit(Overloaded{[&](const TestChecks& test) { TimePass<float>(test.outcome, checks); },
-                          [&](auto check) { TimePass<CoordinateOf<decltype(check)>>(check, checks); }},
+                          [&](IntegerCheck check) {
+                              // The exact answer takes the class's own numbers.
+                              if constexpr (std::is_same_v<Value, double>)
+                                  TimePass<double>(DoubleCheck{&geometry::InClosedTriangle}, checks);
+                              else
+                                  TimePass<std::int32_t>(check, checks);
+                          },
+                          [&](DoubleCheck check) { TimePass<double>(check, checks); }},
                m.check);
 }
 
@@ -58,13 +80,15 @@ struct Clocks {
 };
 
 // What one row of a class times: a method's checks, or the loop alone's.
+template <typename Value>
 struct TimedRow {
     const Method* method = nullptr; // nullptr: the loop
-    std::vector<Args> checks;
+    std::vector<Args<Value>> checks;
     std::vector<double> samples;
 };
 
-void TimeRow(const TimedRow& row)
+template <typename Value>
+void TimeRow(const TimedRow<Value>& row)
 {
     if (row.method)
         TimeChunk(*row.method, row.checks);
@@ -76,7 +100,8 @@ void TimeRow(const TimedRow& row)
 // A pass in the order of the pass before is one a branch predictor learns by heart, unless
 // other methods' passes between the two make it forget: then a method's time would depend on
 // the methods timed beside it. In a new order, what is left to learn is the class itself.
-void Shuffle(std::vector<Args>& checks, std::uint64_t seed, std::int32_t round)
+template <typename Value>
+void Shuffle(std::vector<Args<Value>>& checks, std::uint64_t seed, std::int32_t round)
 {
     Random64 random(seed, 0x5EED0000u + static_cast<std::uint64_t>(round));
     for (std::size_t i = checks.size(); i > 1; --i) {
@@ -85,28 +110,46 @@ void Shuffle(std::vector<Args>& checks, std::uint64_t seed, std::int32_t round)
     }
 }
 
+// The two kinds of case, asked alike.
+Answer AskAt(const Method& method, const IntTriangle& t, IntPoint p)
+{
+    return Ask(method, t, p);
+}
+
+Answer AskAt(const Method& method, const geometry::RealTriangle& t, RealPoint p)
+{
+    return AskReal(method, t, p.x, p.y);
+}
+
+template <typename Point>
+auto ArgsOf(const auto& t, Point p)
+{
+    return Args<decltype(p.x)>{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
+}
+
 // The class's sample: every row a pass of its own over the timed checks in each round, in a
 // new order, the rows in turn, so that drift of a shared machine hits them alike; a sample is
 // one pass's CPU time over its checks.
-void TimeClass(const StudyOptions& options, const InputClass& inputClass, StudyBlock& block, Clocks& clocks,
+template <typename Generator>
+void TimeClass(const StudyOptions& options, Generator generate, StudyBlock& block, Clocks& clocks,
                const StudyProgress& progress)
 {
+    using Value = decltype(generate(0, 0).points[0].x);
     const std::int64_t sampleCases = SampleCases(options);
-    std::vector<TimedRow> rows(options.methods.size() + 1); // the methods, then the loop
+    std::vector<TimedRow<Value>> rows(options.methods.size() + 1); // the methods, then the loop
     for (std::size_t m = 0; m < options.methods.size(); ++m)
         rows[m].method = options.methods[m];
     for (std::int64_t i = 0; i < sampleCases; ++i) {
-        const Case c = inputClass.generate(options.seed, static_cast<std::uint64_t>(i));
-        const IntTriangle& t = c.triangle;
-        for (const IntPoint& p : c.points)
-            for (TimedRow& row : rows)
+        const auto c = generate(options.seed, static_cast<std::uint64_t>(i));
+        for (const auto& p : c.points)
+            for (TimedRow<Value>& row : rows)
                 // A library that throws would time its exception, not its check.
                 if (!row.method || row.method->input != Input::Double ||
-                    Ask(*row.method, t, p) != Answer::LibraryError)
-                    row.checks.push_back({t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y});
+                    AskAt(*row.method, c.triangle, p) != Answer::LibraryError)
+                    row.checks.push_back(ArgsOf(c.triangle, p));
     }
     for (std::int32_t round = 0; round <= options.repetitions; ++round) { // round 0 warms up
-        for (TimedRow& row : rows) {
+        for (TimedRow<Value>& row : rows) {
             if (row.checks.empty())
                 continue;
             Shuffle(row.checks, options.seed, round);
@@ -160,36 +203,72 @@ void Tally(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exac
         ++counts.rounding;
 }
 
-void TallyCase(const StudyOptions& options, const InputClass& inputClass, std::int64_t index, Counts& counts)
+// The same triangle from each other vertex, and turned the other way.
+template <typename Triangle>
+std::array<Triangle, 3> Reordered(const Triangle& t)
 {
-    const Case c = inputClass.generate(options.seed, static_cast<std::uint64_t>(index));
+    return {Triangle{t[2], t[3], t[4], t[5], t[0], t[1]}, Triangle{t[4], t[5], t[0], t[1], t[2], t[3]},
+            Triangle{t[4], t[5], t[2], t[3], t[0], t[1]}};
+}
+
+// The case's exact answers, and for each point whether rounding its coordinates and the
+// triangle's to float moves it to another of inside, boundary and outside.
+struct Judged {
+    std::array<geometry::ExactAnswer, kPointsPerCase> exact;
+    std::array<bool, kPointsPerCase> floatMoves;
+};
+
+Judged Judge(const Case& c)
+{
     const IntTriangle& t = c.triangle;
-    // The same triangle from each other vertex, and turned the other way.
-    const std::array<IntTriangle, 3> reordered{IntTriangle{t[2], t[3], t[4], t[5], t[0], t[1]},
-                                               IntTriangle{t[4], t[5], t[0], t[1], t[2], t[3]},
-                                               IntTriangle{t[4], t[5], t[2], t[3], t[0], t[1]}};
-    const WideTriangle rounded = RoundedToFloat(t);
-    // The case's exact answers together, through the batch form.
-    constexpr std::size_t kPoints = kPointsPerCase;
-    std::array<std::int32_t, kPoints> xs, ys;
-    std::array<geometry::ExactAnswer, kPoints> exacts;
-    for (std::size_t i = 0; i < kPoints; ++i) {
+    std::array<std::int32_t, kPointsPerCase> xs, ys;
+    for (std::size_t i = 0; i < kPointsPerCase; ++i) {
         xs[i] = c.points[i].x;
         ys[i] = c.points[i].y;
     }
-    geometry::ClassifyBatch(t, xs, ys, exacts);
-    for (std::size_t i = 0; i < kPoints; ++i) {
-        const IntPoint& p = c.points[i];
-        const geometry::ExactAnswer& exact = exacts[i];
-        const bool floatMoves =
-            LocateExactly(rounded, RoundedToFloat(p.x), RoundedToFloat(p.y)) != WhereOf(exact.region);
+    Judged judged;
+    geometry::ClassifyBatch(t, xs, ys, judged.exact); // the case's answers together, through the batch form
+    const WideTriangle rounded = RoundedToFloat(t);
+    for (std::size_t i = 0; i < kPointsPerCase; ++i)
+        judged.floatMoves[i] = LocateExactly(rounded, RoundedToFloat(xs[i]), RoundedToFloat(ys[i])) !=
+                               WhereOf(judged.exact[i].region);
+    return judged;
+}
+
+Judged Judge(const RealCase& c)
+{
+    const geometry::RealTriangle& t = c.triangle;
+    geometry::RealTriangle rounded{};
+    std::transform(t.begin(), t.end(), rounded.begin(), [](double v) { return double{AsFloat(v)}; });
+    const bool triangleFinite = std::all_of(rounded.begin(), rounded.end(), [](double v) { return std::isfinite(v); });
+    Judged judged;
+    for (std::size_t i = 0; i < kPointsPerCase; ++i) {
+        const RealPoint& p = c.points[i];
+        judged.exact[i] = geometry::ClassifyExactly(t, p.x, p.y);
+        const double x = AsFloat(p.x), y = AsFloat(p.y);
+        // Beyond the float range a coordinate becomes an infinity: no place at all.
+        judged.floatMoves[i] = !triangleFinite || !std::isfinite(x) || !std::isfinite(y) ||
+                               WhereOf(geometry::ClassifyExactly(rounded, x, y).region) !=
+                                   WhereOf(judged.exact[i].region);
+    }
+    return judged;
+}
+
+template <typename Generator>
+void TallyCase(const StudyOptions& options, Generator generate, std::int64_t index, Counts& counts)
+{
+    const auto c = generate(options.seed, static_cast<std::uint64_t>(index));
+    const auto reordered = Reordered(c.triangle);
+    const Judged judged = Judge(c);
+    for (std::size_t i = 0; i < kPointsPerCase; ++i) {
+        const auto& p = c.points[i];
         for (std::size_t m = 0; m < options.methods.size(); ++m) {
             const Method& method = *options.methods[m];
-            const Answer answer = Ask(method, t, p);
-            Tally(counts[m], answer, exact, method.boundary, floatMoves && method.input == Input::Float);
-            counts[m].orderInconsistent +=
-                std::any_of(reordered.begin(), reordered.end(),
-                            [&](const IntTriangle& r) { return Ask(method, r, p) != answer; });
+            const Answer answer = AskAt(method, c.triangle, p);
+            Tally(counts[m], answer, judged.exact[i], method.boundary,
+                  judged.floatMoves[i] && method.input == Input::Float);
+            counts[m].orderInconsistent += std::any_of(reordered.begin(), reordered.end(),
+                                                       [&](const auto& r) { return AskAt(method, r, p) != answer; });
         }
     }
 }
@@ -201,13 +280,14 @@ Counts Sum(Counts a, const Counts& b)
     return a;
 }
 
-Counts CountClass(const StudyOptions& options, const InputClass& inputClass, const StudyProgress& progress)
+template <typename Generator>
+Counts CountClass(const StudyOptions& options, Generator generate, const StudyProgress& progress)
 {
     return tbb::parallel_deterministic_reduce(
         tbb::blocked_range<std::int64_t>(0, options.cases, kCasesPerRange), Counts(options.methods.size()),
         [&](const tbb::blocked_range<std::int64_t>& cases, Counts partial) {
             for (std::int64_t i = cases.begin(); i != cases.end(); ++i)
-                TallyCase(options, inputClass, i, partial);
+                TallyCase(options, generate, i, partial);
             if (progress)
                 progress(static_cast<std::int64_t>(cases.size()));
             return partial;
@@ -313,12 +393,14 @@ StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress)
     // What the tests' x87 arithmetic runs under here, in this thread, is what their times mean.
     result.x87ControlWord = ReadX87ControlWord();
     for (StudyBlock& block : result.blocks)
-        TimeClass(options, *block.inputClass, block, clocks, progress);
+        std::visit([&](auto generate) { TimeClass(options, generate, block, clocks, progress); },
+                   block.inputClass->generate);
     result.cpuShare = clocks.wallNs > 0 ? clocks.cpuNs / clocks.wallNs : 1;
 
     WithThreads(options.threads, [&] {
         for (StudyBlock& block : result.blocks) {
-            const Counts counts = CountClass(options, *block.inputClass, progress);
+            const Counts counts = std::visit(
+                [&](auto generate) { return CountClass(options, generate, progress); }, block.inputClass->generate);
             for (std::size_t m = 0; m < counts.size(); ++m)
                 block.rows[m].counts = counts[m];
         }

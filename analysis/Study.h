@@ -36,7 +36,8 @@ struct StudyCounts {
     std::int64_t rounding = 0; // wrong in the interior or the exterior
     std::int64_t boundary = 0; // wrong on an edge or at a vertex: the boundary rule not followed
     // Float inputs only: an answer at a point whose exact class (inside, boundary, outside)
-    // is another once its integers are rounded to float. Not judged: the conversion moved it.
+    // is another once its coordinates are rounded to float, or which a coordinate beyond the
+    // float range turns to an infinity. Not judged: the conversion moved it.
     std::int64_t inputRounding = 0;
     // The answer (or error) is not the same for the vertices as A B C, B C A, C A B and C B A.
     std::int64_t orderInconsistent = 0;
@@ -82,9 +83,10 @@ std::int64_t StudyUnits(const StudyOptions& options);
 
 /// First the times, class by class on the calling thread: a warm-up round, then `repetitions`
 /// rounds in each of which every method, and then the loop alone, takes one pass of its own
-/// over the class's sample in an order new to the round, each check converting its integers
-/// afresh and calling the method through a pointer (the four tests in their errors-as-values
-/// form; a peer's points where its library throws are left out). No pass repeats the order of
+/// over the class's sample in an order new to the round, each check converting its coordinates
+/// afresh (a double to float as AsFloat does) and calling the method through a pointer (the four
+/// tests in their errors-as-values form, the exact answer for doubles where the class draws
+/// doubles; a peer's points where its library throws are left out). No pass repeats the order of
 /// the one before, so no branch predictor learns it and a method's time does not depend on the
 /// methods timed beside it. Then the counts, every case of every class, on `threads` threads.
 StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress = {});

@@ -90,7 +90,7 @@ void FromClass(void (*check)(const IntTriangle&, std::int32_t, std::int32_t))
 {
     const analysis::InputClass& c = analysis::InputClasses()[kClass];
     for (std::uint64_t i = 0; i < 400 && !testing::Test::HasFailure(); ++i) {
-        const analysis::Case k = c.generate(7, i);
+        const analysis::Case k = std::get<analysis::CaseGenerator>(c.generate)(7, i);
         for (const analysis::IntPoint& p : k.points)
             check(k.triangle, p.x, p.y);
     }

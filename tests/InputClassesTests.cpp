@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -184,16 +187,20 @@ protected:
         EXPECT_NE(c, nullptr);
         return *c;
     }
+
+    Case Generate(std::uint64_t seed, std::uint64_t index) const
+    {
+        return std::get<analysis::CaseGenerator>(Class().generate)(seed, index);
+    }
 };
 
 TEST_P(InputClassTest, EveryCaseIsWhatTheClassClaims)
 {
     if (GetParam().claim == nullptr)
         GTEST_SKIP() << "uniform over the plane: see RandomSpansThePlane";
-    const InputClass& c = Class();
     for (std::uint64_t seed : kSeeds)
         for (std::uint64_t i = 0; i < kCasesPerSeed; ++i) {
-            GetParam().claim(c.generate(seed, i), i);
+            GetParam().claim(Generate(seed, i), i);
             if (HasFailure())
                 return; // one case shows the fault
         }
@@ -201,19 +208,17 @@ TEST_P(InputClassTest, EveryCaseIsWhatTheClassClaims)
 
 TEST_P(InputClassTest, SameSeedAndIndexGiveTheSameCase)
 {
-    const InputClass& c = Class();
     for (std::uint64_t seed : kSeeds) {
-        const Case first = c.generate(seed, 7);
-        c.generate(seed, 8);
-        c.generate(seed + 1, 7);
-        EXPECT_EQ(c.generate(seed, 7), first);
-        EXPECT_NE(c.generate(seed, 8), first);
+        const Case first = Generate(seed, 7);
+        Generate(seed, 8);
+        Generate(seed + 1, 7);
+        EXPECT_EQ(Generate(seed, 7), first);
+        EXPECT_NE(Generate(seed, 8), first);
     }
 }
 
 TEST_P(InputClassTest, FixedSeedGivesFixedCases)
 {
-    const InputClass& c = Class();
     std::uint64_t hash = 14695981039346656037u; // FNV-1a over every coordinate
     auto mix = [&](std::int32_t v) {
         for (int b = 0; b < 4; ++b) {
@@ -222,7 +227,7 @@ TEST_P(InputClassTest, FixedSeedGivesFixedCases)
         }
     };
     for (std::uint64_t i = 0; i < 1000; ++i) {
-        const Case k = c.generate(1, i);
+        const Case k = Generate(1, i);
         for (std::int32_t v : k.triangle)
             mix(v);
         for (const IntPoint& p : k.points) {
@@ -240,12 +245,269 @@ INSTANTIATE_TEST_SUITE_P(Classes, InputClassTest, testing::ValuesIn(kRows),
                              return name;
                          });
 
+// The classes of doubles.
+
+using analysis::RealCase;
+using analysis::RealPoint;
+using geometry::RealTriangle;
+
+std::string Text(const RealCase& c)
+{
+    std::ostringstream s;
+    s.precision(17);
+    s << "triangle";
+    for (double v : c.triangle)
+        s << ' ' << v;
+    s << ", points";
+    for (const RealPoint& p : c.points)
+        s << " (" << p.x << ',' << p.y << ')';
+    return s.str();
+}
+
+RealPoint RealVertex(const RealTriangle& t, int v)
+{
+    return {t[static_cast<std::size_t>(2 * v)], t[static_cast<std::size_t>(2 * v + 1)]};
+}
+
+int Side(RealPoint u, RealPoint v, RealPoint p)
+{
+    return geometry::OrientationSign(u.x, u.y, v.x, v.y, p.x, p.y);
+}
+
+// The fewest steps of one ulp along x or along y that put p on line u-v or across it: 0 on it.
+int UlpsToLine(RealPoint u, RealPoint v, RealPoint p)
+{
+    const int side = Side(u, v, p);
+    if (side == 0)
+        return 0;
+    for (int steps = 1; steps <= 16; ++steps)
+        for (const double toward : {-INFINITY, INFINITY}) {
+            RealPoint alongX = p, alongY = p;
+            for (int k = 0; k < steps; ++k) {
+                alongX.x = std::nextafter(alongX.x, toward);
+                alongY.y = std::nextafter(alongY.y, toward);
+            }
+            if (Side(u, v, alongX) != side || Side(u, v, alongY) != side)
+                return steps;
+        }
+    return 17;
+}
+
+using RealClaim = void (*)(const RealCase&, std::uint64_t index);
+
+void UlpEdgeClaim(const RealCase& c, std::uint64_t index)
+{
+    const int edge = analysis::NearEdgeEdge(index);
+    const RealPoint u = RealVertex(c.triangle, edge), v = RealVertex(c.triangle, (edge + 1) % 3);
+    ASSERT_NE(geometry::OrientationSign(c.triangle[0], c.triangle[1], c.triangle[2], c.triangle[3], c.triangle[4],
+                                        c.triangle[5]),
+              0)
+        << Text(c);
+    for (std::size_t j = 0; j < analysis::kPointsPerCase; ++j) {
+        const RealPoint p = c.points[j];
+        EXPECT_LE(UlpsToLine(u, v, p), std::abs(analysis::kUlpEdgeSteps[j]) + 1) << "point " << j << ": " << Text(c);
+        // Between the edge's ends: the projection's parameter, roughly, is in [0, 1].
+        const long double dx = v.x - u.x, dy = v.y - u.y;
+        const long double along = ((p.x - u.x) * dx + (p.y - u.y) * dy) / (dx * dx + dy * dy);
+        EXPECT_TRUE(along > -0.01L && along < 1.01L) << "point " << j << ": " << Text(c);
+    }
+}
+
+void DecimalClaim(const RealCase& c, std::uint64_t index)
+{
+    const int digits = analysis::DecimalDigits(index);
+    // Each coordinate is the double nearest a decimal of digits + 1 places: recover its digits.
+    const double scale = std::pow(10.0, digits + 1);
+    auto decimal = [&](double v) {
+        const auto n = static_cast<std::int64_t>(std::llround(v * scale));
+        EXPECT_EQ(static_cast<double>(n) / scale, v) << v << " is not a decimal of " << digits + 1 << " places";
+        return n;
+    };
+    std::int64_t tx[3], ty[3];
+    for (int k = 0; k < 3; ++k) {
+        tx[k] = decimal(c.triangle[static_cast<std::size_t>(2 * k)]);
+        ty[k] = decimal(c.triangle[static_cast<std::size_t>(2 * k + 1)]);
+        EXPECT_EQ(tx[k] % 10, 0) << "a vertex has " << digits << " places: " << Text(c);
+        EXPECT_LE(std::abs(c.triangle[static_cast<std::size_t>(2 * k)]), 180.0) << Text(c);
+        EXPECT_LE(std::abs(c.triangle[static_cast<std::size_t>(2 * k + 1)]), 90.0) << Text(c);
+    }
+    // Points 0..5 are on an edge as decimals, whatever the doubles say.
+    for (int j = 0; j < 6; ++j) {
+        const int k = j % 3, l = (k + 1) % 3;
+        const std::int64_t px = decimal(c.points[static_cast<std::size_t>(j)].x),
+                           py = decimal(c.points[static_cast<std::size_t>(j)].y);
+        const __int128 cross = static_cast<__int128>(tx[l] - tx[k]) * (py - ty[k]) -
+                               static_cast<__int128>(ty[l] - ty[k]) * (px - tx[k]);
+        EXPECT_TRUE(cross == 0) << "point " << j << " is off edge " << k << " as a decimal: " << Text(c);
+    }
+}
+
+void ExponentsClaim(const RealCase& c, std::uint64_t)
+{
+    for (double v : c.triangle) {
+        EXPECT_GE(std::abs(v), std::ldexp(1.0, -analysis::kExponentSpread)) << Text(c);
+        EXPECT_LT(std::abs(v), std::ldexp(1.0, analysis::kExponentSpread)) << Text(c);
+    }
+}
+
+void FlatClaim(const RealCase& c, std::uint64_t)
+{
+    const RealTriangle& t = c.triangle;
+    ASSERT_NE(geometry::OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]), 0) << Text(c);
+    bool flat = false;
+    for (int v = 0; v < 3; ++v)
+        flat = flat || UlpsToLine(RealVertex(t, (v + 1) % 3), RealVertex(t, (v + 2) % 3), RealVertex(t, v)) <=
+                           analysis::kFlatUlps;
+    EXPECT_TRUE(flat) << "no vertex within " << analysis::kFlatUlps << " ulps of the others' line: " << Text(c);
+}
+
+void ExtremeClaim(const RealCase& c, std::uint64_t index)
+{
+    const RealTriangle& t = c.triangle;
+    if (index % 2 == 0) {
+        for (double v : t)
+            EXPECT_LT(std::abs(v), DBL_MIN) << Text(c);
+        for (const RealPoint& p : c.points)
+            EXPECT_TRUE(std::abs(p.x) < DBL_MIN && std::abs(p.y) < DBL_MIN) << Text(c);
+        return;
+    }
+    for (double v : t)
+        EXPECT_GE(std::abs(v), std::ldexp(1.0, analysis::kNearOverflowExponent)) << Text(c);
+    for (const RealPoint& p : c.points) {
+        EXPECT_TRUE(p.x >= std::min({t[0], t[2], t[4]}) && p.x <= std::max({t[0], t[2], t[4]})) << Text(c);
+        EXPECT_TRUE(p.y >= std::min({t[1], t[3], t[5]}) && p.y <= std::max({t[1], t[3], t[5]})) << Text(c);
+    }
+}
+
+struct RealClassRow {
+    const char* name;
+    RealClaim claim;
+    std::uint64_t fingerprint; // of cases 0..999 of seed 1
+};
+
+const RealClassRow kRealRows[] = {
+    {"ulp-edge", &UlpEdgeClaim, 12223177198148302054u},
+    {"decimal", &DecimalClaim, 4120479591508626797u},
+    {"exponents", &ExponentsClaim, 17299147797018221708u},
+    {"flat", &FlatClaim, 11872222467024674362u},
+    {"extreme", &ExtremeClaim, 5733233873406413950u},
+};
+
+void PrintTo(const RealClassRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RealClassTest : public testing::TestWithParam<RealClassRow> {
+protected:
+    RealCase Generate(std::uint64_t seed, std::uint64_t index) const
+    {
+        const InputClass* c = analysis::FindInputClass(GetParam().name);
+        EXPECT_NE(c, nullptr);
+        return std::get<analysis::RealCaseGenerator>(c->generate)(seed, index);
+    }
+};
+
+TEST_P(RealClassTest, EveryCaseIsWhatTheClassClaims)
+{
+    for (std::uint64_t seed : kSeeds)
+        for (std::uint64_t i = 0; i < kCasesPerSeed; ++i) {
+            const RealCase c = Generate(seed, i);
+            for (double v : c.triangle)
+                ASSERT_TRUE(std::isfinite(v)) << Text(c);
+            for (const RealPoint& p : c.points)
+                ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << Text(c);
+            GetParam().claim(c, i);
+            if (HasFailure())
+                return;
+        }
+}
+
+TEST_P(RealClassTest, SameSeedAndIndexGiveTheSameCase)
+{
+    for (std::uint64_t seed : kSeeds) {
+        const RealCase first = Generate(seed, 7);
+        Generate(seed, 8);
+        EXPECT_EQ(Generate(seed, 7), first);
+        EXPECT_NE(Generate(seed, 8), first);
+        EXPECT_NE(Generate(seed + 1, 7), first);
+    }
+}
+
+TEST_P(RealClassTest, FixedSeedGivesFixedCases)
+{
+    std::uint64_t hash = 14695981039346656037u; // FNV-1a over every coordinate's bits
+    auto mix = [&](double v) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int b = 0; b < 8; ++b) {
+            hash ^= (bits >> (8 * b)) & 0xFF;
+            hash *= 1099511628211u;
+        }
+    };
+    for (std::uint64_t i = 0; i < 1000; ++i) {
+        const RealCase k = Generate(1, i);
+        std::for_each(k.triangle.begin(), k.triangle.end(), mix);
+        for (const RealPoint& p : k.points) {
+            mix(p.x);
+            mix(p.y);
+        }
+    }
+    EXPECT_EQ(hash, GetParam().fingerprint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, RealClassTest, testing::ValuesIn(kRealRows),
+                         [](const testing::TestParamInfo<RealClassRow>& row) {
+                             std::string name = row.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The exponents class reaches both ends of its range, where a fixed scale would test one.
+TEST(InputClasses, ExponentsSpanTheirRange)
+{
+    const InputClass* c = analysis::FindInputClass("exponents");
+    ASSERT_NE(c, nullptr);
+    double least = INFINITY, most = 0;
+    for (std::uint64_t i = 0; i < 200; ++i)
+        for (double v : std::get<analysis::RealCaseGenerator>(c->generate)(1, i).triangle) {
+            least = std::min(least, std::abs(v));
+            most = std::max(most, std::abs(v));
+        }
+    EXPECT_LT(least, 0x1p-55);
+    EXPECT_GT(most, 0x1p55);
+}
+
+// A decimal typed on an edge is, as a double, sometimes still on it and often beside it: the
+// class holds both, which is what it is for.
+TEST(InputClasses, DecimalsOnAnEdgeAreOftenBesideItAsDoubles)
+{
+    const InputClass* c = analysis::FindInputClass("decimal");
+    ASSERT_NE(c, nullptr);
+    int on = 0, beside = 0;
+    for (std::uint64_t i = 0; i < 300; ++i) {
+        const RealCase k = std::get<analysis::RealCaseGenerator>(c->generate)(1, i);
+        for (int j = 0; j < 6; ++j) {
+            const geometry::Region region =
+                geometry::ClassifyExactly(k.triangle, k.points[static_cast<std::size_t>(j)].x,
+                                          k.points[static_cast<std::size_t>(j)].y)
+                    .region;
+            (region == geometry::Region::Inside || region == geometry::Region::Outside ? beside : on) += 1;
+        }
+    }
+    EXPECT_GT(on, 0);
+    EXPECT_GT(beside, 300);
+}
+
 TEST(InputClasses, EachClassHasARowAndUnknownNamesNone)
 {
-    ASSERT_EQ(analysis::InputClasses().size(), std::size(kRows));
+    ASSERT_EQ(analysis::InputClasses().size(), std::size(kRows) + std::size(kRealRows));
     for (const InputClass& c : analysis::InputClasses()) {
         EXPECT_EQ(analysis::FindInputClass(c.name), &c);
-        EXPECT_TRUE(std::any_of(std::begin(kRows), std::end(kRows), [&](const ClassRow& r) {
+        EXPECT_EQ(c.IsReal(), std::any_of(std::begin(kRealRows), std::end(kRealRows), [&](const RealClassRow& r) {
+            return r.name == c.name;
+        })) << c.name;
+        EXPECT_TRUE(c.IsReal() || std::any_of(std::begin(kRows), std::end(kRows), [&](const ClassRow& r) {
             return r.name == c.name;
         })) << c.name;
         EXPECT_FALSE(c.description.empty());
@@ -259,7 +521,7 @@ TEST(InputClasses, RandomSpansThePlane)
     ASSERT_NE(c, nullptr);
     bool low = false, high = false;
     for (std::uint64_t i = 0; i < 100; ++i)
-        for (std::int32_t v : c->generate(1, i).triangle) {
+        for (std::int32_t v : std::get<analysis::CaseGenerator>(c->generate)(1, i).triangle) {
             low = low || v < -(1 << 30);
             high = high || v > (1 << 30);
         }

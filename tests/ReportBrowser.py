@@ -227,8 +227,8 @@ def main():
             })""")
             kinds = [c["kind"] for c in charts]
             # 7 classes a speed and a wrong-answer chart each, a map per method.
-            check(kinds.count("chart speed") == 7, f"7 speed charts, not {kinds.count('chart speed')}")
-            check(kinds.count("chart wrong") == 7, f"7 wrong-answer charts, not {kinds.count('chart wrong')}")
+            check(kinds.count("chart speed") == 12, f"12 speed charts, not {kinds.count('chart speed')}")
+            check(kinds.count("chart wrong") == 12, f"12 wrong-answer charts, not {kinds.count('chart wrong')}")
             check(kinds.count("map chart") == 10, f"10 maps, not {kinds.count('map chart')}")
             for chart in charts:
                 label = f"{chart['kind']} {chart['name']}"

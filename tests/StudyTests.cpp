@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,15 +54,56 @@ analysis::WideTriangle Wide(const geometry::IntTriangle& t)
 // what the exact classification says, for every class of input, degenerate triangles included.
 TEST(StudyLocate, AgreesWithTheExactClassificationOnEveryClass)
 {
-    for (const analysis::InputClass& inputClass : analysis::InputClasses())
+    for (const analysis::InputClass& inputClass : analysis::InputClasses()) {
+        const auto* generate = std::get_if<analysis::CaseGenerator>(&inputClass.generate);
+        if (!generate)
+            continue; // doubles are judged by the exact answer for doubles
         for (std::uint64_t i = 0; i < 300; ++i) {
-            const analysis::Case c = inputClass.generate(5, i);
+            const analysis::Case c = (*generate)(5, i);
             for (const analysis::IntPoint& p : c.points)
                 ASSERT_EQ(analysis::LocateExactly(Wide(c.triangle), p.x, p.y),
                           FromRegion(geometry::ClassifyExactly(c.triangle, p.x, p.y).region))
                     << inputClass.name << " case " << i << " " << analysis::TriangleText(c.triangle) << " ("
                     << p.x << "," << p.y << ")";
         }
+    }
+}
+
+// On the classes of doubles the exact answer and CGAL's exact predicates are never wrong, each
+// class shows the fault it is drawn for, and the float tests' inputs that rounding moves are
+// set apart rather than charged to the test.
+TEST(StudyReal, ExactIsRightAndEachClassShowsItsFault)
+{
+    analysis::StudyOptions options;
+    options.cases = 400;
+    options.timedCases = 1;
+    options.repetitions = 1;
+    for (const char* name : {"exact", "cgal", "double", "area"})
+        options.methods.push_back(analysis::FindMethod(name));
+    for (const analysis::InputClass& c : analysis::InputClasses())
+        if (c.IsReal())
+            options.classes.push_back(&c);
+    ASSERT_FALSE(options.classes.empty());
+    const analysis::StudyResult result = analysis::RunStudy(options);
+    const std::int64_t points = options.cases * static_cast<std::int64_t>(analysis::kPointsPerCase);
+    std::map<std::string_view, const analysis::StudyBlock*> blocks;
+    for (const analysis::StudyBlock& block : result.blocks) {
+        blocks[block.inputClass->name] = &block;
+        for (const char* always : {"exact", "cgal"}) {
+            const auto& row = *std::find_if(block.rows.begin(), block.rows.end(),
+                                            [&](const analysis::StudyRow& r) { return r.method->name == always; });
+            EXPECT_EQ(row.counts.right, points) << always << " on " << block.inputClass->name;
+            EXPECT_EQ(row.counts.orderInconsistent, 0) << always << " on " << block.inputClass->name;
+        }
+    }
+    auto counts = [&](std::string_view inputClass, std::size_t method) {
+        return blocks.at(inputClass)->rows[method].counts;
+    };
+    // The plain double test misses on nearly flat triangles; float inputs move near an edge,
+    // and every one of them in the subnormal half of `extreme`.
+    EXPECT_GT(counts("flat", 2).rounding, 0);
+    EXPECT_GT(counts("ulp-edge", 3).inputRounding, 0);
+    EXPECT_GE(counts("extreme", 3).inputRounding, points / 2);
 }
 
 struct LocateCase {
