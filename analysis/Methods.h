@@ -9,14 +9,14 @@
 #include "geometry/ExactDouble.h"
 #include "geometry/PointInTri.h"
 
-#include <cfloat>
-#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include <immintrin.h>
 
 namespace analysis {
 
@@ -142,20 +142,14 @@ void AskPoints(const Method& method, const geometry::IntTriangle& triangle, std:
 
 /// The float a double becomes where a caller with double data passes it to a float parameter:
 /// the nearest float, ties to even, and an infinity of its sign beyond the largest float's
-/// rounding range (written out so that no conversion leaves the float range).
+/// rounding range.
 inline float AsFloat(double value)
 {
-    if (std::isnan(value))
-        return static_cast<float>(value);
-    // Halfway between the largest float and 2^128, and beyond, rounds to an infinity.
-    constexpr double kOverflow = 0x1.ffffffp+127;
-    if (std::fabs(value) >= kOverflow)
-        return std::signbit(value) ? -HUGE_VALF : HUGE_VALF;
-    if (std::fabs(value) > static_cast<double>(FLT_MAX))
-        return std::signbit(value) ? -FLT_MAX : FLT_MAX;
-    return static_cast<float>(value);
+    // SSE's conversion is IEEE's: nearest, ties to even, an infinity beyond the float range, a
+    // quiet NaN for a NaN. The intrinsic defines what a C++ conversion out of range leaves
+    // undefined, and costs one instruction in a timed loop.
+    return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(value)));
 }
-
 /// What the method says at a point of doubles, each input as its users pass it: the four tests
 /// get float(x) of each coordinate, the peers and `double` the doubles, and the exact answer is
 /// decided for the doubles. As Ask, an error is an answer, never a throw.

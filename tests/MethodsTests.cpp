@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <variant>
@@ -170,6 +171,48 @@ TEST(MethodList, FourTestsReceiveFloatsAsTheWindowPassesThem)
     EXPECT_EQ(analysis::Ask(area, t, {16777217, 0}), Answer::Inside);
     EXPECT_FALSE(geometry::ClassifyExactly(t, 16777217, 0).InClosedTriangle());
     EXPECT_EQ(analysis::Ask(*analysis::FindMethod("cgal"), t, {16777217, 0}), Answer::Outside);
+}
+
+} // namespace
+
+namespace {
+
+struct FloatCase {
+    const char* name;
+    double value;
+    float expected;
+};
+
+// What a caller with double data hands a float parameter: nearest, ties to even, and an
+// infinity only from halfway between the largest float and 2^128 on.
+const FloatCase kFloatCases[] = {
+    {"a_tenth", 0.1, 0x1.99999ap-4f},
+    {"tie_to_even_down", 1 + 0x1p-24, 1.0f},
+    {"tie_to_even_up", 1 + 0x3p-24, 1 + 0x1p-22f},
+    {"largest_float", 0x1.fffffep+127, 0x1.fffffep+127f},
+    {"just_below_halfway_to_2_128", 0x1.fffffefffffffp+127, 0x1.fffffep+127f},
+    {"halfway_to_2_128", 0x1.ffffffp+127, INFINITY},
+    {"far_beyond", -1e300, -INFINITY},
+    {"double_subnormal", 1e-310, 0.0f},
+    {"negative_double_subnormal", -1e-310, -0.0f},
+    {"float_subnormal", 0x1p-140, 0x1p-140f},
+};
+
+class AsFloatTest : public testing::TestWithParam<FloatCase> {};
+
+TEST_P(AsFloatTest, RoundsAsIeeeConversionDoes)
+{
+    const float got = analysis::AsFloat(GetParam().value);
+    EXPECT_EQ(got, GetParam().expected);
+    EXPECT_EQ(std::signbit(got), std::signbit(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, AsFloatTest, testing::ValuesIn(kFloatCases),
+                         [](const testing::TestParamInfo<FloatCase>& row) { return std::string(row.param.name); });
+
+TEST(AsFloat, KeepsNaN)
+{
+    EXPECT_TRUE(std::isnan(analysis::AsFloat(NAN)));
 }
 
 } // namespace
