@@ -89,7 +89,7 @@ ClassSummary SummarizeClass(const StudyBlock& block)
 std::string TimesText(double ratio)
 {
     std::ostringstream text;
-    text << std::fixed << std::setprecision(ratio < 10 ? 2 : 0) << ratio << "\u00d7";
+    text << std::fixed << std::setprecision(ratio < 9.995 ? 2 : 0) << ratio << "\u00d7";
     return text.str();
 }
 

@@ -344,7 +344,7 @@ std::string ReportPage(const ReportContent& c)
         << "<meta name=\"generator\" content=\"trilab-cli " << TRILAB_VERSION << "\">\n"
         << "<title>trilab report: " << Html(analysis::TriangleText(c.map.triangle)) << ", seed " << s.seed
         << "</title>\n<style>\n" << kReportStyle << "</style>\n</head>\n<body>\n<main>\n"
-        << "<h1>trilab report</h1>\n"
+        << "<div class=\"keep\">\n<h1>trilab report</h1>\n"
         << "<p>" << Capitalised(Chosen(s.methods, analysis::AllMethods(), "method", "methods")) << " on "
         << Chosen(s.classes, analysis::InputClasses(), "class of input", "classes of input") << ": " << s.cases
         << " cases of " << analysis::kPointsPerCase << " points a class, seed " << s.seed
@@ -352,7 +352,7 @@ std::string ReportPage(const ReportContent& c)
         << s.repetitions << " samples, each method in a pass of its own over the first "
         << std::min(s.timedCases, s.cases)
         << " cases of its class. Then where each method says inside for one triangle, and the conditions "
-           "of the run.</p>\n";
+           "of the run.</p>\n</div>\n";
     if (result.cpuShare < 0.9)
         out << Varies("<p class=\"note\">The timing thread had " +
                       std::to_string(std::lround(result.cpuShare * 100)) +
@@ -401,16 +401,16 @@ std::string ReportPage(const ReportContent& c)
     std::string warnings;
     for (const std::string& warning : analysis::EnvironmentWarnings(c.environment))
         warnings += "<li>" + Html(warning) + "</li>\n";
-    out << "<section id=\"environment\">\n<h2>Environment</h2>\n"
-        << "<p>The conditions the times were taken under, as study's JSON records them.</p>\n"
+    out << "<section id=\"environment\">\n<div class=\"keep\">\n<h2>Environment</h2>\n"
+        << "<p>The conditions the times were taken under, as study's JSON records them.</p>\n</div>\n"
         << Varies("<table class=\"environment\">\n<tbody>\n<tr><th scope=\"row\">trilab_version</th><td>" +
                   std::string(TRILAB_VERSION) + "</td></tr>\n" + environmentRows +
                   "</tbody>\n</table>\n" +
                   (warnings.empty() ? "" : "<ul class=\"warnings\">\n" + warnings + "</ul>\n"))
         << "</section>\n";
-    out << "<section id=\"command\">\n<h2>Command line</h2>\n<p>This report, again (the times will "
-           "differ):</p>\n"
-        << Varies("<pre><code>" + Html(c.commandLine) + "</code></pre>\n") << "</section>\n";
+    out << "<section id=\"command\">\n<div class=\"keep\">\n<h2>Command line</h2>\n<p>This report, again (the "
+           "times will differ):</p>\n"
+        << Varies("<pre><code>" + Html(c.commandLine) + "</code></pre>\n") << "</div>\n</section>\n";
     out << "</main>\n</body>\n</html>\n";
     return out.str();
 }
