@@ -402,12 +402,12 @@ std::string ReportPage(const ReportContent& c)
     for (const std::string& warning : analysis::EnvironmentWarnings(c.environment))
         warnings += "<li>" + Html(warning) + "</li>\n";
     out << "<section id=\"environment\">\n<div class=\"keep\">\n<h2>Environment</h2>\n"
-        << "<p>The conditions the times were taken under, as study's JSON records them.</p>\n</div>\n"
+        << "<p>The conditions the times were taken under, as study's JSON records them.</p>\n"
         << Varies("<table class=\"environment\">\n<tbody>\n<tr><th scope=\"row\">trilab_version</th><td>" +
                   std::string(TRILAB_VERSION) + "</td></tr>\n" + environmentRows +
                   "</tbody>\n</table>\n" +
                   (warnings.empty() ? "" : "<ul class=\"warnings\">\n" + warnings + "</ul>\n"))
-        << "</section>\n";
+        << "</div>\n</section>\n";
     out << "<section id=\"command\">\n<div class=\"keep\">\n<h2>Command line</h2>\n<p>This report, again (the "
            "times will differ):</p>\n"
         << Varies("<pre><code>" + Html(c.commandLine) + "</code></pre>\n") << "</div>\n</section>\n";
