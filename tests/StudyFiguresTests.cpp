@@ -14,7 +14,7 @@ using analysis::Answer;
 
 // A method's row of a class of 100 points: its median time (0: not timed) and how its points
 // went; the rest are right.
-struct RowSpec {
+struct HandRow {
     const char* method;
     double ns;
     std::int64_t rounding = 0, boundary = 0, inputRounding = 0, divisionByZero = 0;
@@ -22,7 +22,7 @@ struct RowSpec {
 
 struct SummaryCase {
     const char* name;
-    std::vector<RowSpec> rows;
+    std::vector<HandRow> rows;
     double loopNs; // 0: the loop was not timed
     const char* fastest;
     std::vector<std::string> neverWrong;
@@ -30,22 +30,22 @@ struct SummaryCase {
     const char* exact;
 };
 
-analysis::StudyRow Row(const RowSpec& spec)
+analysis::StudyRow Row(const HandRow& given)
 {
     constexpr std::int64_t kPoints = 100;
     analysis::StudyRow row;
-    row.method = analysis::FindMethod(spec.method);
+    row.method = analysis::FindMethod(given.method);
     analysis::StudyCounts& c = row.counts;
-    c.rounding = spec.rounding;
-    c.boundary = spec.boundary;
-    c.inputRounding = spec.inputRounding;
-    const std::int64_t answered = kPoints - spec.divisionByZero;
-    c.right = answered - spec.rounding - spec.boundary - spec.inputRounding;
+    c.rounding = given.rounding;
+    c.boundary = given.boundary;
+    c.inputRounding = given.inputRounding;
+    const std::int64_t answered = kPoints - given.divisionByZero;
+    c.right = answered - given.rounding - given.boundary - given.inputRounding;
     c.answers.Add(Answer::Inside, answered);
-    c.answers.Add(Answer::DivisionByZero, spec.divisionByZero);
-    if (spec.ns > 0) {
+    c.answers.Add(Answer::DivisionByZero, given.divisionByZero);
+    if (given.ns > 0) {
         row.timedChecks = 64;
-        row.cpuNs.median = spec.ns;
+        row.cpuNs.median = given.ns;
     }
     return row;
 }
@@ -93,8 +93,8 @@ TEST_P(ClassSummaries, AnswerFromTheRows)
     const SummaryCase& c = GetParam();
     analysis::StudyBlock block;
     block.inputClass = analysis::FindInputClass("pixel");
-    for (const RowSpec& spec : c.rows)
-        block.rows.push_back(Row(spec));
+    for (const HandRow& given : c.rows)
+        block.rows.push_back(Row(given));
     if (c.loopNs > 0) {
         block.loop.timedChecks = 64;
         block.loop.cpuNs.median = c.loopNs;
