@@ -58,4 +58,39 @@ std::string Ns(double ns)
     return text.str();
 }
 
+bool NeverWrong(const StudyCounts& c)
+{
+    return c.right == c.answers.Points();
+}
+
+ClassSummary SummarizeClass(const StudyBlock& block)
+{
+    ClassSummary s;
+    auto quicker = [](const StudyRow* best, const StudyRow& row) {
+        return row.timedChecks > 0 && (!best || row.cpuNs.median < best->cpuNs.median);
+    };
+    for (const StudyRow& row : block.rows) {
+        s.points = std::max(s.points, row.counts.answers.Points());
+        if (quicker(s.fastest, row))
+            s.fastest = &row;
+        if (NeverWrong(row.counts)) {
+            s.neverWrong.push_back(&row);
+            if (quicker(s.fastestNeverWrong, row))
+                s.fastestNeverWrong = &row;
+        }
+        if (!s.exact && row.method && row.method->family == Family::Exact)
+            s.exact = &row;
+    }
+    if (block.loop.timedChecks > 0)
+        s.loop = &block.loop;
+    return s;
+}
+
+std::string TimesText(double ratio)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(ratio < 9.995 ? 2 : 0) << ratio << "\u00d7";
+    return text.str();
+}
+
 } // namespace analysis

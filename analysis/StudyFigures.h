@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace analysis {
 
@@ -37,5 +38,26 @@ std::string Percent(std::int64_t part, std::int64_t whole);
 
 /// Nanoseconds with one decimal below 100, none above.
 std::string Ns(double ns);
+
+/// Right at every point of the class: no wrong answer, no error, and no point that rounding its
+/// input to float moved (the answer there is about another point, so it is not counted right).
+bool NeverWrong(const StudyCounts& counts);
+
+/// What a class's results answer at a glance, each a row of the block or nullptr.
+struct ClassSummary {
+    const StudyRow* fastest = nullptr;           // least median time per check; never the loop
+    std::vector<const StudyRow*> neverWrong;     // in the block's order
+    const StudyRow* fastestNeverWrong = nullptr; // least median among those
+    const StudyRow* exact = nullptr;             // the first of the exact family, to compare with
+    const StudyRow* loop = nullptr;              // the baseline, where it was timed
+    std::int64_t points = 0;                     // of the class: every share's denominator
+};
+
+/// The summary of one class, from the same rows its tables show. Untimed rows are never the
+/// fastest; ties go to the row given first.
+ClassSummary SummarizeClass(const StudyBlock& block);
+
+/// A ratio of times for people: "1.84x" below 10, "12x" from there, with a multiplication sign.
+std::string TimesText(double ratio);
 
 } // namespace analysis

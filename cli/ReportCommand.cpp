@@ -17,8 +17,11 @@ namespace cli {
 
 namespace {
 
-// The triangle the README's examples use, with an edge point, a vertex row and a clockwise turn.
-const std::vector<std::string> kDefaultTriangle = {"10", "10", "200", "50", "60", "180"};
+// A slanted triangle about a hundred points across, fifty million from the origin, where float
+// holds only every fourth integer: the four tests' maps visibly differ from the exact one and
+// from each other, and the libraries' do not.
+const std::vector<std::string> kDefaultTriangle = {"50000003", "50000011", "50000101",
+                                                   "50000043", "50000029", "50000097"};
 
 // About this many pixels a map panel, so that three fit in a row of the page.
 constexpr double kPanelTarget = 400;
@@ -71,14 +74,16 @@ CommandRun AddReportCommand(CLI::App& app)
     auto a = std::make_shared<ReportArgs>();
     CLI::App* report = app.add_subcommand(
         "report",
-        "One HTML page that needs nothing else: study's speed and wrong answers as charts, the maps "
-        "of one triangle, and the conditions of the run");
+        "One HTML page that needs nothing else: a summary first (each class's fastest method and the "
+        "methods never wrong), study's speed and wrong answers as charts, the maps of one triangle, and "
+        "the conditions of the run");
     report->add_option("-o,--output", a->output, "The HTML file to write, or - for standard output")
         ->type_name("FILE")
         ->required();
     report
         ->add_option("--triangle", a->triangle,
-                     "X1 Y1 X2 Y2 X3 Y3: the triangle of the maps (default: 10 10 200 50 60 180)")
+                     "X1 Y1 X2 Y2 X3 Y3: the triangle of the maps (default: 50000003 50000011 50000101 50000043 "
+                     "50000029 50000097, far enough out that float rounding shows)")
         ->type_name("INT")
         ->expected(6);
     AddStudyOptions(*report, a->study);

@@ -561,4 +561,32 @@ QByteArray RenderMapPng(const MapOptions& o, const MapProgress& progress, MapCou
     return png;
 }
 
+std::int64_t RingDisagreements(const MapOptions& o, QImage& image)
+{
+    const MapLayout layout = LayoutFor(o);
+    const std::size_t panels = std::min(o.methods.size(), layout.panelOrigin.size());
+    // Wider than a point at any zoom, and than the pixel or two a point is on a large map.
+    const double radius = std::max(4.0, 1.25 * o.zoom);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colors::kDisagrees, 1.25));
+    painter.setBrush(Qt::NoBrush);
+    std::int64_t rings = 0;
+    for (std::int32_t row = 0; row < o.height; ++row) {
+        RowAnswers answers(o, row);
+        for (std::size_t m = 0; m < panels; ++m) {
+            const std::vector<std::uint8_t>& codes = answers.Codes(*o.methods[m]);
+            painter.setClipRect(QRect(layout.panelOrigin[m], layout.panel)); // a ring stays in its panel
+            for (std::int32_t col = 0; col < o.width; ++col)
+                if (codes[static_cast<std::size_t>(col)] & kWrong) {
+                    painter.drawEllipse(CentreOf(layout, o, m, std::int64_t{o.originX} + col,
+                                                 std::int64_t{o.originY} + row),
+                                        radius, radius);
+                    ++rings;
+                }
+        }
+    }
+    return rings;
+}
+
 } // namespace drawing

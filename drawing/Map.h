@@ -31,13 +31,17 @@ struct MapLayout {
 };
 
 namespace colors {
-inline const QColor kInside{0x7f, 0xc9, 0x7f};
+// One meaning a colour wherever trilab draws it, maps and the report's charts alike, from Okabe
+// and Ito's palette, whose colours stay apart under protanopia, deuteranopia and tritanopia.
+// The inside fill is a light tint of its bluish green, so that marks and frames stand out on it.
+inline const QColor kInside{0x99, 0xd8, 0xc7};
 inline const QColor kOutside{0xf4, 0xf4, 0xf4};
-inline const QColor kDivisionByZero{0xf0, 0xa0, 0x30};
-inline const QColor kInvalidOperation{0x9a, 0x70, 0xd8};
-inline const QColor kLibraryError{0x50, 0x50, 0x50};
-inline const QColor kDisagrees{0xd0, 0x20, 0x20};
-inline const QColor kBoundary{0x20, 0x30, 0x60};
+inline const QColor kDivisionByZero{0xe6, 0x9f, 0x00};   // orange
+inline const QColor kInvalidOperation{0xcc, 0x79, 0xa7}; // reddish purple
+inline const QColor kLibraryError{0x00, 0x00, 0x00};     // black
+inline const QColor kDisagrees{0xd5, 0x5e, 0x00};        // vermillion: a wrong answer
+inline const QColor kBoundary{0x00, 0x72, 0xb2};         // blue: the exact boundary, and misses on it
+inline const QColor kInputRounding{0x56, 0xb4, 0xe9};    // sky blue: the conversion to float moved the point
 } // namespace colors
 
 MapLayout LayoutFor(const MapOptions& options);
@@ -85,5 +89,10 @@ QImage RenderMap(const MapOptions& options, MapCounts* counts = nullptr);
 /// receives the legend's counts, which are the same for any number of threads too.
 QByteArray RenderMapPng(const MapOptions& options, const MapProgress& progress = {},
                         MapCounts* counts = nullptr);
+
+/// Circles every point of `image` (as RenderMap drew it for `options`) whose answer the exact one
+/// contradicts, in the disagreement's colour and a few points wide, so that a lone one is seen at
+/// a glance; the point itself shows through the ring. Returns how many points it circled.
+std::int64_t RingDisagreements(const MapOptions& options, QImage& image);
 
 } // namespace drawing

@@ -11,6 +11,7 @@
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QHorizontalStackedBarSeries>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
@@ -179,17 +180,31 @@ void StyleAxis(QAbstractAxis& axis, const QString& title = {})
     axis.setLinePen(QPen(QColor(0x80, 0x80, 0x80), 1));
 }
 
+// The families by shape and shade of grey: every hue on the page means one kind of answer.
 QColor FamilyColour(analysis::Family family)
 {
     switch (family) {
     case analysis::Family::Test:
-        return QColor(0x1f, 0x5f, 0xb0);
+        return QColor(0x33, 0x33, 0x33);
     case analysis::Family::Exact:
-        return QColor(0x1e, 0x8a, 0x3c);
+        return QColor(0x00, 0x00, 0x00);
     case analysis::Family::Peer:
-        return QColor(0xc0, 0x5a, 0x00);
+        return QColor(0x77, 0x77, 0x77);
     }
     return Qt::black;
+}
+
+QScatterSeries::MarkerShape FamilyShape(analysis::Family family)
+{
+    switch (family) {
+    case analysis::Family::Test:
+        return QScatterSeries::MarkerShapeCircle;
+    case analysis::Family::Exact:
+        return QScatterSeries::MarkerShapeRotatedRectangle;
+    case analysis::Family::Peer:
+        return QScatterSeries::MarkerShapeTriangle;
+    }
+    return QScatterSeries::MarkerShapeCircle;
 }
 
 QString FamilyName(analysis::Family family)
@@ -233,6 +248,12 @@ QColor ColourOf(const analysis::StudyCountColumn& column)
                                         : colors::kLibraryError;
 }
 
+// Every point but the right ones: wrong answers, errors, and inputs the conversion moved.
+std::int64_t NotRight(const analysis::StudyCounts& c)
+{
+    return c.answers.Points() - c.right;
+}
+
 double Share(std::int64_t part, std::int64_t whole)
 {
     return whole == 0 ? 0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
@@ -244,10 +265,10 @@ TimeAxis TimeAxisFor(const analysis::StudyResult& result)
 {
     double low = 0, high = 0;
     for (const analysis::StudyBlock& block : result.blocks)
-        for (const analysis::StudyRow& row : block.rows)
-            if (row.timedChecks > 0 && row.cpuNs.ciLow > 0) {
-                low = low == 0 ? row.cpuNs.ciLow : std::min(low, row.cpuNs.ciLow);
-                high = std::max(high, row.cpuNs.ciHigh);
+        for (const analysis::StudyRow* row : analysis::ShownRows(block)) // the loop's line too
+            if (row->timedChecks > 0 && row->cpuNs.ciLow > 0) {
+                low = low == 0 ? row->cpuNs.ciLow : std::min(low, row->cpuNs.ciLow);
+                high = std::max(high, row->cpuNs.ciHigh);
             }
     TimeAxis axis;
     if (high <= 0)
@@ -270,6 +291,7 @@ std::string SpeedChart(const analysis::StudyBlock& block, const TimeAxis& range)
 {
     auto* chart = new QChart;
     StyleChart(*chart, QStringLiteral("ns per check: median and 95% interval"));
+    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     QAbstractAxis* x = nullptr;
     if (range.logarithmic) {
         auto* log = new QLogValueAxis;
@@ -304,10 +326,10 @@ std::string SpeedChart(const analysis::StudyBlock& block, const TimeAxis& range)
             continue;
         auto* series = new QScatterSeries;
         series->setName(FamilyName(family));
-        series->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-        series->setMarkerSize(10);
+        series->setMarkerShape(FamilyShape(family));
+        series->setMarkerSize(11);
         series->setColor(FamilyColour(family));
-        series->setBorderColor(FamilyColour(family).darker(140));
+        series->setBorderColor(FamilyColour(family));
         medians[family] = series;
     }
     for (int i = rows - 1; i >= 0; --i) {
@@ -322,13 +344,25 @@ std::string SpeedChart(const analysis::StudyBlock& block, const TimeAxis& range)
         auto* interval = new QLineSeries;
         interval->append(row.cpuNs.ciLow, at);
         interval->append(row.cpuNs.ciHigh, at);
-        interval->setPen(QPen(FamilyColour(row.method->family).lighter(130), 4, Qt::SolidLine, Qt::FlatCap));
+        interval->setPen(QPen(QColor(0xb4, 0xb4, 0xb4), 4, Qt::SolidLine, Qt::FlatCap));
         chart->addSeries(interval);
         interval->attachAxis(x);
         interval->attachAxis(y);
         for (QLegendMarker* marker : chart->legend()->markers(interval))
             marker->setVisible(false);
         medians[row.method->family]->append(row.cpuNs.median, at);
+    }
+    // The loop alone, as a line across every row: what any method's time is measured against.
+    if (block.loop.timedChecks > 0) {
+        auto* loop = new QLineSeries;
+        loop->setName(QStringLiteral("the loop alone, ") + Q(analysis::Ns(block.loop.cpuNs.median)) +
+                      QStringLiteral(" ns"));
+        loop->append(block.loop.cpuNs.median, -0.6);
+        loop->append(block.loop.cpuNs.median, rows - 0.4);
+        loop->setPen(QPen(QColor(0x55, 0x55, 0x55), 1.5, Qt::DashLine));
+        chart->addSeries(loop);
+        loop->attachAxis(x);
+        loop->attachAxis(y);
     }
     for (const auto& [family, series] : medians) {
         chart->addSeries(series);
@@ -339,52 +373,53 @@ std::string SpeedChart(const analysis::StudyBlock& block, const TimeAxis& range)
                     Q(block.inputClass->name) + QStringLiteral(": ns per check of each method"));
 }
 
-// Each method a bar, top to bottom in the order given: the share of the class's points it got
-// wrong or failed on, by kind.
+// Each method a bar, top to bottom in the order given: the share of all the class's points it did
+// not get right, by kind, the points the conversion to float moved among them, so that the bar
+// and the table's "right" add up to the whole.
 std::string WrongChart(const analysis::StudyBlock& block)
 {
     auto* chart = new QChart;
-    StyleChart(*chart, QStringLiteral("wrong answers and errors, share of the points"));
+    StyleChart(*chart, QStringLiteral("not right: wrong answers, errors and moved inputs"));
     auto* series = new QHorizontalStackedBarSeries;
     series->setBarWidth(0.7);
     double most = 0;
+    std::int64_t points = 0;
     for (const analysis::StudyRow& row : block.rows) {
-        double sum = 0;
-        for (const analysis::StudyCountColumn& kind : analysis::StudyCountColumns())
-            sum += Share(kind.count(row.counts), row.counts.answers.Points());
-        most = std::max(most, sum);
+        points = std::max(points, row.counts.answers.Points());
+        most = std::max(most, Share(NotRight(row.counts), row.counts.answers.Points()));
     }
-    for (const analysis::StudyCountColumn& kind : analysis::StudyCountColumns()) {
-        auto* set = new QBarSet(QString::fromLatin1(kind.label.data(), static_cast<qsizetype>(kind.label.size())));
-        set->setColor(ColourOf(kind));
-        set->setBorderColor(ColourOf(kind));
+    auto addSet = [&](std::string_view label, const QColor& colour, auto count) {
+        auto* set = new QBarSet(Q(label));
+        set->setColor(colour);
+        set->setBorderColor(colour);
         for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row)
-            set->append(Share(kind.count(row->counts), row->counts.answers.Points()));
+            set->append(Share(count(row->counts), row->counts.answers.Points()));
         series->append(set);
-    }
+    };
+    for (const analysis::StudyCountColumn& kind : analysis::StudyCountColumns())
+        addSet(kind.label, ColourOf(kind), kind.count);
+    addSet("input rounding", colors::kInputRounding,
+           [](const analysis::StudyCounts& c) { return c.inputRounding; });
     chart->addSeries(series);
     // Each label with its total, which a bar too short to see still has.
     auto* y = new QBarCategoryAxis;
-    for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row) {
-        std::int64_t wrong = 0;
-        for (const analysis::StudyCountColumn& kind : analysis::StudyCountColumns())
-            wrong += kind.count(row->counts);
-        y->append(Q(std::string(row->method->name) + " " + Percent(wrong, row->counts.answers.Points())));
-    }
+    for (auto row = block.rows.rbegin(); row != block.rows.rend(); ++row)
+        y->append(Q(std::string(row->method->name) + " " +
+                    Percent(NotRight(row->counts), row->counts.answers.Points())));
     StyleAxis(*y);
     y->setGridLineVisible(false);
     auto* x = new QValueAxis;
     x->setRange(0, NiceCeiling(most));
     x->setTickCount(6);
     x->setLabelFormat(QStringLiteral("%g"));
-    StyleAxis(*x, most == 0 ? QStringLiteral("% of the class's points: none wrong")
-                            : QStringLiteral("% of the class's points"));
+    const QString denominator = QStringLiteral("share of all %1 points of the class, %").arg(points);
+    StyleAxis(*x, most == 0 ? denominator + QStringLiteral(": every one right") : denominator);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
     return ChartSvg(chart, kChartWidth, ChartHeight(block.rows.size()),
-                    Q(block.inputClass->name) + QStringLiteral(": wrong answers of each method"));
+                    Q(block.inputClass->name) + QStringLiteral(": points each method does not get right"));
 }
 
 } // namespace drawing

@@ -13,12 +13,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iomanip>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 
 namespace drawing {
 
-using analysis::Judged;
 using analysis::Ns;
 using analysis::Percent;
 
@@ -73,15 +75,28 @@ std::string CountsTable(const analysis::StudyBlock& block)
     for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
         out << "<th>" << column.header << "</th>";
     out << "<th>input</th><th>order</th><th>points</th></tr></thead>\n<tbody>\n";
-    for (const analysis::StudyRow& row : block.rows) {
+    for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
+        const analysis::StudyRow& row = *shown;
+        const bool timed = row.timedChecks > 0;
+        // The median in full as well, for whoever reads the page by program.
+        std::ostringstream median;
+        median << std::setprecision(17) << row.cpuNs.median;
+        const std::string times =
+            Varies("<td class=\"num\"" + (timed ? " data-median=\"" + median.str() + "\"" : std::string()) + ">" +
+                   (timed ? Ns(row.cpuNs.median) : "-") + "</td>") +
+            Varies(Cell(timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-"));
+        if (!row.method) { // the loop: a time, and no answers to count
+            out << "<tr data-method=\"" << analysis::kLoopRowName << "\" class=\"baseline\"><th scope=\"row\">"
+                << analysis::kLoopRowName << "</th>" << times << "<td colspan=\""
+                << analysis::StudyCountColumns().size() + 4
+                << "\">the loop alone, calling a test that does nothing: the baseline</td></tr>\n";
+            continue;
+        }
         const analysis::Method& m = *row.method;
         const analysis::StudyCounts& c = row.counts;
-        const bool timed = row.timedChecks > 0;
         out << "<tr data-method=\"" << Html(m.name) << "\"><th scope=\"row\">" << Html(m.name)
-            << (m.boundary == analysis::Boundary::Open ? "*" : "") << "</th>"
-            << Varies(Cell(timed ? Ns(row.cpuNs.median) : "-"))
-            << Varies(Cell(timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-"))
-            << Cell(Percent(c.right, Judged(c)));
+            << (m.boundary == analysis::Boundary::Open ? "*" : "") << "</th>" << times
+            << Cell(Percent(c.right, c.answers.Points()), "right_share");
         for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
             out << Cell(std::to_string(column.count(c)), std::string(column.key).c_str());
         out << Cell(m.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-",
@@ -91,6 +106,123 @@ std::string CountsTable(const analysis::StudyBlock& block)
             << "</tr>\n";
     }
     out << "</tbody>\n</table>\n";
+    return out.str();
+}
+
+std::string Joined(const std::vector<std::string>& parts, std::string_view between)
+{
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty())
+            text += between;
+        text += part;
+    }
+    return text;
+}
+
+// "every method (10)", "the method area", "3 methods: area, sides, exact": what was asked for,
+// so that the page never says "every" of a choice.
+template <typename Item>
+std::string Chosen(const std::vector<const Item*>& chosen, std::span<const Item> all, const char* one,
+                   const char* many)
+{
+    const bool every = chosen.size() == all.size() &&
+                       std::equal(chosen.begin(), chosen.end(), all.begin(),
+                                  [](const Item* a, const Item& b) { return a == &b; });
+    if (every)
+        return std::string("every ") + one + " (" + std::to_string(chosen.size()) + ")";
+    if (chosen.size() == 1)
+        return std::string("the ") + one + " " + Html(chosen.front()->name);
+    std::vector<std::string> names;
+    for (const Item* item : chosen)
+        names.push_back(Html(item->name));
+    return std::to_string(chosen.size()) + " " + many + ": " + Joined(names, ", ");
+}
+
+std::string Capitalised(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::string Name(const analysis::StudyRow& row)
+{
+    return "<b>" + Html(analysis::RowName(row)) + "</b>";
+}
+
+// How the fastest compares with the loop alone and with the exact answer, in the words a reader
+// would use: "area takes 1.84x the loop's time; exact is 2.30x slower than area".
+std::string Comparisons(const analysis::ClassSummary& s)
+{
+    if (!s.fastest)
+        return "not timed";
+    const double fastest = s.fastest->cpuNs.median;
+    std::vector<std::string> parts;
+    if (s.loop && s.loop->cpuNs.median > 0)
+        parts.push_back(Name(*s.fastest) + " takes " + analysis::TimesText(fastest / s.loop->cpuNs.median) +
+                        " the loop's time");
+    auto slower = [&](const analysis::StudyRow& row, const std::string& what) {
+        if (fastest > 0 && row.timedChecks > 0)
+            parts.push_back(Name(row) + what + " is " + analysis::TimesText(row.cpuNs.median / fastest) +
+                            " slower than " + Name(*s.fastest));
+    };
+    if (s.exact && s.exact != s.fastest)
+        slower(*s.exact, "");
+    if (s.fastestNeverWrong && s.fastestNeverWrong != s.fastest && s.fastestNeverWrong != s.exact)
+        slower(*s.fastestNeverWrong, ", the fastest never wrong,");
+    return Joined(parts, "; ");
+}
+
+// The first screen: for each class the fastest method, how it compares, the methods never wrong,
+// and a grid of the share each method gets right, all from the rows the tables below show.
+std::string SummarySection(const analysis::StudyResult& result)
+{
+    std::ostringstream out;
+    out << "<section id=\"summary\">\n<h2>At a glance</h2>\n<div class=\"glance\">\n"
+        << "<table class=\"summary\">\n<thead><tr><th>class</th><th>fastest (median ns a check)</th>"
+           "<th>against the loop and exact</th><th>never wrong</th></tr></thead>\n<tbody>\n";
+    for (const analysis::StudyBlock& block : result.blocks) {
+        const analysis::ClassSummary s = analysis::SummarizeClass(block);
+        std::vector<std::string> names;
+        for (const analysis::StudyRow* row : s.neverWrong)
+            names.push_back(Html(analysis::RowName(*row)));
+        const std::string never = Joined(names, ", "), neverKey = Joined(names, " ");
+        const std::string fastest =
+            s.fastest ? "<td data-fastest=\"" + Html(analysis::RowName(*s.fastest)) + "\">" + Name(*s.fastest) +
+                            " " + Ns(s.fastest->cpuNs.median) + "</td>"
+                      : "<td data-fastest=\"\">not timed</td>";
+        out << "<tr data-class=\"" << Html(block.inputClass->name) << "\"><th scope=\"row\"><a href=\"#class-"
+            << Html(block.inputClass->name) << "\">" << Html(block.inputClass->name) << "</a></th>"
+            << Varies(fastest + "<td>" + Comparisons(s) + "</td>") << "<td data-never-wrong=\"" << neverKey
+            << "\">" << (never.empty() ? "none" : never) << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table>\n";
+
+    // The grid: a method a row, a class a column.
+    out << "<table class=\"grid\">\n<caption>Right, as a share of all the class's points</caption>\n"
+        << "<thead><tr><th>method</th>";
+    for (const analysis::StudyBlock& block : result.blocks)
+        out << "<th>" << Html(block.inputClass->name) << "</th>";
+    out << "</tr></thead>\n<tbody>\n";
+    if (!result.blocks.empty())
+        for (std::size_t r = 0; r < result.blocks.front().rows.size(); ++r) {
+            const analysis::Method& m = *result.blocks.front().rows[r].method;
+            out << "<tr data-method=\"" << Html(m.name) << "\"><th scope=\"row\">" << Html(m.name) << "</th>";
+            for (const analysis::StudyBlock& block : result.blocks) {
+                const analysis::StudyCounts& c = block.rows.at(r).counts;
+                out << "<td class=\"num" << (analysis::NeverWrong(c) ? " all-right" : "") << "\" data-class=\""
+                    << Html(block.inputClass->name) << "\">" << Percent(c.right, c.answers.Points()) << "</td>";
+            }
+            out << "</tr>\n";
+        }
+    out << "</tbody>\n</table>\n</div>\n"
+        << "<p class=\"small\"><b>Fastest</b>: the least median of the methods' times (the loop alone, "
+           "calling a test that does nothing, is the baseline, not a method). <b>Never wrong</b>: right at "
+           "every point of the class: no wrong answer, no error, and no point that rounding the input to "
+           "float moved (the answer there is about another point, so it does not count as right). The grid "
+           "and the charts below share one denominator, all the class's points; the charts split what is "
+           "not right.</p>\n</section>\n";
     return out.str();
 }
 
@@ -109,30 +241,63 @@ std::string Swatch(const QColor& colour)
     return "<span class=\"swatch\" style=\"background:" + colour.name().toStdString() + "\"></span>";
 }
 
+// One key to the colours, which mean the same in every chart and map of the page.
+std::string ColourKey()
+{
+    const std::pair<QColor, const char*> keys[] = {
+        {colors::kDisagrees, "rounding: a wrong answer (on the maps, any answer the exact one contradicts)"},
+        {colors::kBoundary, "boundary: the exact boundary, and a wrong answer on it"},
+        {colors::kDivisionByZero, "division by zero"},
+        {colors::kInvalidOperation, "invalid operation"},
+        {colors::kLibraryError, "library error"},
+        {colors::kInputRounding, "input rounding: the conversion to float moved the point"},
+        {colors::kInside, "inside (maps)"},
+        {colors::kOutside, "outside (maps)"}};
+    std::string out = "<p class=\"legend\">";
+    for (const auto& [colour, name] : keys)
+        out += "<span class=\"key\">" + Swatch(colour) + name + "</span> ";
+    return out + "</p>\n";
+}
+
+// An environment field as a person reads it: the CPU share as a percentage.
+std::string FieldText(const std::string& name, const std::string& value)
+{
+    if (name != "cpu_share")
+        return value;
+    char* end = nullptr;
+    const double share = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || !std::isfinite(share))
+        return value;
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << share * 100 << "%";
+    return text.str();
+}
+
 std::string MapSection(const analysis::MapOptions& o)
 {
     MapCounts counts;
-    const QImage image = RenderMap(o, &counts);
+    QImage image = RenderMap(o, &counts);
+    RingDisagreements(o, image);
     const MapLayout layout = LayoutFor(o);
     std::ostringstream out;
-    out << "<section id=\"maps\">\n<h2>Maps of " << Html(analysis::TriangleText(o.triangle)) << "</h2>\n"
+    out << "<section id=\"maps\">\n<div class=\"keep\">\n<h2>Maps of " << Html(analysis::TriangleText(o.triangle)) << "</h2>\n"
         << "<p>Each point of the window from (" << o.originX << "," << o.originY << ") to ("
         << std::int64_t{o.originX} + o.width - 1 << "," << std::int64_t{o.originY} + o.height - 1 << "), "
         << o.zoom << " pixel" << (o.zoom == 1 ? "" : "s")
         << " a point each way, in the colour of what the method answers there; the exact boundary is drawn "
-           "over them, and a red mark is an answer the exact one contradicts under the method's boundary "
-           "rule.</p>\n<p class=\"legend\">";
+           "over them in blue, and a vermillion ring marks each answer the exact one contradicts under the "
+           "method's boundary rule, so that a lone one is seen.</p>\n<p class=\"legend\">";
     const std::pair<QColor, const char*> legend[] = {
         {colors::kInside, "inside"},
         {colors::kOutside, "outside"},
         {colors::kDivisionByZero, "division by zero"},
         {colors::kInvalidOperation, "invalid operation"},
         {colors::kLibraryError, "library error"},
-        {colors::kDisagrees, "disagrees with exact"},
+        {colors::kDisagrees, "disagrees with exact (ringed)"},
         {colors::kBoundary, "exact boundary"}};
     for (const auto& [colour, name] : legend)
         out << "<span class=\"key\">" << Swatch(colour) << name << "</span> ";
-    out << "</p>\n<div class=\"maps\">\n";
+    out << "</p>\n</div>\n<div class=\"maps\">\n";
     for (std::size_t i = 0; i < o.methods.size(); ++i) {
         const analysis::Method& m = *o.methods[i];
         const MapPanelCounts& c = counts.panels.at(i);
@@ -179,18 +344,21 @@ std::string ReportPage(const ReportContent& c)
         << "<meta name=\"generator\" content=\"trilab-cli " << TRILAB_VERSION << "\">\n"
         << "<title>trilab report: " << Html(analysis::TriangleText(c.map.triangle)) << ", seed " << s.seed
         << "</title>\n<style>\n" << kReportStyle << "</style>\n</head>\n<body>\n<main>\n"
-        << "<h1>trilab report</h1>\n"
-        << "<p>Every method on " << s.classes.size() << " class" << (s.classes.size() == 1 ? "" : "es")
-        << " of input: " << s.cases << " cases of " << analysis::kPointsPerCase << " points a class, seed "
-        << s.seed << ", each answer judged against the exact one; times over the first "
-        << std::min(s.timedCases, s.cases) << " cases of each class, " << s.repetitions
-        << " samples. Then where each method says inside for one triangle, and the conditions of the "
-           "run.</p>\n";
+        << "<div class=\"keep\">\n<h1>trilab report</h1>\n"
+        << "<p>" << Capitalised(Chosen(s.methods, analysis::AllMethods(), "method", "methods")) << " on "
+        << Chosen(s.classes, analysis::InputClasses(), "class of input", "classes of input") << ": " << s.cases
+        << " cases of " << analysis::kPointsPerCase << " points a class, seed " << s.seed
+        << ", each answer judged against the exact one. Times: thread CPU time per check, the median of "
+        << s.repetitions << " samples, each method in a pass of its own over the first "
+        << std::min(s.timedCases, s.cases)
+        << " cases of its class. Then where each method says inside for one triangle, and the conditions "
+           "of the run.</p>\n</div>\n";
     if (result.cpuShare < 0.9)
         out << Varies("<p class=\"note\">The timing thread had " +
                       std::to_string(std::lround(result.cpuShare * 100)) +
                       "% of a CPU: the machine was busy; the ratios of the times hold better than the "
                       "times.</p>\n");
+    out << SummarySection(result);
     out << "<nav><ul>\n";
     for (const analysis::StudyBlock& block : result.blocks)
         out << "<li><a href=\"#class-" << Html(block.inputClass->name) << "\">"
@@ -198,16 +366,19 @@ std::string ReportPage(const ReportContent& c)
     out << "<li><a href=\"#maps\">maps</a></li>\n<li><a href=\"#environment\">environment</a> and "
            "<a href=\"#command\">command line</a></li>\n</ul></nav>\n";
 
-    out << "<section id=\"study\">\n<h2>Speed and wrong answers by class of input</h2>\n"
-        << "<p>Left: thread CPU time per check, the median of the samples (dot) and its 95% confidence "
-           "interval (bar), on one scale for every class; each check converts its integers afresh and calls "
-           "the method through a pointer, as the window's loop does. Right: the share of the class's points "
-           "each method gets wrong or fails on: <b>rounding</b> (wrong inside or outside), <b>boundary</b> "
-           "(wrong on an edge or at a vertex: its boundary rule not followed), and the errors raised instead "
-           "of an answer. The table gives the counts: <b>right</b> is the share of the points judged (all "
-           "but errors and input), <b>input</b> the float inputs whose exact class the conversion changed "
-           "(not judged), <b>order</b> the share of points whose answer changes when the vertices are "
-           "rotated or reversed; * marks an open boundary (an edge is outside).</p>\n";
+    out << "<section id=\"study\">\n<div class=\"keep\">\n<h2>Speed and wrong answers by class of input</h2>\n"
+        << "<p>Left: thread CPU time per check, the median of the samples (mark: a circle for the four "
+           "tests, a diamond for the exact answer, a triangle for the other methods) and its 95% confidence "
+           "interval (grey bar), on one scale for every class; the dashed line is the loop alone. Each check "
+           "converts its integers afresh and calls the method through a pointer, as the window's loop does. "
+           "Right: the share of all the class's points each method does not get right: <b>rounding</b> "
+           "(wrong inside or outside), <b>boundary</b> (wrong on an edge or at a vertex: its boundary rule "
+           "not followed), the errors raised instead of an answer, and <b>input rounding</b> (float inputs "
+           "whose exact class the conversion changed: not judged, and not right). The table gives the "
+           "counts: <b>right</b> is the share of all the points, the one denominator of the charts and the "
+           "summary; <b>order</b> the share of points whose answer changes when the vertices are rotated or "
+           "reversed; * marks an open boundary (an edge is outside).</p>\n"
+        << ColourKey() << "</div>\n";
     const TimeAxis timeAxis = TimeAxisFor(result);
     for (const analysis::StudyBlock& block : result.blocks) {
         out << "<section class=\"class-block\" id=\"class-" << Html(block.inputClass->name) << "\">\n<h3>"
@@ -225,20 +396,21 @@ std::string ReportPage(const ReportContent& c)
 
     std::string environmentRows;
     for (const auto& [name, value] : c.environmentFields)
-        environmentRows += "<tr><th scope=\"row\">" + Html(name) + "</th><td>" + Html(value) + "</td></tr>\n";
+        environmentRows +=
+            "<tr><th scope=\"row\">" + Html(name) + "</th><td>" + Html(FieldText(name, value)) + "</td></tr>\n";
     std::string warnings;
     for (const std::string& warning : analysis::EnvironmentWarnings(c.environment))
         warnings += "<li>" + Html(warning) + "</li>\n";
-    out << "<section id=\"environment\">\n<h2>Environment</h2>\n"
+    out << "<section id=\"environment\">\n<div class=\"keep\">\n<h2>Environment</h2>\n"
         << "<p>The conditions the times were taken under, as study's JSON records them.</p>\n"
         << Varies("<table class=\"environment\">\n<tbody>\n<tr><th scope=\"row\">trilab_version</th><td>" +
                   std::string(TRILAB_VERSION) + "</td></tr>\n" + environmentRows +
                   "</tbody>\n</table>\n" +
                   (warnings.empty() ? "" : "<ul class=\"warnings\">\n" + warnings + "</ul>\n"))
-        << "</section>\n";
-    out << "<section id=\"command\">\n<h2>Command line</h2>\n<p>This report, again (the times will "
-           "differ):</p>\n"
-        << Varies("<pre><code>" + Html(c.commandLine) + "</code></pre>\n") << "</section>\n";
+        << "</div>\n</section>\n";
+    out << "<section id=\"command\">\n<div class=\"keep\">\n<h2>Command line</h2>\n<p>This report, again (the "
+           "times will differ):</p>\n"
+        << Varies("<pre><code>" + Html(c.commandLine) + "</code></pre>\n") << "</div>\n</section>\n";
     out << "</main>\n</body>\n</html>\n";
     return out.str();
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -177,6 +178,58 @@ TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
     drawing::MapCounts whole;
     drawing::RenderMap(o, &whole);
     EXPECT_TRUE(whole == want);
+}
+
+// The report's rings: one for each disagreement the legend counts, each around a point the exact
+// answer contradicts, within its panel, and nothing at all in a panel without one.
+TEST_P(MapPng, RingsOnlyTheDisagreements)
+{
+    analysis::MapOptions o = Options(1);
+    o.methods.push_back(analysis::FindMethod("exact")); // a panel that never disagrees
+    drawing::MapCounts counts;
+    const QImage plain = drawing::RenderMap(o, &counts);
+    QImage ringed = plain;
+    std::int64_t disagreements = 0;
+    for (const drawing::MapPanelCounts& c : counts.panels)
+        disagreements += c.disagrees;
+    ASSERT_GT(disagreements, 0) << "a window without disagreements shows nothing";
+    EXPECT_EQ(drawing::RingDisagreements(o, ringed), disagreements);
+
+    const drawing::MapLayout layout = drawing::LayoutFor(o);
+    const double reach = std::max(4.0, 1.25 * o.zoom) + 2; // the ring, its pen and its antialiasing
+    for (std::size_t m = 0; m < o.methods.size(); ++m) {
+        // The centres of the points this panel's method gets wrong.
+        std::vector<QPointF> wrong;
+        for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
+            for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
+                const analysis::Answer answer = analysis::Ask(*o.methods[m], o.triangle, {x, y});
+                if (!analysis::IsError(answer) &&
+                    !analysis::Agrees(answer, geometry::ClassifyExactly(o.triangle, x, y), o.methods[m]->boundary))
+                    wrong.push_back(QPointF(drawing::PixelOf(layout, o, m, x, y)) +
+                                    QPointF(o.zoom / 2.0, o.zoom / 2.0));
+            }
+        ASSERT_EQ(static_cast<std::int64_t>(wrong.size()), counts.panels[m].disagrees) << o.methods[m]->name;
+        const QRect panel(layout.panelOrigin[m], layout.panel);
+        int changed = 0;
+        for (int y = panel.top(); y <= panel.bottom(); ++y)
+            for (int x = panel.left(); x <= panel.right(); ++x) {
+                if (plain.pixel(x, y) == ringed.pixel(x, y))
+                    continue;
+                ++changed;
+                const bool near = std::any_of(wrong.begin(), wrong.end(), [&](const QPointF& c) {
+                    return std::hypot(x + 0.5 - c.x(), y + 0.5 - c.y()) <= reach;
+                });
+                ASSERT_TRUE(near) << o.methods[m]->name << ": a ring at (" << x << "," << y << ") around no disagreement";
+            }
+        EXPECT_EQ(changed > 0, !wrong.empty()) << o.methods[m]->name << ": " << changed << " pixels ringed";
+    }
+    // Outside the panels, the picture is the map's own.
+    QImage outside = ringed;
+    for (std::size_t m = 0; m < o.methods.size(); ++m)
+        for (int y = layout.panelOrigin[m].y(); y < layout.panelOrigin[m].y() + layout.panel.height(); ++y)
+            for (int x = layout.panelOrigin[m].x(); x < layout.panelOrigin[m].x() + layout.panel.width(); ++x)
+                outside.setPixel(x, y, plain.pixel(x, y));
+    EXPECT_TRUE(outside == plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, MapPng, testing::ValuesIn(kPngWindows),

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """trilab-cli report, opened in Debian's headless chromium and driven through the DevTools
 protocol: the page loads without a console error, nothing is requested beyond the file itself
-and its data: URLs, every chart and map is drawn (its pixels are not all background), at
-1366 pixels wide nothing scrolls sideways, and printed it has no dark background and splits
-no chart across pages.
+and its data: URLs, the summary (a row a class, a grid of every method by class) is drawn
+within the first 900 pixels, every chart and map is drawn (its pixels are not all background),
+at 1366 pixels wide nothing scrolls sideways, and printed it has no dark background, splits no
+chart across pages and keeps each heading with what follows it.
 
 Usage: ReportBrowser.py TRILAB_CLI [--screenshot OUT.png | --page REPORT.html]
 With --screenshot it writes the first screen at 1366x768 of a report at the defaults (the
@@ -225,6 +226,28 @@ def main():
                 return {kind: e.className, name: e.dataset.class || e.dataset.method,
                         x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height};
             })""")
+            # The summary answers on the first screen: both its tables, whole, within 900 pixels.
+            summary = browser.evaluate("""[...document.querySelectorAll('#summary table')].map(e => {
+                const r = e.getBoundingClientRect();
+                return {kind: e.className, rows: e.tBodies[0].rows.length,
+                        columns: e.tHead.rows[0].cells.length,
+                        x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height};
+            })""")
+            check([t["kind"] for t in summary] == ["summary", "grid"], f"the summary's tables: {summary}")
+            for table in summary:
+                label = f"summary's {table['kind']}"
+                check(table["y"] + table["height"] <= 900,
+                      f"{label} ends {table['y'] + table['height']:.0f} pixels down, below the first 900")
+                check(table["x"] >= 0 and table["x"] + table["width"] <= WIDTH, f"{label} leaves the page sideways")
+                if table["width"] >= 1 and table["height"] >= 1:
+                    clip = {k: table[k] for k in ("x", "y", "width", "height")}
+                    share = drawn_share(browser.screenshot(clip, scale=0.5))
+                    check(share >= 0.02, f"{label}: {share:.1%} of its pixels drawn")
+            shape = {t["kind"]: t for t in summary}
+            check(shape.get("summary", {}).get("rows") == 7, f"the summary has a row a class: {shape.get('summary')}")
+            check(shape.get("grid", {}).get("rows") == 10 and shape.get("grid", {}).get("columns") == 8,
+                  f"the grid is every method by every class: {shape.get('grid')}")
+
             kinds = [c["kind"] for c in charts]
             # 7 classes a speed and a wrong-answer chart each, a map per method.
             check(kinds.count("chart speed") == 12, f"12 speed charts, not {kinds.count('chart speed')}")
@@ -253,9 +276,16 @@ def main():
                 return m && (m[4] === undefined || +m[4] > 0) && +m[1] + +m[2] + +m[3] < 600;
             }).map(e => e.tagName + '.' + e.className)""")
             check(dark == [], f"printed with dark backgrounds: {dark}")
-            split = browser.evaluate("""[...document.querySelectorAll('.chart, .class-block, table')]
+            split = browser.evaluate("""[...document.querySelectorAll('.chart, .class-block, table, .keep, #summary')]
                 .filter(e => getComputedStyle(e).breakInside !== 'avoid').map(e => e.tagName + '.' + e.className)""")
             check(split == [], f"may be split across pages: {split}")
+            # A heading is not left at the foot of a page: it keeps with what follows, and each
+            # section's heading shares an unbreakable box with its opening text.
+            loose = browser.evaluate("""[...document.querySelectorAll('h1, h2, h3')].filter(h =>
+                getComputedStyle(h).breakAfter !== 'avoid' ||
+                !(h.closest('.keep, #summary, .class-block') || h.nextElementSibling === null))
+                .map(h => h.textContent)""")
+            check(loose == [], f"headings that may be parted from their content in print: {loose}")
         finally:
             browser.close()
 

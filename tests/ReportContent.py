@@ -7,7 +7,13 @@
 - every method asked for is in every chart and map, in order, and no other;
 - the counts in its tables are study's own for the same options;
 - nothing in it points outside the file;
-- "-o -" writes the same page to standard output and nothing else.
+- "-o -" writes the same page to standard output and nothing else;
+- each wrong-answer chart's label and the table's "right" share divide by one denominator, all
+  the class's points, which the chart's axis names;
+- the summary's fastest method is the least median of the class's table (never the loop), its
+  never-wrong methods are those study counts right at every point, and its grid is the tables'
+  "right" shares;
+- the page's wording follows --methods and --classes, and the CPU share reads as a percentage.
 
 Usage: ReportContent.py TRILAB_CLI
 """
@@ -34,6 +40,97 @@ def check(condition, message):
     if not condition:
         failures.append(message)
         print("FAIL", message)
+
+
+def percent(part, whole):
+    """The page's share: never 0% or 100% unless exactly, else two decimals within them."""
+    if whole == 0:
+        return "-"
+    if part == 0:
+        return "0%"
+    if part == whole:
+        return "100%"
+    return f"{min(max(100.0 * part / whole, 0.01), 99.99):.2f}%"
+
+
+def table_rows(page, cls):
+    """{method: {count key: text}} and {method: full median} of the class's table."""
+    table = re.search(r'<table class="counts" data-class="' + re.escape(cls) + r'">(.*?)</table>', page, re.S)
+    rows, medians = {}, {}
+    if not table:
+        return rows, medians
+    for method, cells in re.findall(r'<tr data-method="([^"]+)"[^>]*>(.*?)</tr>', table.group(1)):
+        rows[method] = dict(re.findall(r'data-count="([a-z_]+)">([^<]*)<', cells))
+        median = re.search(r'data-median="([^"]+)"', cells)
+        if median:
+            medians[method] = float(median.group(1))
+    return rows, medians
+
+
+KINDS = ["rounding", "boundary_misses", "division_by_zero", "invalid_operation", "library_error"]
+
+
+def check_one_denominator(page):
+    """The wrong-answer charts' labels against the tables' counts, under all the points."""
+    for match in re.finditer(r'<figure class="chart wrong" data-class="([^"]+)">(<svg.*?</svg>)', page, re.S):
+        cls, svg = match.group(1), match.group(2)
+        rows, _ = table_rows(page, cls)
+        labels = dict(re.findall(r">([a-z][a-z0-9-]*) ([0-9.]+%)</text>", svg))
+        check(set(labels) == set(METHODS), f"{cls}: the chart labels {sorted(labels)}")
+        for method in METHODS:
+            cells = rows.get(method)
+            if not cells or method not in labels:
+                check(False, f"{cls}/{method}: no table row or no chart label")
+                continue
+            points = int(cells["points"])
+            moved = 0 if cells["input_rounding"] == "-" else int(cells["input_rounding"])
+            not_right = sum(int(cells[k]) for k in KINDS) + moved
+            check(labels[method] == percent(not_right, points),
+                  f"{cls}/{method}: the chart says {labels[method]} not right, the table's counts "
+                  f"{percent(not_right, points)} of {points}")
+            check(cells["right_share"] == percent(points - not_right, points),
+                  f"{cls}/{method}: the table says {cells['right_share']} right, its counts "
+                  f"{percent(points - not_right, points)}")
+        points = {rows[m]["points"] for m in METHODS if m in rows}
+        check(len(points) == 1 and f"share of all {points.pop() if points else '?'} points" in svg,
+              f"{cls}: the chart's axis names the denominator, all the class's points")
+
+
+def check_summary(page, study):
+    """The summary's answers against the page's tables and study's counts."""
+    summary = re.search(r'<section id="summary">(.*?)</section>', page, re.S)
+    check(summary is not None, "the page has a summary")
+    if not summary:
+        return
+    check(page.index('<section id="summary">') < page.index('<section id="study">'), "the summary comes first")
+    body = summary.group(1)
+    by_class = {b["class"]: b for b in study["classes"]}
+    rows = re.findall(r'<tr data-class="([^"]+)">(.*?)</tr>', body, re.S)
+    check([cls for cls, _ in rows] == CLASSES, f"the summary's classes: {[cls for cls, _ in rows]}")
+    for cls, row in rows:
+        _, medians = table_rows(page, cls)
+        timed = {m: medians[m] for m in METHODS if m in medians}
+        check("loop" in medians and len(timed) == len(METHODS), f"{cls}: every row's median is in the table")
+        fastest = re.search(r'data-fastest="([^"]*)"', row)
+        want = min(timed, key=lambda m: (timed[m], METHODS.index(m))) if timed else None
+        check(fastest is not None and fastest.group(1) == want,
+              f"{cls}: the summary says {fastest and fastest.group(1)} is fastest, the table's medians {want}")
+        never = re.search(r'data-never-wrong="([^"]*)"', row)
+        counted = [r["method"] for r in by_class[cls]["methods"] if r["method"] != "loop" and r["right"] == r["points"]]
+        check(never is not None and never.group(1).split() == counted,
+              f"{cls}: never wrong on the page {never and never.group(1)}, in study's counts {counted}")
+    # The grid: the share right of every method in every class, the tables' own.
+    grid = re.search(r'<table class="grid">(.*?)</table>', body, re.S)
+    check(grid is not None, "the summary has its grid")
+    if grid:
+        cells = re.findall(r'<tr data-method="([^"]+)">(.*?)</tr>', grid.group(1), re.S)
+        check([m for m, _ in cells] == METHODS, f"the grid's methods: {[m for m, _ in cells]}")
+        for method, row in cells:
+            for cls, share in re.findall(r'data-class="([^"]+)">([^<]*)</td>', row):
+                table, _ = table_rows(page, cls)
+                check(share == table.get(method, {}).get("right_share"),
+                      f"grid {method}/{cls}: {share}, the table {table.get(method, {}).get('right_share')}")
+            check(len(re.findall(r"<td", row)) == len(CLASSES), f"grid {method}: a cell a class")
 
 
 def read(path):
@@ -120,6 +217,23 @@ def main():
                 check(shown.get("input_rounding") == rounding, f"{block['class']}/{row['method']} input rounding")
         check(any(r.get("division_by_zero", 0) + r.get("invalid_operation", 0) > 0
                   for b in json.loads(study.stdout)["classes"] for r in b["methods"]), "the options give errors to count")
+
+        check_one_denominator(first)
+        check_summary(first, json.loads(study.stdout))
+        counts = json.loads(study.stdout)["classes"]
+        check(any(r["method"] != "loop" and r["right"] == r["points"] for b in counts for r in b["methods"]) and
+              any(r["method"] != "loop" and r["right"] < r["points"] for b in counts for r in b["methods"]),
+              "the options give methods never wrong and methods wrong")
+
+        # The wording is of what was asked for: a choice is never called "every".
+        intro = re.search(r"<h1>.*?</h1>\s*<p>(.*?)</p>", first, re.S)
+        check(intro is not None and "every" not in intro.group(1).lower() and
+              intro.group(1).startswith("6 methods: " + ", ".join(METHODS) + " on 3 classes of input: " +
+                                        ", ".join(CLASSES)),
+              f"the opening names the methods and classes chosen: {intro and intro.group(1)}")
+        share = re.search(r'<th scope="row">cpu_share</th><td>([^<]*)</td>', first)
+        check(share is not None and re.fullmatch(r"[0-9]{1,3}\.[0-9]%", share.group(1)) is not None,
+              f"the CPU share reads as a percentage: {share and share.group(1)}")
 
         # Nothing points outside the file.
         outside = re.search(r"https?:|//[a-z]|\b(src|href)=\"(?!data:|#)", re.sub(r'"data:[^"]*"', '"data:"', first))

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,22 +76,29 @@ TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
     EXPECT_GT(o.originY + o.height - 1, 150);
 
     drawing::MapCounts expected;
-    drawing::RenderMap(o, &expected);
+    QImage ringed = drawing::RenderMap(o, &expected);
+    EXPECT_GT(drawing::RingDisagreements(o, ringed), 0);
+    const drawing::MapLayout layout = drawing::LayoutFor(o);
     ASSERT_EQ(expected.panels.size(), methods.size());
     EXPECT_GT(expected.panels[2].answers.Errors(), 0) << "lines fails";
     EXPECT_GT(expected.panels[1].disagrees, 0) << "sides misses edge points";
 
     // Each panel's figure, in the order of --methods.
     const std::regex figure(
-        R"re(<figure class="map chart" data-method="([^"]+)">[\s\S]*?<img src="data:image/png;base64,[^"]+" width="(\d+)" height="(\d+)"[\s\S]*?</figure>)re");
+        R"re(<figure class="map chart" data-method="([^"]+)">[\s\S]*?<img src="data:image/png;base64,([^"]+)" width="(\d+)" height="(\d+)"[\s\S]*?</figure>)re");
     std::size_t panel = 0;
     for (auto it = std::sregex_iterator(run.page.begin(), run.page.end(), figure);
          it != std::sregex_iterator(); ++it, ++panel) {
         const std::smatch& f = *it;
         ASSERT_LT(panel, methods.size());
         EXPECT_EQ(f[1].str(), methods[panel]);
-        EXPECT_EQ(Number(f, 2), std::int64_t{o.width} * o.zoom);
-        EXPECT_EQ(Number(f, 3), std::int64_t{o.height} * o.zoom);
+        EXPECT_EQ(Number(f, 3), std::int64_t{o.width} * o.zoom);
+        EXPECT_EQ(Number(f, 4), std::int64_t{o.height} * o.zoom);
+        // The panel is the map's own, each disagreement ringed.
+        const QImage shown =
+            QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(f[2].str())), "PNG")
+                .convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(shown == ringed.copy(QRect(layout.panelOrigin[panel], layout.panel))) << methods[panel];
         const std::string body = f[0].str();
         const drawing::MapPanelCounts& c = expected.panels[panel];
         using analysis::Answer;
@@ -108,6 +116,33 @@ TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
         }
     }
     EXPECT_EQ(panel, methods.size());
+}
+
+// The default triangle lies where float holds only some integers: each of the four tests is
+// wrong somewhere on its map, not all in the same places, and exact nowhere.
+TEST(ReportPage, DefaultTriangleShowsTheTestsApart)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("report.html")).toStdString();
+    const std::vector<std::string> methods = {"area", "sides", "vector", "lines", "exact"};
+    const ReportRun run = Report({"--cases", "20", "--timed-cases", "1", "--repetitions", "1", "--classes", "pixel",
+                                  "--methods", "area,sides,vector,lines,exact"},
+                                 file);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::regex figure(
+        R"re(<figure class="map chart" data-method="([^"]+)">[\s\S]*?data-count="disagrees">(\d+)</td>)re");
+    std::vector<std::pair<std::string, std::int64_t>> disagrees;
+    for (auto it = std::sregex_iterator(run.page.begin(), run.page.end(), figure); it != std::sregex_iterator(); ++it)
+        disagrees.emplace_back((*it)[1].str(), Number(*it, 2));
+    ASSERT_EQ(disagrees.size(), methods.size());
+    std::set<std::int64_t> counts;
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(disagrees[i].first, methods[i]);
+        EXPECT_GT(disagrees[i].second, 0) << methods[i] << " agrees with exact everywhere";
+        counts.insert(disagrees[i].second);
+    }
+    EXPECT_GE(counts.size(), 2u) << "the four tests' maps are wrong in the same number of points";
+    EXPECT_EQ(disagrees[4], std::make_pair(std::string("exact"), std::int64_t{0}));
 }
 
 struct ShellCase {

@@ -1,0 +1,144 @@
+// What a class's results answer at a glance: the fastest method, the methods never wrong and
+// the rows they are compared with, from small blocks made by hand where each rule shows.
+
+#include "analysis/StudyFigures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using analysis::Answer;
+
+// A method's row of a class of 100 points: its median time (0: not timed) and how its points
+// went; the rest are right.
+struct HandRow {
+    const char* method;
+    double ns;
+    std::int64_t rounding = 0, boundary = 0, inputRounding = 0, divisionByZero = 0;
+};
+
+struct SummaryCase {
+    const char* name;
+    std::vector<HandRow> rows;
+    double loopNs; // 0: the loop was not timed
+    const char* fastest;
+    std::vector<std::string> neverWrong;
+    const char* fastestNeverWrong;
+    const char* exact;
+};
+
+analysis::StudyRow Row(const HandRow& given)
+{
+    constexpr std::int64_t kPoints = 100;
+    analysis::StudyRow row;
+    row.method = analysis::FindMethod(given.method);
+    analysis::StudyCounts& c = row.counts;
+    c.rounding = given.rounding;
+    c.boundary = given.boundary;
+    c.inputRounding = given.inputRounding;
+    const std::int64_t answered = kPoints - given.divisionByZero;
+    c.right = answered - given.rounding - given.boundary - given.inputRounding;
+    c.answers.Add(Answer::Inside, answered);
+    c.answers.Add(Answer::DivisionByZero, given.divisionByZero);
+    if (given.ns > 0) {
+        row.timedChecks = 64;
+        row.cpuNs.median = given.ns;
+    }
+    return row;
+}
+
+const SummaryCase kSummaryCases[] = {
+    // The loop alone is always quickest; it is the baseline, not a method.
+    {"loop_is_never_the_fastest", {{"area", 20}, {"exact", 30}}, 2, "area", {"area", "exact"}, "area", "exact"},
+    {"untimed_row_is_never_the_fastest",
+     {{"area", 0}, {"sides", 25}, {"exact", 30}},
+     2,
+     "sides",
+     {"area", "sides", "exact"},
+     "sides",
+     "exact"},
+    {"tie_goes_to_the_first", {{"sides", 20}, {"area", 20}}, 2, "sides", {"sides", "area"}, "sides", nullptr},
+    // A point the conversion to float moved is not right: its answer is about another point.
+    {"input_rounding_is_not_never_wrong",
+     {{"area", 10, 0, 0, 3}, {"exact", 30}},
+     2,
+     "area",
+     {"exact"},
+     "exact",
+     "exact"},
+    {"an_error_is_not_never_wrong",
+     {{"sides", 10, 0, 0, 0, 1}, {"exact", 30}, {"cgal", 25}},
+     2,
+     "sides",
+     {"exact", "cgal"},
+     "cgal",
+     "exact"},
+    {"a_boundary_miss_is_not_never_wrong",
+     {{"sides", 10, 0, 1}, {"lines", 12, 4}},
+     2,
+     "sides",
+     {},
+     nullptr,
+     nullptr},
+    {"nothing_timed", {{"area", 0}, {"exact", 0}}, 0, nullptr, {"area", "exact"}, nullptr, "exact"},
+};
+
+class ClassSummaries : public testing::TestWithParam<SummaryCase> {};
+
+TEST_P(ClassSummaries, AnswerFromTheRows)
+{
+    const SummaryCase& c = GetParam();
+    analysis::StudyBlock block;
+    block.inputClass = analysis::FindInputClass("pixel");
+    for (const HandRow& given : c.rows)
+        block.rows.push_back(Row(given));
+    if (c.loopNs > 0) {
+        block.loop.timedChecks = 64;
+        block.loop.cpuNs.median = c.loopNs;
+    }
+    const analysis::ClassSummary s = analysis::SummarizeClass(block);
+    auto name = [](const analysis::StudyRow* row) {
+        return row ? std::string(analysis::RowName(*row)) : std::string("(none)");
+    };
+    auto want = [](const char* text) { return std::string(text ? text : "(none)"); };
+    EXPECT_EQ(name(s.fastest), want(c.fastest));
+    EXPECT_EQ(name(s.fastestNeverWrong), want(c.fastestNeverWrong));
+    EXPECT_EQ(name(s.exact), want(c.exact));
+    std::vector<std::string> never;
+    for (const analysis::StudyRow* row : s.neverWrong)
+        never.push_back(name(row));
+    EXPECT_EQ(never, c.neverWrong);
+    EXPECT_EQ(s.loop, c.loopNs > 0 ? &block.loop : nullptr);
+    EXPECT_EQ(s.points, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClassSummaries, testing::ValuesIn(kSummaryCases),
+                         [](const testing::TestParamInfo<SummaryCase>& row) { return std::string(row.param.name); });
+
+struct TimesCase {
+    const char* name;
+    double ratio;
+    const char* text;
+};
+
+const TimesCase kTimesCases[] = {
+    {"two_decimals", 1.8449, "1.84\u00d7"},
+    {"under_one", 0.5, "0.50\u00d7"},
+    {"rounds_up_to_ten_without_decimals", 9.996, "10\u00d7"},
+    {"whole_from_ten", 12.4, "12\u00d7"},
+};
+
+class TimesTexts : public testing::TestWithParam<TimesCase> {};
+
+TEST_P(TimesTexts, ReadAsPeopleWriteThem)
+{
+    EXPECT_EQ(analysis::TimesText(GetParam().ratio), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimesTexts, testing::ValuesIn(kTimesCases),
+                         [](const testing::TestParamInfo<TimesCase>& row) { return std::string(row.param.name); });
+
+} // namespace
