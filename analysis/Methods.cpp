@@ -3,7 +3,10 @@
 #include "measurement/Texts.h"
 #include "peers/Peers.h"
 
+#include "geometry/RealNumbers.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <exception>
@@ -178,6 +181,19 @@ std::string TriangleText(const geometry::IntTriangle& t)
            std::to_string(t[3]) + ") C(" + std::to_string(t[4]) + "," + std::to_string(t[5]) + ")";
 }
 
+std::string ShortestDecimal(double value)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? std::string(buffer, end) : geometry::HexFloat(value);
+}
+
+std::string TriangleText(const geometry::RealTriangle& t)
+{
+    const auto s = [](double v) { return ShortestDecimal(v); };
+    return "A(" + s(t[0]) + "," + s(t[1]) + ") B(" + s(t[2]) + "," + s(t[3]) + ") C(" + s(t[4]) + "," + s(t[5]) + ")";
+}
+
 Answer Ask(const Method& m, const geometry::IntTriangle& t, IntPoint p, std::string* libraryMessage)
 {
     static_assert(static_cast<int>(Answer::InvalidOperation) ==
@@ -203,19 +219,6 @@ Answer Ask(const Method& m, const geometry::IntTriangle& t, IntPoint p, std::str
                                      return inside(check(t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y));
                                  }},
                       m.check);
-}
-
-float AsFloat(double value)
-{
-    if (std::isnan(value))
-        return static_cast<float>(value);
-    // Halfway between the largest float and 2^128, and beyond, rounds to an infinity.
-    constexpr double kOverflow = 0x1.ffffffp+127;
-    if (std::fabs(value) >= kOverflow)
-        return std::signbit(value) ? -HUGE_VALF : HUGE_VALF;
-    if (std::fabs(value) > static_cast<double>(FLT_MAX))
-        return std::signbit(value) ? -FLT_MAX : FLT_MAX;
-    return static_cast<float>(value);
 }
 
 Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, double py,

@@ -9,6 +9,8 @@
 #include "geometry/ExactDouble.h"
 #include "geometry/PointInTri.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -141,7 +143,19 @@ void AskPoints(const Method& method, const geometry::IntTriangle& triangle, std:
 /// The float a double becomes where a caller with double data passes it to a float parameter:
 /// the nearest float, ties to even, and an infinity of its sign beyond the largest float's
 /// rounding range (written out so that no conversion leaves the float range).
-float AsFloat(double value);
+/// Inline: timed loops convert every coordinate of every check with it.
+inline float AsFloat(double value)
+{
+    if (std::isnan(value))
+        return static_cast<float>(value);
+    // Halfway between the largest float and 2^128, and beyond, rounds to an infinity.
+    constexpr double kOverflow = 0x1.ffffffp+127;
+    if (std::fabs(value) >= kOverflow)
+        return std::signbit(value) ? -HUGE_VALF : HUGE_VALF;
+    if (std::fabs(value) > static_cast<double>(FLT_MAX))
+        return std::signbit(value) ? -FLT_MAX : FLT_MAX;
+    return static_cast<float>(value);
+}
 
 /// What the method says at a point of doubles, each input as its users pass it: the four tests
 /// get float(x) of each coordinate, the peers and `double` the doubles, and the exact answer is
@@ -151,6 +165,12 @@ Answer AskReal(const Method& method, const geometry::RealTriangle& triangle, dou
 
 /// "A(x1,y1) B(x2,y2) C(x3,y3)"
 std::string TriangleText(const geometry::IntTriangle& triangle);
+
+/// The same for doubles, each as ShortestDecimal writes it.
+std::string TriangleText(const geometry::RealTriangle& triangle);
+
+/// The shortest decimal that reads back as the same double: "0.1", "1e-310", "5".
+std::string ShortestDecimal(double value);
 
 /// Whether an answer is right for the exact class under the method's boundary rule; an error
 /// is never right.

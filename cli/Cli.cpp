@@ -76,6 +76,21 @@ RealCoordinate ReadCoordinate(const std::string& text, std::string_view what, st
     throw UsageError(message);
 }
 
+std::string ReadAsLines(std::span<const std::string> texts, std::span<const RealCoordinate> read)
+{
+    std::string lines;
+    std::vector<std::string_view> shown;
+    for (std::size_t i = 0; i < std::min(texts.size(), read.size()); ++i) {
+        const std::string& text = texts[i];
+        if (read[i].exact || std::find(shown.begin(), shown.end(), text) != shown.end())
+            continue;
+        shown.push_back(text);
+        lines += Quoted(text) + " is read as " + geometry::ExactDecimal(read[i].value) + " (" +
+                 geometry::HexFloat(read[i].value) + ")\n";
+    }
+    return lines;
+}
+
 std::optional<std::int64_t> CheckedProduct(std::int64_t a, std::int64_t b)
 {
     std::int64_t product = 0;

@@ -115,10 +115,8 @@ std::string MapSection(const analysis::MapOptions& o)
     const QImage image = RenderMap(o, &counts);
     const MapLayout layout = LayoutFor(o);
     std::ostringstream out;
-    out << "<section id=\"maps\">\n<h2>Maps of " << Html(analysis::TriangleText(o.triangle)) << "</h2>\n"
-        << "<p>Each point of the window from (" << o.originX << "," << o.originY << ") to ("
-        << std::int64_t{o.originX} + o.width - 1 << "," << std::int64_t{o.originY} + o.height - 1 << "), "
-        << o.zoom << " pixel" << (o.zoom == 1 ? "" : "s")
+    out << "<section id=\"maps\">\n<h2>Maps of " << Html(analysis::MapTriangleText(o)) << "</h2>\n"
+        << "<p>Each point of the window from " << Html(analysis::MapWindowText(o)) << ", " << o.zoom << " pixel" << (o.zoom == 1 ? "" : "s")
         << " a point each way, in the colour of what the method answers there; the exact boundary is drawn "
            "over them, and a red mark is an answer the exact one contradicts under the method's boundary "
            "rule.</p>\n<p class=\"legend\">";
@@ -177,7 +175,7 @@ std::string ReportPage(const ReportContent& c)
            "style-src 'unsafe-inline'\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<meta name=\"generator\" content=\"trilab-cli " << TRILAB_VERSION << "\">\n"
-        << "<title>trilab report: " << Html(analysis::TriangleText(c.map.triangle)) << ", seed " << s.seed
+        << "<title>trilab report: " << Html(analysis::MapTriangleText(c.map)) << ", seed " << s.seed
         << "</title>\n<style>\n" << kReportStyle << "</style>\n</head>\n<body>\n<main>\n"
         << "<h1>trilab report</h1>\n"
         << "<p>Every method on " << s.classes.size() << " class" << (s.classes.size() == 1 ? "" : "es")
