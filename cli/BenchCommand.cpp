@@ -387,11 +387,11 @@ CommandRun AddBenchCommand(CLI::App& app)
         ->add_option("--triangle", a->triangle,
                      "X1 Y1 X2 Y2 X3 Y3 (default: random in a 686x491 area): 32-bit integers, decimals "
                      "(0.1, -2.5e+10) or hex floats (0x1.999999999999ap-4), each read as the nearest double")
-        ->type_name("NUMBER")
+        ->type_name("NUM")
         ->expected(6);
     CLI::Option* pointOption =
         bench->add_option("--point", a->point, "PX PY (default: one random point), numbers as --triangle's")
-            ->type_name("NUMBER")
+            ->type_name("NUM")
             ->expected(2);
     bench
         ->add_option("--random-points", a->randomPoints,

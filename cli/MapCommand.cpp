@@ -93,8 +93,13 @@ RealWindow RealWindowAround(const geometry::RealTriangle& t, double step, std::s
     // Centred as the integer window is, in whole steps.
     const long double firstX = std::floor((box.lowX + box.highX + 1 - width) / 2);
     const long double firstY = std::floor((box.lowY + box.highY + 1 - height) / 2);
-    w.originX = static_cast<double>(firstX * step);
-    w.originY = static_cast<double>(firstY * step);
+    const long double originX = firstX * step, originY = firstY * step;
+    constexpr long double kLargest = std::numeric_limits<double>::max();
+    if (!(std::fabs(originX) <= kLargest && std::fabs(originY) <= kLargest))
+        throw UsageError(std::string(what) + ": the window around the triangle would begin beyond the largest "
+                         "double; give --origin");
+    w.originX = static_cast<double>(originX);
+    w.originY = static_cast<double>(originY);
     return w;
 }
 
@@ -241,14 +246,14 @@ CommandRun AddMapCommand(CLI::App& app)
         ->required();
     map->add_option("--origin", a->origin,
                     "X Y: the window's top-left point, numbers as the triangle's (default: around the triangle)")
-        ->type_name("NUMBER")
+        ->type_name("NUM")
         ->expected(2);
     map->add_option("--step", a->step,
                     "S: the distance between neighbouring points, each way, a positive number as the "
                     "triangle's (default 1): point (i, j) of the window is X + i x S, Y + j x S, each rounded "
                     "once to the nearest double, j growing downwards. 0x1p-53 draws the doubles around 0.5 "
                     "one by one")
-        ->type_name("NUMBER");
+        ->type_name("NUM");
     map->add_option("--size", a->size,
                     "W H: the window's size in points (default: the triangle and a margin)")
         ->type_name("INT")

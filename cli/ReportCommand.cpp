@@ -137,7 +137,7 @@ CommandRun AddReportCommand(CLI::App& app)
                      "X1 Y1 X2 Y2 X3 Y3: the triangle of the maps (default: 10 10 200 50 60 180): 32-bit "
                      "integers, decimals or hex floats, each read as the nearest double. A triangle of "
                      "doubles is mapped over points a power of two apart, 160 to 320 across it")
-        ->type_name("NUMBER")
+        ->type_name("NUM")
         ->expected(6);
     AddStudyOptions(*report, a->study);
     report->footer(StudyBounds() +

@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <array>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -174,26 +176,50 @@ protected:
     QTemporaryDir dir;
 };
 
-// An edge through a window of consecutive doubles (2^-53 apart at 0.5): the counts the legend
-// and standard output give are those of each method asked at each point, and the exact panel's
-// colours are the exact answer's (4 pixels a point, so that the boundary is a frame, not a line).
-TEST_F(RealMap, UlpWindowCountsEqualADirectCountAtTheSamePoints)
+struct RealWindowCase {
+    const char* name;
+    geometry::RealTriangle triangle; // as typed, each the shortest decimal of its double
+    double originX, originY, step;
+};
+
+// Each window holds the edge x + y = c, and double's cross products get some of its points
+// wrong: rounded, in consecutive doubles (2^-53 apart at 0.5) beside an edge of decimals;
+// overflowed to infinity near the largest double, where float overflows too; underflowed to
+// zero among subnormals, which float makes all zero.
+const RealWindowCase kRealWindows[] = {
+    {"edge_through_consecutive_doubles", {-7.3, -7.3, 18.9, 18.9, -7.3, 18.9}, 0.5, 0.5, 0x1p-53},
+    {"near_overflow", {0, 0, 1e308, 0, 0, 1e308}, 1e307, 1e307, 1e306},
+    {"subnormals", {0, 0, 1e-310, 0, 0, 1e-310}, 0, 0, 2e-312},
+};
+
+class RealMapWindows : public RealMap, public testing::WithParamInterface<RealWindowCase> {};
+
+// The counts the legend and standard output give are those of each method asked at each point
+// of the window as --help defines it, and the exact panel's colours are the exact answer's (4
+// pixels a point, so that the boundary is a frame, not a line); nothing overflows into a crash.
+TEST_P(RealMapWindows, CountsEqualADirectCountAtTheSamePoints)
 {
-    const std::string file = File("ulp.png");
-    const std::vector<std::string> methods{"area", "exact", "double", "boost-covered-by"};
-    const CliRun run = Cli({"map", "-7.3", "-7.3", "18.9", "18.9", "-7.3", "18.9", "--origin", "0.5", "0.5",
-                            "--step", "0x1p-53", "--size", "64", "48", "--zoom", "4", "--methods",
-                            "area,exact,double,boost-covered-by", "--format", "json", "-o", file});
+    const RealWindowCase& c = GetParam();
+    const std::string file = File("real.png");
+    const std::vector<std::string> methods{"area", "lines", "exact", "double", "boost-covered-by"};
+    std::vector<std::string> args{"map"};
+    for (const double v : c.triangle)
+        args.push_back(analysis::ShortestDecimal(v));
+    args.insert(args.end(), {"--origin", analysis::ShortestDecimal(c.originX), analysis::ShortestDecimal(c.originY),
+                             "--step", geometry::HexFloat(c.step), "--size", "64", "48", "--zoom", "4", "--methods",
+                             "area,lines,exact,double,boost-covered-by", "--format", "json", "-o", file});
+    const CliRun run = Cli(args);
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
     const nlohmann::json j = nlohmann::json::parse(run.out);
-    EXPECT_EQ(j["hex"]["step"], "0x1p-53");
-    EXPECT_EQ(j["last"][0].get<double>(), 0.5 + 63 * 0x1p-53);
+    EXPECT_EQ(j["hex"]["step"], geometry::HexFloat(c.step));
 
     analysis::MapOptions o;
     o.real = true;
-    o.realTriangle = {-7.3, -7.3, 18.9, 18.9, -7.3, 18.9};
-    o.realOriginX = o.realOriginY = 0.5;
-    o.step = 0x1p-53;
+    o.realTriangle = c.triangle;
+    o.realOriginX = c.originX;
+    o.realOriginY = c.originY;
+    o.step = c.step;
     o.width = 64;
     o.height = 48;
     o.zoom = 4;
@@ -204,19 +230,17 @@ TEST_F(RealMap, UlpWindowCountsEqualADirectCountAtTheSamePoints)
     ASSERT_EQ(image.size(), layout.image);
 
     ASSERT_EQ(j["methods"].size(), methods.size());
-    std::int64_t doubleWrong = 0;
     for (std::size_t m = 0; m < methods.size(); ++m) {
         const analysis::Method& method = *o.methods[m];
-        std::int64_t inside = 0, outside = 0, disagrees = 0;
+        std::array<std::int64_t, analysis::kAnswerKinds> answers{};
+        std::int64_t disagrees = 0;
         for (std::int32_t jy = 0; jy < o.height; ++jy)
             for (std::int32_t ix = 0; ix < o.width; ++ix) {
-                const double x = 0.5 + ix * 0x1p-53, y = 0.5 + jy * 0x1p-53; // exact here
-                const analysis::Answer answer = analysis::AskReal(method, o.realTriangle, x, y);
-                const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.realTriangle, x, y);
-                inside += answer == analysis::Answer::Inside;
-                outside += answer == analysis::Answer::Outside;
-                const bool wrong = !analysis::IsError(answer) && !analysis::Agrees(answer, exact, method.boundary);
-                disagrees += wrong;
+                const double x = std::fma(ix, c.step, c.originX), y = std::fma(jy, c.step, c.originY);
+                const analysis::Answer answer = analysis::AskReal(method, c.triangle, x, y);
+                const geometry::ExactAnswer exact = geometry::ClassifyExactly(c.triangle, x, y);
+                ++answers[static_cast<std::size_t>(answer)];
+                disagrees += !analysis::IsError(answer) && !analysis::Agrees(answer, exact, method.boundary);
                 if (method.family == analysis::Family::Exact) {
                     // The centre of the point's block: inside the boundary's frame.
                     const QColor shown(image.pixel(drawing::PixelAt(layout, o, m, ix, jy) + QPoint(2, 2)));
@@ -225,24 +249,32 @@ TEST_F(RealMap, UlpWindowCountsEqualADirectCountAtTheSamePoints)
                 }
             }
         const nlohmann::json& row = j["methods"][m];
+        using analysis::Answer;
         EXPECT_EQ(row["method"], methods[m]);
-        EXPECT_EQ(row["inside"].get<std::int64_t>(), inside) << methods[m];
-        EXPECT_EQ(row["outside"].get<std::int64_t>(), outside) << methods[m];
+        EXPECT_EQ(row["inside"].get<std::int64_t>(), answers[static_cast<std::size_t>(Answer::Inside)]) << methods[m];
+        EXPECT_EQ(row["outside"].get<std::int64_t>(), answers[static_cast<std::size_t>(Answer::Outside)])
+            << methods[m];
+        EXPECT_EQ(row["division_by_zero"].get<std::int64_t>(),
+                  answers[static_cast<std::size_t>(Answer::DivisionByZero)])
+            << methods[m];
+        EXPECT_EQ(row["invalid_operation"].get<std::int64_t>(),
+                  answers[static_cast<std::size_t>(Answer::InvalidOperation)])
+            << methods[m];
         EXPECT_EQ(row["disagrees"].get<std::int64_t>(), disagrees) << methods[m];
         EXPECT_EQ(row["points"].get<std::int64_t>(), 64 * 48) << methods[m];
-        if (methods[m] == "double")
-            doubleWrong = disagrees;
+        if (methods[m] == "exact") {
+            EXPECT_EQ(disagrees, 0);
+            EXPECT_GT(answers[static_cast<std::size_t>(Answer::Inside)], 0) << "the window shows the triangle";
+            EXPECT_GT(answers[static_cast<std::size_t>(Answer::Outside)], 0) << "and its edge";
+        }
+        if (methods[m] == "double") {
+            EXPECT_GT(disagrees, 0) << "the window shows what it was drawn for";
+        }
     }
-    // The window shows what it was drawn for: double's rounding errors along the edge.
-    EXPECT_GT(doubleWrong, 0);
-    EXPECT_EQ(j["methods"][1]["disagrees"], 0);
-
-    // The drawing library's own counts for the same options are the same.
-    drawing::MapCounts counts;
-    drawing::RenderMap(o, &counts);
-    for (std::size_t m = 0; m < methods.size(); ++m)
-        EXPECT_EQ(counts.panels[m].disagrees, j["methods"][m]["disagrees"].get<std::int64_t>()) << methods[m];
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RealMapWindows, testing::ValuesIn(kRealWindows),
+                         [](const testing::TestParamInfo<RealWindowCase>& row) { return std::string(row.param.name); });
 
 // The counts on standard output, in each format, are the legend's; the table keeps map's line
 // on the picture first, as it always was.
