@@ -93,7 +93,8 @@ void TimeRealChecksOf(Check check, const geometry::RealTriangle& t, RealPoint p,
 }
 
 template <typename Coordinate, typename Check>
-void TimeMovingRealChecksOf(Check check, const geometry::RealTriangle& t, const std::vector<RealPoint>& points)
+void TimeMovingRealChecksOf(Check check, const geometry::RealTriangle& t,
+                            const std::vector<RealPoint>& points)
 {
     for (const RealPoint& p : points) {
         std::array<double, 8> args{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
@@ -161,12 +162,11 @@ void TimeMovingChunk(const TimedRow<RealPoint>& row, const geometry::RealTriangl
         TimeMovingRealChecksOf<float>(&DoesNothing, t, points);
         return;
     }
-    std::visit(Overloaded{[&](const TestChecks& test) { TimeMovingRealChecksOf<float>(test.check, t, points); },
-                          [&](DoubleCheck check) { TimeMovingRealChecksOf<double>(check, t, points); },
-                          [&](IntegerCheck) {
-                              TimeMovingRealChecksOf<double>(kExactForDoubles, t, points);
-                          }},
-               row.method->check);
+    std::visit(
+        Overloaded{[&](const TestChecks& test) { TimeMovingRealChecksOf<float>(test.check, t, points); },
+                   [&](DoubleCheck check) { TimeMovingRealChecksOf<double>(check, t, points); },
+                   [&](IntegerCheck) { TimeMovingRealChecksOf<double>(kExactForDoubles, t, points); }},
+        row.method->check);
 }
 
 // One sample of every row with a new point at every check: `checks` checks, chunk by chunk,

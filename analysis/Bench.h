@@ -55,7 +55,7 @@ struct BenchRow {
     // to another exact region than the doubles' own: its answer there is for another point.
     // Always 0 for integer coordinates, which float holds or the window rounds alike.
     std::int64_t roundedPoints = 0;
-    std::string rounding; // the first such move: "float moves the point from outside to inside"
+    std::string rounding;           // the first such move: "float moves the point from outside to inside"
     std::vector<double> cpuSamples; // thread CPU time per check, one a round, in round order
     Summary cpuNs;                  // thread CPU time per check
     Summary wallNs;                 // wall-clock time per check

@@ -6,8 +6,8 @@
 #include "geometry/RealNumbers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -191,7 +191,8 @@ std::string ShortestDecimal(double value)
 std::string TriangleText(const geometry::RealTriangle& t)
 {
     const auto s = [](double v) { return ShortestDecimal(v); };
-    return "A(" + s(t[0]) + "," + s(t[1]) + ") B(" + s(t[2]) + "," + s(t[3]) + ") C(" + s(t[4]) + "," + s(t[5]) + ")";
+    return "A(" + s(t[0]) + "," + s(t[1]) + ") B(" + s(t[2]) + "," + s(t[3]) + ") C(" + s(t[4]) + "," +
+           s(t[5]) + ")";
 }
 
 Answer Ask(const Method& m, const geometry::IntTriangle& t, IntPoint p, std::string* libraryMessage)

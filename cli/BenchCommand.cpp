@@ -1,9 +1,9 @@
 // trilab-cli bench: the window's timed loop for each method, in nanoseconds of CPU time per check.
 
 #include "Command.h"
-#include "Progress.h"
 #include "CompareRuns.h"
 #include "EnvironmentJson.h"
+#include "Progress.h"
 #include "SavedRuns.h"
 #include "analysis/Bench.h"
 #include "geometry/RealNumbers.h"
@@ -146,7 +146,8 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
         for (std::int64_t i = 0; i < randomPoints; ++i) {
             const std::int32_t x = random.Below(kAreaWidth);
             options.points.push_back({x, random.Below(kAreaHeight)});
-            options.realPoints.push_back({static_cast<double>(x), static_cast<double>(options.points.back().y)});
+            options.realPoints.push_back(
+                {static_cast<double>(x), static_cast<double>(options.points.back().y)});
         }
     }
     if (!options.real)
@@ -250,7 +251,8 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
 {
     const std::size_t points = options.real ? options.realPoints.size() : options.points.size();
     out << "triangle "
-        << (options.real ? analysis::TriangleText(options.realTriangle) : analysis::TriangleText(options.triangle))
+        << (options.real ? analysis::TriangleText(options.realTriangle)
+                         : analysis::TriangleText(options.triangle))
         << ", ";
     if (points == 1 && options.real)
         out << "point (" << analysis::ShortestDecimal(options.realPoints[0].x) << ","
@@ -294,9 +296,10 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
         // The answer is for the point float(x) made of it, not the point given.
         if (r.roundedPoints > 0)
             out << "  (input rounding: "
-                << (r.timedPoints == 1 ? r.rounding
-                                       : "float moves " + std::to_string(r.roundedPoints) + " of " +
-                                             std::to_string(r.timedPoints) + " points to another exact region")
+                << (r.timedPoints == 1
+                        ? r.rounding
+                        : "float moves " + std::to_string(r.roundedPoints) + " of " +
+                              std::to_string(r.timedPoints) + " points to another exact region")
                 << ")";
         out << "\n";
     }

@@ -256,7 +256,8 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
     for (const analysis::Method* m : methods)
         nameWidth = std::max(nameWidth, m->name.size() + 2);
 
-    out << "triangle " << analysis::TriangleText(t) << ", point (" << ShortestDecimal(px) << "," << ShortestDecimal(py) << ")\n";
+    out << "triangle " << analysis::TriangleText(t) << ", point (" << ShortestDecimal(px) << ","
+        << ShortestDecimal(py) << ")\n";
     out << ReadAsLines(a.coordinates, input.read);
     out << std::left << std::setw(static_cast<int>(nameWidth)) << "exact" << geometry::Describe(exact.region);
     if (exact.shape != geometry::Shape::Proper)

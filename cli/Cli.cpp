@@ -153,7 +153,8 @@ std::string MethodsHelp(std::string_view defaults)
     return "Methods to run, separated by commas, or all (default: " + std::string(defaults) +
            "): " + RowNames(analysis::AllMethods()) +
            ". The four tests get the coordinates as float, as the window passes them; the libraries "
-           "and the double test get double, which holds every 32-bit integer; exact decides for the integers. "
+           "and the double test get double, which holds every 32-bit integer; exact decides for the "
+           "integers. "
            "Where a coordinate is not a 32-bit integer, the four tests get float(x) of each double, the "
            "libraries and double the doubles, and exact decides for the doubles";
 }

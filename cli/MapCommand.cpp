@@ -78,8 +78,8 @@ RealWindow RealWindowAround(const geometry::RealTriangle& t, double step, std::s
     constexpr long double kMostSteps = 1e9L;
     const long double extentX = box.highX - box.lowX, extentY = box.highY - box.lowY;
     if (!(extentX < kMostSteps && extentY < kMostSteps))
-        throw UsageError(std::string(what) + ": the triangle spans more than " + std::to_string(1'000'000'000) +
-                         " steps of " + analysis::ShortestDecimal(step) +
+        throw UsageError(std::string(what) + ": the triangle spans more than " +
+                         std::to_string(1'000'000'000) + " steps of " + analysis::ShortestDecimal(step) +
                          " each way; give --origin and --size, or a larger --step");
     if (width == 0 || height == 0) {
         const auto ex = static_cast<std::int64_t>(extentX), ey = static_cast<std::int64_t>(extentY);
@@ -96,7 +96,8 @@ RealWindow RealWindowAround(const geometry::RealTriangle& t, double step, std::s
     const long double originX = firstX * step, originY = firstY * step;
     constexpr long double kLargest = std::numeric_limits<double>::max();
     if (!(std::fabs(originX) <= kLargest && std::fabs(originY) <= kLargest))
-        throw UsageError(std::string(what) + ": the window around the triangle would begin beyond the largest "
+        throw UsageError(std::string(what) +
+                         ": the window around the triangle would begin beyond the largest "
                          "double; give --origin");
     w.originX = static_cast<double>(originX);
     w.originY = static_cast<double>(originY);
@@ -110,8 +111,9 @@ void CheckRealWindow(const analysis::MapOptions& o)
         for (std::int32_t i = 0; i < count; ++i) {
             const double v = at(i);
             if (!std::isfinite(v))
-                throw UsageError(std::string("the window's ") + axis +
-                                 " runs beyond the largest double: move --origin, or make --step or --size smaller");
+                throw UsageError(
+                    std::string("the window's ") + axis +
+                    " runs beyond the largest double: move --origin, or make --step or --size smaller");
             if (i > 0 && v <= previous)
                 throw UsageError("--step: " + analysis::ShortestDecimal(o.step) +
                                  " is less than the spacing of the doubles near " + axis + " = " +
@@ -120,8 +122,10 @@ void CheckRealWindow(const analysis::MapOptions& o)
             previous = v;
         }
     };
-    check(o.width, [&](std::int32_t i) { return o.RealX(i); }, "x");
-    check(o.height, [&](std::int32_t j) { return o.RealY(j); }, "y");
+    check(
+        o.width, [&](std::int32_t i) { return o.RealX(i); }, "x");
+    check(
+        o.height, [&](std::int32_t j) { return o.RealY(j); }, "y");
 }
 
 namespace {
@@ -244,15 +248,17 @@ CommandRun AddMapCommand(CLI::App& app)
     map->add_option("-o,--output", a->output, "The PNG file to write, or - for standard output")
         ->type_name("FILE")
         ->required();
-    map->add_option("--origin", a->origin,
-                    "X Y: the window's top-left point, numbers as the triangle's (default: around the triangle)")
+    map->add_option(
+           "--origin", a->origin,
+           "X Y: the window's top-left point, numbers as the triangle's (default: around the triangle)")
         ->type_name("NUM")
         ->expected(2);
-    map->add_option("--step", a->step,
-                    "S: the distance between neighbouring points, each way, a positive number as the "
-                    "triangle's (default 1): point (i, j) of the window is X + i x S, Y + j x S, each rounded "
-                    "once to the nearest double, j growing downwards. 0x1p-53 draws the doubles around 0.5 "
-                    "one by one")
+    map->add_option(
+           "--step", a->step,
+           "S: the distance between neighbouring points, each way, a positive number as the "
+           "triangle's (default 1): point (i, j) of the window is X + i x S, Y + j x S, each rounded "
+           "once to the nearest double, j growing downwards. 0x1p-53 draws the doubles around 0.5 "
+           "one by one")
         ->type_name("NUM");
     map->add_option("--size", a->size,
                     "W H: the window's size in points (default: the triangle and a margin)")

@@ -3,9 +3,9 @@
 
 #include "Columns.h"
 #include "Command.h"
-#include "EnvironmentJson.h"
 #include "Drawing.h"
 #include "DrawingRuns.h"
+#include "EnvironmentJson.h"
 #include "OutputFile.h"
 #include "Progress.h"
 #include "drawing/Map.h"
@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <ostream>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
@@ -37,7 +37,10 @@ std::vector<Column<CountsRow>> CountsColumns()
         return [count, answer](const CountsRow& r) { return count(r.counts.answers[answer]); };
     };
     return {
-        {"method", "method", [](const CountsRow& r) { return Cell{std::string(r.method->name), std::string(r.method->name)}; }},
+        {"method", "method",
+         [](const CountsRow& r) {
+             return Cell{std::string(r.method->name), std::string(r.method->name)};
+         }},
         {"inside", "inside", answers(Answer::Inside)},
         {"outside", "outside", answers(Answer::Outside)},
         {"division by zero", "division_by_zero", answers(Answer::DivisionByZero)},

@@ -62,9 +62,9 @@ void RealMaps(const geometry::RealTriangle& t, analysis::MapOptions& m)
     try {
         window = RealWindowAround(t, m.step, "--triangle");
     } catch (const UsageError&) { // its remedies are map's options
-        throw UsageError("--triangle: the map around it would be more than " +
-                         std::to_string(analysis::kMaxPanelPixels) +
-                         " points each way at one pixel a point; choose a smaller triangle, or draw it with map");
+        throw UsageError(
+            "--triangle: the map around it would be more than " + std::to_string(analysis::kMaxPanelPixels) +
+            " points each way at one pixel a point; choose a smaller triangle, or draw it with map");
     }
     const std::int64_t longest = std::max(window.width, window.height);
     if (longest > analysis::kMaxPanelPixels)

@@ -21,8 +21,8 @@ namespace drawing {
 using analysis::Answer;
 using analysis::Boundary;
 using analysis::Input;
-using analysis::Method;
 using analysis::kAnswerKinds;
+using analysis::Method;
 
 namespace {
 
@@ -145,7 +145,8 @@ QPoint PixelOf(const MapLayout& layout, const MapOptions& o, std::size_t index, 
            QPoint(static_cast<int>((x - o.originX) * o.zoom), static_cast<int>((y - o.originY) * o.zoom));
 }
 
-QPoint PixelAt(const MapLayout& layout, const MapOptions& o, std::size_t index, std::int32_t i, std::int32_t j)
+QPoint PixelAt(const MapLayout& layout, const MapOptions& o, std::size_t index, std::int32_t i,
+               std::int32_t j)
 {
     return layout.panelOrigin[index] + QPoint(i * o.zoom, j * o.zoom);
 }
@@ -518,12 +519,12 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts
                      .arg(o.zoom));
     else
         drawText(QRect(kGap, layout.titleTop + 20, width - 2 * kGap, 20),
-             QStringLiteral("points (%1,%2) to (%3,%4), %5 pixel(s) a point")
-                 .arg(o.originX)
-                 .arg(o.originY)
-                 .arg(std::int64_t{o.originX} + o.width - 1)
-                 .arg(std::int64_t{o.originY} + o.height - 1)
-                 .arg(o.zoom));
+                 QStringLiteral("points (%1,%2) to (%3,%4), %5 pixel(s) a point")
+                     .arg(o.originX)
+                     .arg(o.originY)
+                     .arg(std::int64_t{o.originX} + o.width - 1)
+                     .arg(std::int64_t{o.originY} + o.height - 1)
+                     .arg(o.zoom));
 }
 
 // The legend: the colours, then a line per panel with its counts, where they meet the band.

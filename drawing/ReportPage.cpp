@@ -116,7 +116,8 @@ std::string MapSection(const analysis::MapOptions& o)
     const MapLayout layout = LayoutFor(o);
     std::ostringstream out;
     out << "<section id=\"maps\">\n<h2>Maps of " << Html(analysis::MapTriangleText(o)) << "</h2>\n"
-        << "<p>Each point of the window from " << Html(analysis::MapWindowText(o)) << ", " << o.zoom << " pixel" << (o.zoom == 1 ? "" : "s")
+        << "<p>Each point of the window from " << Html(analysis::MapWindowText(o)) << ", " << o.zoom
+        << " pixel" << (o.zoom == 1 ? "" : "s")
         << " a point each way, in the colour of what the method answers there; the exact boundary is drawn "
            "over them, and a red mark is an answer the exact one contradicts under the method's boundary "
            "rule.</p>\n<p class=\"legend\">";
@@ -176,7 +177,8 @@ std::string ReportPage(const ReportContent& c)
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<meta name=\"generator\" content=\"trilab-cli " << TRILAB_VERSION << "\">\n"
         << "<title>trilab report: " << Html(analysis::MapTriangleText(c.map)) << ", seed " << s.seed
-        << "</title>\n<style>\n" << kReportStyle << "</style>\n</head>\n<body>\n<main>\n"
+        << "</title>\n<style>\n"
+        << kReportStyle << "</style>\n</head>\n<body>\n<main>\n"
         << "<h1>trilab report</h1>\n"
         << "<p>Every method on " << s.classes.size() << " class" << (s.classes.size() == 1 ? "" : "es")
         << " of input: " << s.cases << " cases of " << analysis::kPointsPerCase << " points a class, seed "

@@ -65,12 +65,7 @@ const RealBenchCase kRealBenchCases[] = {
      "0.9 is read as 0.90000000000000002220446049250313080847263336181640625 (0x1.ccccccccccccdp-1)",
      "(input rounding: float moves the point from outside to inside)",
      "outside"},
-    {"hex_floats_float_holds",
-     {"0", "0", "1", "0", "0", "0x1p0"},
-     {"0x1p-2", "0x1p-2"},
-     "",
-     "",
-     "inside"},
+    {"hex_floats_float_holds", {"0", "0", "1", "0", "0", "0x1p0"}, {"0x1p-2", "0x1p-2"}, "", "", "inside"},
     {"near_overflow_is_reported_not_a_crash",
      {"0", "0", "1e300", "0", "0", "1e300"},
      {"1e299", "1e299"},
@@ -84,8 +79,9 @@ class RealBench : public testing::TestWithParam<RealBenchCase> {};
 TEST_P(RealBench, TableShowsTheDoublesAndTheFloatRounding)
 {
     const RealBenchCase& c = GetParam();
-    std::vector<std::string> args{"bench", "--checks", "500", "--repetitions", "2", "--methods",
-                                  "area,lines,exact,double", "--triangle"};
+    std::vector<std::string> args{
+        "bench",     "--checks", "500", "--repetitions", "2", "--methods", "area,lines,exact,double",
+        "--triangle"};
     args.insert(args.end(), c.triangle.begin(), c.triangle.end());
     args.push_back("--point");
     args.insert(args.end(), c.point.begin(), c.point.end());
@@ -107,15 +103,19 @@ TEST_P(RealBench, TableShowsTheDoublesAndTheFloatRounding)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RealBench, testing::ValuesIn(kRealBenchCases),
-                         [](const testing::TestParamInfo<RealBenchCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<RealBenchCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // JSON and CSV say the same: the doubles in hex, each row's input rounding, and in CSV a column
 // that only runs of doubles have.
 TEST(RealBenchFormats, JsonAndCsvCarryTheDoublesAndTheRounding)
 {
-    const std::vector<std::string> common{"bench", "--checks", "500", "--repetitions", "2", "--methods",
-                                          "area,exact", "--triangle", "0", "0", "1", "0", "0", "1",
-                                          "--point", "0.1", "0.9"};
+    const std::vector<std::string> common{"bench", "--checks",  "500",        "--repetitions",
+                                          "2",     "--methods", "area,exact", "--triangle",
+                                          "0",     "0",         "1",          "0",
+                                          "0",     "1",         "--point",    "0.1",
+                                          "0.9"};
     std::vector<std::string> json = common, csv = common;
     json.insert(json.end(), {"--format", "json"});
     csv.insert(csv.end(), {"--format", "csv"});
@@ -129,7 +129,8 @@ TEST(RealBenchFormats, JsonAndCsvCarryTheDoublesAndTheRounding)
     ASSERT_EQ(area["method"], "area");
     EXPECT_EQ(area["input_rounding"]["points"], 1);
     EXPECT_EQ(area["verdict"], "inside");
-    EXPECT_FALSE(parsed["methods"][2].contains("input_rounding")) << parsed["methods"][2]; // exact, after loop
+    EXPECT_FALSE(parsed["methods"][2].contains("input_rounding"))
+        << parsed["methods"][2]; // exact, after loop
 
     std::istringstream lines(c.out);
     std::string header, first;
@@ -143,9 +144,26 @@ TEST(RealBenchFormats, JsonAndCsvCarryTheDoublesAndTheRounding)
 // of inside is what it says at those very points.
 TEST(RealBenchFormats, RandomPointsFillTheRealBoxAndTheCountsAreTheMethodsAnswers)
 {
-    const CliRun run = Cli({"bench", "--checks", "200", "--repetitions", "2", "--methods", "area,exact,double",
-                            "--triangle", "0.25", "0.5", "3.75", "0.125", "1.5", "2.875", "--random-points",
-                            "60", "--seed", "9", "--format", "json"});
+    const CliRun run = Cli({"bench",
+                            "--checks",
+                            "200",
+                            "--repetitions",
+                            "2",
+                            "--methods",
+                            "area,exact,double",
+                            "--triangle",
+                            "0.25",
+                            "0.5",
+                            "3.75",
+                            "0.125",
+                            "1.5",
+                            "2.875",
+                            "--random-points",
+                            "60",
+                            "--seed",
+                            "9",
+                            "--format",
+                            "json"});
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json j = nlohmann::json::parse(run.out);
     const geometry::RealTriangle t{0.25, 0.5, 3.75, 0.125, 1.5, 2.875};
@@ -205,9 +223,10 @@ TEST_P(RealMapWindows, CountsEqualADirectCountAtTheSamePoints)
     std::vector<std::string> args{"map"};
     for (const double v : c.triangle)
         args.push_back(analysis::ShortestDecimal(v));
-    args.insert(args.end(), {"--origin", analysis::ShortestDecimal(c.originX), analysis::ShortestDecimal(c.originY),
-                             "--step", geometry::HexFloat(c.step), "--size", "64", "48", "--zoom", "4", "--methods",
-                             "area,lines,exact,double,boost-covered-by", "--format", "json", "-o", file});
+    args.insert(args.end(),
+                {"--origin", analysis::ShortestDecimal(c.originX), analysis::ShortestDecimal(c.originY),
+                 "--step", geometry::HexFloat(c.step), "--size", "64", "48", "--zoom", "4", "--methods",
+                 "area,lines,exact,double,boost-covered-by", "--format", "json", "-o", file});
     const CliRun run = Cli(args);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -244,14 +263,16 @@ TEST_P(RealMapWindows, CountsEqualADirectCountAtTheSamePoints)
                 if (method.family == analysis::Family::Exact) {
                     // The centre of the point's block: inside the boundary's frame.
                     const QColor shown(image.pixel(drawing::PixelAt(layout, o, m, ix, jy) + QPoint(2, 2)));
-                    ASSERT_EQ(shown, exact.InClosedTriangle() ? drawing::colors::kInside : drawing::colors::kOutside)
+                    ASSERT_EQ(shown,
+                              exact.InClosedTriangle() ? drawing::colors::kInside : drawing::colors::kOutside)
                         << ix << "," << jy;
                 }
             }
         const nlohmann::json& row = j["methods"][m];
         using analysis::Answer;
         EXPECT_EQ(row["method"], methods[m]);
-        EXPECT_EQ(row["inside"].get<std::int64_t>(), answers[static_cast<std::size_t>(Answer::Inside)]) << methods[m];
+        EXPECT_EQ(row["inside"].get<std::int64_t>(), answers[static_cast<std::size_t>(Answer::Inside)])
+            << methods[m];
         EXPECT_EQ(row["outside"].get<std::int64_t>(), answers[static_cast<std::size_t>(Answer::Outside)])
             << methods[m];
         EXPECT_EQ(row["division_by_zero"].get<std::int64_t>(),
@@ -264,7 +285,8 @@ TEST_P(RealMapWindows, CountsEqualADirectCountAtTheSamePoints)
         EXPECT_EQ(row["points"].get<std::int64_t>(), 64 * 48) << methods[m];
         if (methods[m] == "exact") {
             EXPECT_EQ(disagrees, 0);
-            EXPECT_GT(answers[static_cast<std::size_t>(Answer::Inside)], 0) << "the window shows the triangle";
+            EXPECT_GT(answers[static_cast<std::size_t>(Answer::Inside)], 0)
+                << "the window shows the triangle";
             EXPECT_GT(answers[static_cast<std::size_t>(Answer::Outside)], 0) << "and its edge";
         }
         if (methods[m] == "double") {
@@ -274,15 +296,18 @@ TEST_P(RealMapWindows, CountsEqualADirectCountAtTheSamePoints)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RealMapWindows, testing::ValuesIn(kRealWindows),
-                         [](const testing::TestParamInfo<RealWindowCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<RealWindowCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // The counts on standard output, in each format, are the legend's; the table keeps map's line
 // on the picture first, as it always was.
 TEST_F(RealMap, LegendCountsOnStandardOutputInEachFormat)
 {
     const std::string file = File("m.png");
-    const std::vector<std::string> common{"map",    "10",     "10",     "200", "10",   "100", "150", "--origin",
-                                          "0",      "0",      "--size", "220", "160",  "--zoom", "2", "-o", file};
+    const std::vector<std::string> common{"map", "10",       "10", "200", "10",     "100",
+                                          "150", "--origin", "0",  "0",   "--size", "220",
+                                          "160", "--zoom",   "2",  "-o",  file};
     analysis::MapOptions o;
     o.methods = analysis::TheFourTests();
     o.triangle = {10, 10, 200, 10, 100, 150};
@@ -311,7 +336,9 @@ TEST_F(RealMap, LegendCountsOnStandardOutputInEachFormat)
 
     std::istringstream csvLines(c.out);
     std::getline(csvLines, line);
-    EXPECT_EQ(line, "method,inside,outside,division_by_zero,invalid_operation,library_error,disagrees,points,boundary");
+    EXPECT_EQ(
+        line,
+        "method,inside,outside,division_by_zero,invalid_operation,library_error,disagrees,points,boundary");
     const nlohmann::json parsed = nlohmann::json::parse(j.out);
     ASSERT_EQ(parsed["methods"].size(), 4u);
     EXPECT_EQ(parsed["step"], 1);
@@ -347,8 +374,8 @@ TEST_F(RealMap, LegendCountsOnStandardOutputInEachFormat)
 TEST_F(RealMap, StepOneWithIntegersIsTheIntegerMap)
 {
     const std::string a = File("a.png"), b = File("b.png");
-    const CliRun plain = Cli({"map", "10", "10", "200", "50", "60", "180", "--origin", "0", "0", "--size", "50",
-                              "40", "-o", a});
+    const CliRun plain = Cli(
+        {"map", "10", "10", "200", "50", "60", "180", "--origin", "0", "0", "--size", "50", "40", "-o", a});
     const CliRun stepped = Cli({"map", "10", "10", "200", "50", "60", "180", "--origin", "0", "0", "--size",
                                 "50", "40", "--step", "1.0", "-o", b});
     ASSERT_EQ(plain.status, 0) << plain.err;
