@@ -5,8 +5,11 @@
 #include "Random64.h"
 #include "measurement/FormModel.h"
 
+#include "geometry/ExactDouble.h"
+
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace analysis {
 
@@ -66,12 +69,52 @@ void TimeMovingChecksOf(Check check, const geometry::IntTriangle& t, const std::
     }
 }
 
+// The loops for doubles: each check passes the eight doubles afresh as the check's users would,
+// the four tests (and the loop row) float(x) of each, the others the doubles themselves.
+template <typename Coordinate>
+Coordinate Passed(double value)
+{
+    if constexpr (std::is_same_v<Coordinate, float>)
+        return AsFloat(value);
+    else
+        return value;
+}
+
+template <typename Coordinate, typename Check>
+void TimeRealChecksOf(Check check, const geometry::RealTriangle& t, RealPoint p, std::int32_t n)
+{
+    std::array<double, 8> args{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
+    for (std::int32_t i = 0; i < n; ++i) {
+        asm volatile("" : "+m"(args), "+r"(check));
+        auto c = [&](std::size_t k) { return Passed<Coordinate>(args[k]); };
+        const bool verdict = check(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
+        asm volatile("" : : "r"(verdict));
+    }
+}
+
+template <typename Coordinate, typename Check>
+void TimeMovingRealChecksOf(Check check, const geometry::RealTriangle& t,
+                            const std::vector<RealPoint>& points)
+{
+    for (const RealPoint& p : points) {
+        std::array<double, 8> args{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
+        asm volatile("" : "+m"(args), "+r"(check));
+        auto c = [&](std::size_t k) { return Passed<Coordinate>(args[k]); };
+        const bool verdict = check(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
+        asm volatile("" : : "r"(verdict));
+    }
+}
+
+// The exact answer's check for doubles (its table entry decides for integers).
+constexpr DoubleCheck kExactForDoubles = &geometry::InClosedTriangle;
+
+template <typename Point>
 struct TimedRow {
     const Method* method; // nullptr: the loop
-    const std::vector<IntPoint>* points;
+    const std::vector<Point>* points;
 };
 
-void TimeChunk(const TimedRow& row, const geometry::IntTriangle& t, IntPoint p, std::int32_t n)
+void TimeChunk(const TimedRow<IntPoint>& row, const geometry::IntTriangle& t, IntPoint p, std::int32_t n)
 {
     const measurement::TickCounter noTicks = [] { return 0u; }; // timed by the caller, finer
     if (!row.method) {
@@ -85,7 +128,22 @@ void TimeChunk(const TimedRow& row, const geometry::IntTriangle& t, IntPoint p, 
                row.method->check);
 }
 
-void TimeMovingChunk(const TimedRow& row, const geometry::IntTriangle& t, const std::vector<IntPoint>& points)
+void TimeChunk(const TimedRow<RealPoint>& row, const geometry::RealTriangle& t, RealPoint p, std::int32_t n)
+{
+    if (!row.method) {
+        TimeRealChecksOf<float>(&DoesNothing, t, p, n);
+        return;
+    }
+    std::visit(Overloaded{[&](const TestChecks& test) { TimeRealChecksOf<float>(test.check, t, p, n); },
+                          [&](DoubleCheck check) { TimeRealChecksOf<double>(check, t, p, n); },
+                          [&](IntegerCheck) { // the exact answer, for the doubles themselves
+                              TimeRealChecksOf<double>(kExactForDoubles, t, p, n);
+                          }},
+               row.method->check);
+}
+
+void TimeMovingChunk(const TimedRow<IntPoint>& row, const geometry::IntTriangle& t,
+                     const std::vector<IntPoint>& points)
 {
     if (!row.method) {
         TimeMovingChecksOf<float>(&DoesNothing, t, points);
@@ -97,24 +155,39 @@ void TimeMovingChunk(const TimedRow& row, const geometry::IntTriangle& t, const 
         row.method->check);
 }
 
+void TimeMovingChunk(const TimedRow<RealPoint>& row, const geometry::RealTriangle& t,
+                     const std::vector<RealPoint>& points)
+{
+    if (!row.method) {
+        TimeMovingRealChecksOf<float>(&DoesNothing, t, points);
+        return;
+    }
+    std::visit(
+        Overloaded{[&](const TestChecks& test) { TimeMovingRealChecksOf<float>(test.check, t, points); },
+                   [&](DoubleCheck check) { TimeMovingRealChecksOf<double>(check, t, points); },
+                   [&](IntegerCheck) { TimeMovingRealChecksOf<double>(kExactForDoubles, t, points); }},
+        row.method->check);
+}
+
 // One sample of every row with a new point at every check: `checks` checks, chunk by chunk,
 // the rows in turn. Each check of a chunk is at a point drawn at random, the same draws for
 // every row, and no chunk repeats another's, so that no branch predictor can learn the walk;
 // a row's figure is its median chunk.
-std::vector<Sample> TimeMovingRound(const std::vector<TimedRow>& rows, const geometry::IntTriangle& triangle,
+template <typename Triangle, typename Point>
+std::vector<Sample> TimeMovingRound(const std::vector<TimedRow<Point>>& rows, const Triangle& triangle,
                                     std::int32_t checks, Random64& random)
 {
     std::vector<Sample> samples(rows.size());
     std::vector<std::vector<double>> chunks(rows.size());
     std::vector<std::uint64_t> order;
-    std::vector<IntPoint> walk;
+    std::vector<Point> walk;
     for (std::int32_t done = 0; done < checks;) {
         const std::int32_t n = std::min(kChunkChecks, checks - done);
         order.resize(static_cast<std::size_t>(n));
         for (std::uint64_t& draw : order)
             draw = random.Next();
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            const std::vector<IntPoint>& points = *rows[r].points;
+            const std::vector<Point>& points = *rows[r].points;
             walk.clear();
             for (const std::uint64_t draw : order)
                 walk.push_back(points[draw % points.size()]);
@@ -136,7 +209,8 @@ std::vector<Sample> TimeMovingRound(const std::vector<TimedRow>& rows, const geo
 
 // One sample of every row: `checks` checks at each of its points, chunk by chunk, the rows
 // in turn. A row's figure is, per point, the median chunk, then the mean over its points.
-std::vector<Sample> TimeRound(const std::vector<TimedRow>& rows, const geometry::IntTriangle& triangle,
+template <typename Triangle, typename Point>
+std::vector<Sample> TimeRound(const std::vector<TimedRow<Point>>& rows, const Triangle& triangle,
                               std::int32_t checks)
 {
     std::vector<Sample> samples(rows.size());
@@ -163,6 +237,104 @@ std::vector<Sample> TimeRound(const std::vector<TimedRow>& rows, const geometry:
         samples[r].wallNs = samples[r].wallTotalNs / (static_cast<double>(checks) * points);
     }
     return samples;
+}
+
+// What a method says at a point, for the pre-pass that finds the points it can be timed at.
+Answer AskAt(const Method& m, const geometry::IntTriangle& t, IntPoint p)
+{
+    return Ask(m, t, p);
+}
+Answer AskAt(const Method& m, const geometry::RealTriangle& t, RealPoint p)
+{
+    return AskReal(m, t, p.x, p.y);
+}
+
+// Where float(x) of the coordinates puts the point in another exact region than the doubles'
+// own: the four tests answer for another point. Empty where it does not.
+std::string FloatMove(const geometry::RealTriangle& t, RealPoint p)
+{
+    std::array<double, 8> rounded{};
+    const std::array<double, 8> values{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
+    bool overflows = false;
+    for (std::size_t i = 0; i < 8; ++i) {
+        rounded[i] = static_cast<double>(AsFloat(values[i]));
+        overflows = overflows || std::isinf(rounded[i]);
+    }
+    if (overflows)
+        return "float overflows a coordinate to infinity";
+    const geometry::Region from = geometry::ClassifyExactly(t, p.x, p.y).region;
+    const geometry::Region to =
+        geometry::ClassifyExactly({rounded[0], rounded[1], rounded[2], rounded[3], rounded[4], rounded[5]},
+                                  rounded[6], rounded[7])
+            .region;
+    if (from == to)
+        return {};
+    return "float moves the point from " + std::string(geometry::Describe(from)) + " to " +
+           std::string(geometry::Describe(to));
+}
+
+// The rows timed over one kind of coordinates: which points each method answers at, then the
+// warm-up and the rounds.
+template <typename Triangle, typename Point>
+void TimeRows(const BenchOptions& options, const Triangle& triangle, const std::vector<Point>& points,
+              BenchResult& result, std::vector<std::vector<Sample>>& samples, const BenchProgress& progress)
+{
+    const std::size_t rowCount = result.rows.size();
+    // For each row, the points where its method answers without error: only those are timed.
+    std::vector<std::vector<Point>> timed(rowCount);
+    std::vector<std::string> moves; // for coordinates of doubles, the float move at each point
+    if constexpr (std::is_same_v<Point, RealPoint>)
+        for (const Point& p : points)
+            moves.push_back(FloatMove(triangle, p));
+    for (std::size_t row = 0; row < rowCount; ++row) {
+        BenchRow& r = result.rows[row];
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Point& p = points[i];
+            const Answer answer = r.method ? AskAt(*r.method, triangle, p) : Answer::Outside;
+            if (IsError(answer)) {
+                if (r.errorPoints++ == 0)
+                    r.error = Describe(answer);
+                continue;
+            }
+            r.insideCount += answer == Answer::Inside;
+            if (r.method && r.method->input == Input::Float && !moves.empty() && !moves[i].empty() &&
+                r.roundedPoints++ == 0)
+                r.rounding = moves[i];
+            timed[row].push_back(p);
+        }
+        r.timedPoints = static_cast<std::int64_t>(timed[row].size());
+    }
+
+    std::vector<TimedRow<Point>> timedRows;
+    std::vector<std::size_t> rowOf; // the result row of each timed row
+    for (std::size_t row = 0; row < rowCount; ++row)
+        if (!timed[row].empty()) {
+            timedRows.push_back({result.rows[row].method, &timed[row]});
+            rowOf.push_back(row);
+        }
+
+    double cpuTotal = 0, wallTotal = 0;
+    Random64 walks(kWalkSeed);
+    auto timeRound = [&](std::int32_t checks) {
+        return options.movingPoint ? TimeMovingRound(timedRows, triangle, checks, walks)
+                                   : TimeRound(timedRows, triangle, checks);
+    };
+    timeRound(std::max(options.checks / 10, 1)); // warm-up
+    if (progress)
+        progress(1);
+    // What the tests' x87 arithmetic runs under here, in this thread, is what their times mean.
+    result.x87ControlWord = ReadX87ControlWord();
+    for (std::int32_t round = 0; round < options.repetitions; ++round) {
+        const std::vector<Sample> taken = timeRound(options.checks);
+        for (std::size_t r = 0; r < timedRows.size(); ++r) {
+            samples[rowOf[r]].push_back(taken[r]);
+            cpuTotal += taken[r].cpuTotalNs;
+            wallTotal += taken[r].wallTotalNs;
+        }
+        if (progress)
+            progress(round + 2);
+    }
+    result.cpuShare = wallTotal > 0 ? cpuTotal / wallTotal : 1;
 }
 
 } // namespace
@@ -217,54 +389,11 @@ BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
         std::find_if(result.rows.begin(), result.rows.end(), [](const BenchRow& r) { return !r.method; }) -
         result.rows.begin());
 
-    // For each row, the points where its method answers without error: only those are timed.
-    std::vector<std::vector<IntPoint>> timed(rowCount);
-    for (std::size_t row = 0; row < rowCount; ++row) {
-        BenchRow& r = result.rows[row];
-        for (const IntPoint& p : options.points) {
-            const Answer answer = r.method ? Ask(*r.method, options.triangle, p) : Answer::Outside;
-            if (IsError(answer)) {
-                if (r.errorPoints++ == 0)
-                    r.error = Describe(answer);
-                continue;
-            }
-            r.insideCount += answer == Answer::Inside;
-            timed[row].push_back(p);
-        }
-        r.timedPoints = static_cast<std::int64_t>(timed[row].size());
-    }
-
-    std::vector<TimedRow> timedRows;
-    std::vector<std::size_t> rowOf; // the result row of each timed row
-    for (std::size_t row = 0; row < rowCount; ++row)
-        if (!timed[row].empty()) {
-            timedRows.push_back({result.rows[row].method, &timed[row]});
-            rowOf.push_back(row);
-        }
-
     std::vector<std::vector<Sample>> samples(rowCount);
-    double cpuTotal = 0, wallTotal = 0;
-    Random64 walks(kWalkSeed);
-    auto timeRound = [&](std::int32_t checks) {
-        return options.movingPoint ? TimeMovingRound(timedRows, options.triangle, checks, walks)
-                                   : TimeRound(timedRows, options.triangle, checks);
-    };
-    timeRound(std::max(options.checks / 10, 1)); // warm-up
-    if (progress)
-        progress(1);
-    // What the tests' x87 arithmetic runs under here, in this thread, is what their times mean.
-    result.x87ControlWord = ReadX87ControlWord();
-    for (std::int32_t round = 0; round < options.repetitions; ++round) {
-        const std::vector<Sample> taken = timeRound(options.checks);
-        for (std::size_t r = 0; r < timedRows.size(); ++r) {
-            samples[rowOf[r]].push_back(taken[r]);
-            cpuTotal += taken[r].cpuTotalNs;
-            wallTotal += taken[r].wallTotalNs;
-        }
-        if (progress)
-            progress(round + 2);
-    }
-    result.cpuShare = wallTotal > 0 ? cpuTotal / wallTotal : 1;
+    if (options.real)
+        TimeRows(options, options.realTriangle, options.realPoints, result, samples, progress);
+    else
+        TimeRows(options, options.triangle, options.points, result, samples, progress);
 
     for (std::size_t row = 0; row < rowCount; ++row) {
         const std::vector<Sample>& own = samples[row];

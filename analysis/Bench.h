@@ -29,6 +29,13 @@ struct BenchOptions {
     // predictor learns. true: a new point at every check, the points in a new order for every
     // chunk, so that nothing is learnt but the points' mix; a sample is then `checks` checks.
     bool movingPoint = false;
+    // Coordinates that are not all 32-bit integers: the triangle and the points as doubles, in
+    // place of `triangle` and `points`. Each method then gets them as its users pass them: the
+    // four tests float(x) of each (the loop row's conversions too), the peers and `double` the
+    // doubles, and `exact` the doubles, decided by the exact method for doubles.
+    bool real = false;
+    geometry::RealTriangle realTriangle{};
+    std::vector<RealPoint> realPoints; // at least one, where `real`
 };
 
 /// Median, extremes and a 95% confidence interval of the median, from order statistics.
@@ -44,6 +51,11 @@ struct BenchRow {
     std::int64_t errorPoints = 0;   // points where it raised one: those are not timed
     std::int64_t insideCount = 0;   // points the test calls inside
     std::int64_t timedPoints = 0;   // points it answered for; none means nothing was timed
+    // Of a float method's points where it answered, those that float(x) of the coordinates moves
+    // to another exact region than the doubles' own: its answer there is for another point.
+    // Always 0 for integer coordinates, which float holds or the window rounds alike.
+    std::int64_t roundedPoints = 0;
+    std::string rounding;           // the first such move: "float moves the point from outside to inside"
     std::vector<double> cpuSamples; // thread CPU time per check, one a round, in round order
     Summary cpuNs;                  // thread CPU time per check
     Summary wallNs;                 // wall-clock time per check

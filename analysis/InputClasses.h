@@ -27,13 +27,6 @@ struct Case {
     friend bool operator==(const Case&, const Case&) = default;
 };
 
-/// A point of doubles, every coordinate finite.
-struct RealPoint {
-    double x = 0, y = 0;
-
-    friend bool operator==(const RealPoint&, const RealPoint&) = default;
-};
-
 /// A case of doubles: what real data gives, where the integers of the window are a special case.
 struct RealCase {
     geometry::RealTriangle triangle{};

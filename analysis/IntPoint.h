@@ -11,4 +11,11 @@ struct IntPoint {
     friend bool operator==(const IntPoint&, const IntPoint&) = default;
 };
 
+/// A point of doubles.
+struct RealPoint {
+    double x = 0, y = 0;
+
+    friend bool operator==(const RealPoint&, const RealPoint&) = default;
+};
+
 } // namespace analysis

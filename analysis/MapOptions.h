@@ -1,11 +1,13 @@
 #pragma once
 
-// What a map covers: a window of the integer plane, its zoom and its methods. Drawing it is
-// the drawing library's; the options are checked by the command line, which draws nothing.
+// What a map covers: a window of points, its zoom and its methods. Drawing it is the drawing
+// library's; the options are checked by the command line, which draws nothing.
 
 #include "Methods.h"
 
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace analysis {
@@ -17,9 +19,50 @@ struct MapOptions {
     std::int32_t zoom = 1;                 // pixels per point, each way
     int threads = 0;                       // 0: every core
     std::vector<const Method*> methods;    // a panel each, in this order
+
+    // A window of doubles, for a triangle, an origin or a step that the integer plane cannot
+    // hold: point (i, j) of the window is RealX(i), RealY(j), and each method gets it as its
+    // users pass it (AskReal). `triangle`, `originX` and `originY` are then unused.
+    bool real = false;
+    geometry::RealTriangle realTriangle{};
+    double realOriginX = 0, realOriginY = 0;
+    double step = 1; // the distance between neighbouring points, each way
+
+    /// originX + i x step, rounded once to the nearest double (i is exact in a double).
+    double RealX(std::int64_t i) const { return std::fma(static_cast<double>(i), step, realOriginX); }
+    double RealY(std::int64_t j) const { return std::fma(static_cast<double>(j), step, realOriginY); }
 };
 
 /// Sizes are at most this many pixels a panel, each way.
 inline constexpr int kMaxPanelPixels = 4096;
+
+/// The map's triangle: "A(10,10) B(200,50) C(60,180)", or its doubles as ShortestDecimal writes them.
+inline std::string MapTriangleText(const MapOptions& o)
+{
+    return o.real ? TriangleText(o.realTriangle) : TriangleText(o.triangle);
+}
+
+/// The window's first and last points: "(0,0) to (209,189)", and for doubles the step after them:
+/// "(0.5,0.5) to (0.5000000000000283,0.5000000000000283), step 1.1102230246251565e-16".
+inline std::string MapWindowText(const MapOptions& o)
+{
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "(" + text chains here.
+    std::string text;
+    auto point = [&text](const std::string& x, const std::string& y) {
+        text.append(1, '(').append(x).append(1, ',').append(y).append(1, ')');
+    };
+    if (!o.real) {
+        point(std::to_string(o.originX), std::to_string(o.originY));
+        text.append(" to ");
+        point(std::to_string(std::int64_t{o.originX} + o.width - 1),
+              std::to_string(std::int64_t{o.originY} + o.height - 1));
+        return text;
+    }
+    point(ShortestDecimal(o.RealX(0)), ShortestDecimal(o.RealY(0)));
+    text.append(" to ");
+    point(ShortestDecimal(o.RealX(o.width - 1)), ShortestDecimal(o.RealY(o.height - 1)));
+    text.append(", step ").append(ShortestDecimal(o.step));
+    return text;
+}
 
 } // namespace analysis

@@ -3,8 +3,11 @@
 #include "measurement/Texts.h"
 #include "peers/Peers.h"
 
+#include "geometry/RealNumbers.h"
+
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -176,6 +179,20 @@ std::string TriangleText(const geometry::IntTriangle& t)
 {
     return "A(" + std::to_string(t[0]) + "," + std::to_string(t[1]) + ") B(" + std::to_string(t[2]) + "," +
            std::to_string(t[3]) + ") C(" + std::to_string(t[4]) + "," + std::to_string(t[5]) + ")";
+}
+
+std::string ShortestDecimal(double value)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? std::string(buffer, end) : geometry::HexFloat(value);
+}
+
+std::string TriangleText(const geometry::RealTriangle& t)
+{
+    const auto s = [](double v) { return ShortestDecimal(v); };
+    return "A(" + s(t[0]) + "," + s(t[1]) + ") B(" + s(t[2]) + "," + s(t[3]) + ") C(" + s(t[4]) + "," +
+           s(t[5]) + ")";
 }
 
 Answer Ask(const Method& m, const geometry::IntTriangle& t, IntPoint p, std::string* libraryMessage)

@@ -9,6 +9,8 @@
 #include "geometry/ExactDouble.h"
 #include "geometry/PointInTri.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -150,6 +152,7 @@ inline float AsFloat(double value)
     // undefined, and costs one instruction in a timed loop.
     return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(value)));
 }
+
 /// What the method says at a point of doubles, each input as its users pass it: the four tests
 /// get float(x) of each coordinate, the peers and `double` the doubles, and the exact answer is
 /// decided for the doubles. As Ask, an error is an answer, never a throw.
@@ -158,6 +161,12 @@ Answer AskReal(const Method& method, const geometry::RealTriangle& triangle, dou
 
 /// "A(x1,y1) B(x2,y2) C(x3,y3)"
 std::string TriangleText(const geometry::IntTriangle& triangle);
+
+/// The same for doubles, each as ShortestDecimal writes it.
+std::string TriangleText(const geometry::RealTriangle& triangle);
+
+/// The shortest decimal that reads back as the same double: "0.1", "1e-310", "5".
+std::string ShortestDecimal(double value);
 
 /// Whether an answer is right for the exact class under the method's boundary rule; an error
 /// is never right.

@@ -1,17 +1,20 @@
 // trilab-cli bench: the window's timed loop for each method, in nanoseconds of CPU time per check.
 
 #include "Command.h"
-#include "Progress.h"
 #include "CompareRuns.h"
 #include "EnvironmentJson.h"
+#include "Progress.h"
 #include "SavedRuns.h"
 #include "analysis/Bench.h"
+#include "geometry/RealNumbers.h"
 #include "measurement/RunTimeLib.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iomanip>
 #include <memory>
 #include <optional>
@@ -63,7 +66,17 @@ std::string Verdict(const BenchRow& row)
     return "inside at " + std::to_string(row.insideCount) + " of " + std::to_string(row.timedPoints);
 }
 
-analysis::BenchOptions Options(const BenchArgs& a)
+// A number of the real box [low, high], drawn uniformly from 53 random bits: finite wherever the
+// ends are, even where high - low would overflow.
+double Between(double low, double high, measurement::Random& random)
+{
+    const double hi = random.Below(1 << 26), lo = random.Below(1 << 27);
+    const double u = std::ldexp(hi, -26) + std::ldexp(lo, -53); // in [0, 1)
+    return std::clamp(low * (1 - u) + high * u, low, high);
+}
+
+// `readAs`: the lines that show each number not read exactly as the double it became.
+analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr)
 {
     analysis::BenchOptions options;
     options.methods = MethodList(a.methods);
@@ -86,21 +99,61 @@ analysis::BenchOptions Options(const BenchArgs& a)
         a.seed.empty()
             ? static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())
             : Seed(a.seed, "--seed"));
-    if (!a.triangle.empty()) {
-        options.triangle = Coordinates<6>(a.triangle, "--triangle");
+    // Integers run exactly as they always have; a number that is not one makes the run real.
+    std::optional<RealCoordinates<6>> triangle;
+    std::optional<RealCoordinates<2>> point;
+    if (!a.triangle.empty())
+        triangle = ReadCoordinates<6>(a.triangle, "--triangle", kTriangleNames);
+    if (!a.point.empty())
+        point = ReadCoordinates<2>(a.point, "--point", {"PX", "PY"});
+    options.real = (triangle && !triangle->integers) || (point && !point->integers);
+    if (readAs) {
+        std::vector<std::string> texts;
+        std::vector<RealCoordinate> read;
+        if (triangle) {
+            texts.insert(texts.end(), a.triangle.begin(), a.triangle.end());
+            read.insert(read.end(), triangle->read.begin(), triangle->read.end());
+        }
+        if (point) {
+            texts.insert(texts.end(), a.point.begin(), a.point.end());
+            read.insert(read.end(), point->read.begin(), point->read.end());
+        }
+        *readAs = ReadAsLines(texts, read);
+    }
+
+    if (triangle) {
+        options.triangle = triangle->Integers();
+        options.realTriangle = triangle->Values();
     } else {
         for (std::size_t i = 0; i < 6; ++i)
             options.triangle[i] = random.Below(i % 2 ? kAreaHeight : kAreaWidth);
+        for (std::size_t i = 0; i < 6; ++i)
+            options.realTriangle[i] = options.triangle[i];
     }
-    if (!a.point.empty()) {
-        const auto p = Coordinates<2>(a.point, "--point");
-        options.points.push_back({p[0], p[1]});
+    if (point) {
+        options.points.push_back({point->Integers()[0], point->Integers()[1]});
+        options.realPoints.push_back({point->read[0].value, point->read[1].value});
+    } else if (triangle && !triangle->integers) {
+        // A real triangle's points are drawn in its bounding box, as doubles.
+        const geometry::RealTriangle& t = options.realTriangle;
+        const double minX = std::min({t[0], t[2], t[4]}), maxX = std::max({t[0], t[2], t[4]});
+        const double minY = std::min({t[1], t[3], t[5]}), maxY = std::max({t[1], t[3], t[5]});
+        for (std::int64_t i = 0; i < randomPoints; ++i) {
+            const double x = Between(minX, maxX, random);
+            options.realPoints.push_back({x, Between(minY, maxY, random)});
+        }
     } else {
         for (std::int64_t i = 0; i < randomPoints; ++i) {
             const std::int32_t x = random.Below(kAreaWidth);
             options.points.push_back({x, random.Below(kAreaHeight)});
+            options.realPoints.push_back(
+                {static_cast<double>(x), static_cast<double>(options.points.back().y)});
         }
     }
+    if (!options.real)
+        options.realPoints.clear();
+    else
+        options.points.clear();
     return options;
 }
 
@@ -117,10 +170,24 @@ nlohmann::json BenchJson(const analysis::BenchOptions& options, const analysis::
                          const analysis::Environment& environment, const std::vector<std::string>& warnings)
 {
     nlohmann::json j;
-    j["triangle"] = options.triangle;
-    j["points"] = nlohmann::json::array();
-    for (const analysis::IntPoint& p : options.points)
-        j["points"].push_back({p.x, p.y});
+    if (options.real) {
+        j["triangle"] = options.realTriangle;
+        j["points"] = nlohmann::json::array();
+        for (const analysis::RealPoint& p : options.realPoints)
+            j["points"].push_back({p.x, p.y});
+        // The doubles themselves, which a decimal can only approximate.
+        j["triangle_hex"] = nlohmann::json::array();
+        for (const double c : options.realTriangle)
+            j["triangle_hex"].push_back(geometry::HexFloat(c));
+        j["points_hex"] = nlohmann::json::array();
+        for (const analysis::RealPoint& p : options.realPoints)
+            j["points_hex"].push_back({geometry::HexFloat(p.x), geometry::HexFloat(p.y)});
+    } else {
+        j["triangle"] = options.triangle;
+        j["points"] = nlohmann::json::array();
+        for (const analysis::IntPoint& p : options.points)
+            j["points"].push_back({p.x, p.y});
+    }
     j["checks"] = options.checks;
     j["moving_point"] = options.movingPoint;
     j["repetitions"] = options.repetitions;
@@ -135,6 +202,8 @@ nlohmann::json BenchJson(const analysis::BenchOptions& options, const analysis::
             t["boundary"] = analysis::Describe(r.method->boundary);
         if (!r.error.empty())
             t["error"] = {{"message", r.error}, {"points", r.errorPoints}};
+        if (r.roundedPoints > 0)
+            t["input_rounding"] = {{"points", r.roundedPoints}, {"first", r.rounding}};
         if (r.timedPoints > 0) {
             t["verdict"] = Verdict(r);
             t["inside"] = r.insideCount;
@@ -151,10 +220,12 @@ nlohmann::json BenchJson(const analysis::BenchOptions& options, const analysis::
     return j;
 }
 
-void WriteCsv(const analysis::BenchResult& result, std::ostream& out)
+// With doubles, a last column counts the points float(x) moved (input rounding).
+void WriteCsv(const analysis::BenchOptions& options, const analysis::BenchResult& result, std::ostream& out)
 {
     out << "method,boundary,verdict,median_ns,min_ns,max_ns,spread,window_ms,error,error_points,"
-           "ci95_low_ns,ci95_high_ns,ratio_to_loop,wall_median_ns,window_cpu_ms,cpu_share\n";
+           "ci95_low_ns,ci95_high_ns,ratio_to_loop,wall_median_ns,window_cpu_ms,cpu_share"
+        << (options.real ? ",input_rounding_points" : "") << "\n";
     for (const BenchRow& r : result.rows) {
         out << analysis::RowName(r) << "," << (r.method ? analysis::Describe(r.method->boundary) : "") << ",";
         if (r.timedPoints > 0)
@@ -168,21 +239,31 @@ void WriteCsv(const analysis::BenchResult& result, std::ostream& out)
                 << r.wallNs.median << "," << r.windowCpuMs;
         else
             out << ",,,,";
-        out << "," << result.cpuShare << "\n";
+        out << "," << result.cpuShare;
+        if (options.real)
+            out << "," << r.roundedPoints;
+        out << "\n";
     }
 }
 
 void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResult& result,
-                const analysis::Environment& environment, std::ostream& out)
+                const analysis::Environment& environment, const std::string& readAs, std::ostream& out)
 {
-    out << "triangle " << analysis::TriangleText(options.triangle) << ", ";
-    if (options.points.size() == 1)
+    const std::size_t points = options.real ? options.realPoints.size() : options.points.size();
+    out << "triangle "
+        << (options.real ? analysis::TriangleText(options.realTriangle)
+                         : analysis::TriangleText(options.triangle))
+        << ", ";
+    if (points == 1 && options.real)
+        out << "point (" << analysis::ShortestDecimal(options.realPoints[0].x) << ","
+            << analysis::ShortestDecimal(options.realPoints[0].y) << ")";
+    else if (points == 1)
         out << "point (" << options.points[0].x << "," << options.points[0].y << ")";
     else
-        out << options.points.size() << " random points";
+        out << points << " random points";
     if (options.movingPoint)
         out << ", a new one at every check";
-    out << ", " << options.checks << " checks, " << options.repetitions << " samples\n";
+    out << ", " << options.checks << " checks, " << options.repetitions << " samples\n" << readAs;
     out << EnvironmentLine(environment) << "\n";
     out << "ns per check in thread CPU time; x loop: the median ratio to the loop row's sample beside it;\n"
            "window ms: what the window would show for a run of the checks (wall-clock), and in CPU time\n\n";
@@ -212,6 +293,14 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
             << std::setw(11) << r.windowMs << std::setw(5) << r.windowCpuMs;
         if (r.errorPoints > 0)
             out << "  (error at " << r.errorPoints << " points: " << r.error << ")";
+        // The answer is for the point float(x) made of it, not the point given.
+        if (r.roundedPoints > 0)
+            out << "  (input rounding: "
+                << (r.timedPoints == 1
+                        ? r.rounding
+                        : "float moves " + std::to_string(r.roundedPoints) + " of " +
+                              std::to_string(r.timedPoints) + " points to another exact region")
+                << ")";
         out << "\n";
     }
 }
@@ -222,12 +311,13 @@ struct BenchRun {
     analysis::BenchResult result;
     analysis::Environment environment;
     std::vector<std::string> warnings;
+    std::string readAs; // the numbers not read exactly, as the doubles they became
 };
 
 BenchRun RunNow(const BenchArgs& a, Streams io)
 {
     BenchRun run;
-    run.options = Options(a);
+    run.options = Options(a, &run.readAs);
     {
         Progress progress(io.err, io.errIsTerminal, "bench", analysis::BenchRounds(run.options));
         run.result = analysis::RunBench(run.options, [&progress](std::int64_t) { progress.Add(1); });
@@ -251,7 +341,10 @@ analysis::TimedRun Timed(const BenchRun& run)
     nlohmann::json points = nlohmann::json::array();
     for (const analysis::IntPoint& p : run.options.points)
         points.push_back({p.x, p.y});
-    timed.conditions["triangle"] = nlohmann::json(run.options.triangle).dump();
+    for (const analysis::RealPoint& p : run.options.realPoints)
+        points.push_back({p.x, p.y});
+    timed.conditions["triangle"] = run.options.real ? nlohmann::json(run.options.realTriangle).dump()
+                                                    : nlohmann::json(run.options.triangle).dump();
     timed.conditions["points"] = points.dump();
     timed.conditions["checks"] = nlohmann::json(run.options.checks).dump();
     timed.conditions["moving_point"] = nlohmann::json(run.options.movingPoint).dump();
@@ -269,9 +362,9 @@ int Bench(const BenchArgs& a, Streams io)
     if (a.format == "json")
         io.out << JsonText(BenchJson(run.options, run.result, run.environment, run.warnings)) << "\n";
     else if (a.format == "csv")
-        WriteCsv(run.result, io.out);
+        WriteCsv(run.options, run.result, io.out);
     else
-        WriteTable(run.options, run.result, run.environment, io.out);
+        WriteTable(run.options, run.result, run.environment, run.readAs, io.out);
     return kExitOk;
 }
 
@@ -293,12 +386,16 @@ CommandRun AddBenchCommand(CLI::App& app)
         ->type_name("N");
     bench->add_option("--seed", a->seed, "Seed for the random triangle and points (default: the clock)")
         ->type_name("SEED");
-    bench->add_option("--triangle", a->triangle, "X1 Y1 X2 Y2 X3 Y3 (default: random in a 686x491 area)")
-        ->type_name("INT")
+    bench
+        ->add_option("--triangle", a->triangle,
+                     "X1 Y1 X2 Y2 X3 Y3 (default: random in a 686x491 area): 32-bit integers, decimals "
+                     "(0.1, -2.5e+10) or hex floats (0x1.999999999999ap-4), each read as the nearest double")
+        ->type_name("NUM")
         ->expected(6);
-    CLI::Option* pointOption = bench->add_option("--point", a->point, "PX PY (default: one random point)")
-                                   ->type_name("INT")
-                                   ->expected(2);
+    CLI::Option* pointOption =
+        bench->add_option("--point", a->point, "PX PY (default: one random point), numbers as --triangle's")
+            ->type_name("NUM")
+            ->expected(2);
     bench
         ->add_option("--random-points", a->randomPoints,
                      "Time over this many random points instead (default 1, or " +
@@ -331,6 +428,11 @@ CommandRun AddBenchCommand(CLI::App& app)
         "there sides and lines cost about half as much again and vector over twice as much, falling from the "
         "fastest of the four to the third, behind sides and area; area, which hardly branches, costs the "
         "same.\n"
+        "When a coordinate is not a 32-bit integer the run is of doubles: the four tests get float(x) of "
+        "each (the loop row's conversions too), the libraries and double the doubles, and exact decides "
+        "for the doubles; random points are drawn in the triangle's bounding box as doubles; the table "
+        "shows each number not read exactly as the double it became, and a test's row says where float(x) "
+        "moved the point to another exact region (input rounding: its answer is for another point).\n"
         "--checks x --repetitions x --random-points is at most " +
         std::to_string(kMaxChecksPerRow) + " (--checks x --repetitions with --moving-point).");
     return [a, bench](Streams io) {

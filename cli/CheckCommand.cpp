@@ -62,19 +62,7 @@ CheckInput ReadInput(const std::vector<std::string>& texts)
     return input;
 }
 
-// The shortest decimal that reads back as the same double.
-std::string Shortest(double value)
-{
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return error == std::errc() ? std::string(buffer, end) : geometry::HexFloat(value);
-}
-
-std::string RealTriangleText(const geometry::RealTriangle& t)
-{
-    return "A(" + Shortest(t[0]) + "," + Shortest(t[1]) + ") B(" + Shortest(t[2]) + "," + Shortest(t[3]) +
-           ") C(" + Shortest(t[4]) + "," + Shortest(t[5]) + ")";
-}
+using analysis::ShortestDecimal;
 
 // Where float(x) of the coordinates moves the point to another exact region than the doubles'
 // own, the four tests answer for another point: that is input rounding, not their arithmetic.
@@ -182,7 +170,7 @@ nlohmann::json CoordinateJson(const std::string& text, const RealCoordinate& c)
 {
     return {{"text", text},
             {"hex", geometry::HexFloat(c.value)},
-            {"decimal", Shortest(c.value)},
+            {"decimal", ShortestDecimal(c.value)},
             {"exact_decimal", geometry::ExactDecimal(c.value)},
             {"read_exactly", c.exact}};
 }
@@ -268,16 +256,9 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
     for (const analysis::Method* m : methods)
         nameWidth = std::max(nameWidth, m->name.size() + 2);
 
-    out << "triangle " << RealTriangleText(t) << ", point (" << Shortest(px) << "," << Shortest(py) << ")\n";
-    std::vector<std::string> shown;
-    for (std::size_t i = 0; i < 8; ++i) {
-        const std::string& text = a.coordinates[i];
-        if (input.read[i].exact || std::find(shown.begin(), shown.end(), text) != shown.end())
-            continue;
-        shown.push_back(text);
-        out << Quoted(text) << " is read as " << geometry::ExactDecimal(input.read[i].value) << " ("
-            << geometry::HexFloat(input.read[i].value) << ")\n";
-    }
+    out << "triangle " << analysis::TriangleText(t) << ", point (" << ShortestDecimal(px) << ","
+        << ShortestDecimal(py) << ")\n";
+    out << ReadAsLines(a.coordinates, input.read);
     out << std::left << std::setw(static_cast<int>(nameWidth)) << "exact" << geometry::Describe(exact.region);
     if (exact.shape != geometry::Shape::Proper)
         out << " (the triangle is degenerate: " << geometry::Describe(exact.shape) << " vertices)";

@@ -76,6 +76,21 @@ RealCoordinate ReadCoordinate(const std::string& text, std::string_view what, st
     throw UsageError(message);
 }
 
+std::string ReadAsLines(std::span<const std::string> texts, std::span<const RealCoordinate> read)
+{
+    std::string lines;
+    std::vector<std::string_view> shown;
+    for (std::size_t i = 0; i < std::min(texts.size(), read.size()); ++i) {
+        const std::string& text = texts[i];
+        if (read[i].exact || std::find(shown.begin(), shown.end(), text) != shown.end())
+            continue;
+        shown.push_back(text);
+        lines += Quoted(text) + " is read as " + geometry::ExactDecimal(read[i].value) + " (" +
+                 geometry::HexFloat(read[i].value) + ")\n";
+    }
+    return lines;
+}
+
 std::optional<std::int64_t> CheckedProduct(std::int64_t a, std::int64_t b)
 {
     std::int64_t product = 0;
@@ -138,7 +153,10 @@ std::string MethodsHelp(std::string_view defaults)
     return "Methods to run, separated by commas, or all (default: " + std::string(defaults) +
            "): " + RowNames(analysis::AllMethods()) +
            ". The four tests get the coordinates as float, as the window passes them; the libraries "
-           "and the double test get double, which holds every 32-bit integer; exact decides for the integers";
+           "and the double test get double, which holds every 32-bit integer; exact decides for the "
+           "integers. "
+           "Where a coordinate is not a 32-bit integer, the four tests get float(x) of each double, the "
+           "libraries and double the doubles, and exact decides for the doubles";
 }
 
 void RefuseOptionsExcept(const CLI::App& command, std::initializer_list<std::string_view> used,

@@ -4,6 +4,7 @@
 // reading coordinates and bounded counts, and writing results to streams that are checked.
 
 #include "Cli.h"
+#include "analysis/MapOptions.h"
 #include "analysis/Methods.h"
 #include "geometry/ExactClass.h"
 
@@ -62,6 +63,51 @@ struct RealCoordinate {
 };
 RealCoordinate ReadCoordinate(const std::string& text, std::string_view what, std::string_view argument);
 
+/// N coordinates that may be real, as ReadCoordinate reads them.
+template <std::size_t N>
+struct RealCoordinates {
+    std::array<RealCoordinate, N> read{};
+    bool integers = true; // every one a 32-bit integer, so that the run is the integer one
+
+    std::array<double, N> Values() const
+    {
+        std::array<double, N> values{};
+        for (std::size_t i = 0; i < N; ++i)
+            values[i] = read[i].value;
+        return values;
+    }
+    /// Meaningful where `integers` holds.
+    std::array<std::int32_t, N> Integers() const
+    {
+        std::array<std::int32_t, N> values{};
+        for (std::size_t i = 0; i < N; ++i)
+            values[i] = read[i].integer ? static_cast<std::int32_t>(read[i].value) : 0;
+        return values;
+    }
+};
+
+/// Reads N coordinates of `what` (an option, or the command's name), naming each by `names` in
+/// its usage error.
+template <std::size_t N>
+RealCoordinates<N> ReadCoordinates(const std::vector<std::string>& texts, std::string_view what,
+                                   const std::array<std::string_view, N>& names)
+{
+    if (texts.size() != N)
+        throw UsageError(std::string(what) + ": expected " + std::to_string(N) + " numbers");
+    RealCoordinates<N> c;
+    for (std::size_t i = 0; i < N; ++i) {
+        c.read[i] = ReadCoordinate(texts[i], what, names[i]);
+        c.integers = c.integers && c.read[i].integer;
+    }
+    return c;
+}
+
+inline constexpr std::array<std::string_view, 6> kTriangleNames{"X1", "Y1", "X2", "Y2", "X3", "Y3"};
+
+/// "TEXT is read as DECIMAL (HEX FLOAT)", a line for each text whose double is not its value,
+/// each text once, so that a user sees the value a decimal became.
+std::string ReadAsLines(std::span<const std::string> texts, std::span<const RealCoordinate> read);
+
 template <std::size_t N>
 std::array<std::int32_t, N> Coordinates(const std::vector<std::string>& texts, std::string_view what)
 {
@@ -83,6 +129,20 @@ PlaneWindow CentredWindow(const geometry::IntTriangle& triangle, std::int64_t wi
 
 /// The triangle with a margin of a tenth of its extent (at least 2 points) on each side, centred.
 PlaneWindow WindowAround(const geometry::IntTriangle& triangle);
+
+/// A window of doubles around a triangle, `step` apart, with a margin of a tenth of its extent (at
+/// least 2 points) on each side. A usage error where it would be more points than a picture holds.
+struct RealWindow {
+    double originX = 0, originY = 0;
+    std::int64_t width = 0, height = 0;
+};
+/// With `width` and `height` given (nonzero), a window of that size centred on the triangle.
+RealWindow RealWindowAround(const geometry::RealTriangle& triangle, double step, std::string_view what,
+                            std::int64_t width = 0, std::int64_t height = 0);
+
+/// A usage error unless every point of the window is finite and each differs from its neighbours:
+/// a step below the spacing of the doubles there would draw one point many times.
+void CheckRealWindow(const analysis::MapOptions& options);
 
 /// A usage error for the first option of `command` given on the command line that is not among
 /// `used`: for a mode that would otherwise ignore it silently.

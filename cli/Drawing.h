@@ -17,7 +17,9 @@ namespace cli {
 /// map's command line, checked.
 struct MapRun {
     analysis::MapOptions options;
-    std::string output; // -o
+    std::string output;           // -o
+    std::string format = "table"; // of the legend's counts on standard output: table, csv or json
+    std::string readAs;           // the numbers not read exactly, as the doubles they became
 };
 
 /// report's command line, checked.

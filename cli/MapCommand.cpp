@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -18,6 +20,8 @@ namespace {
 
 struct MapArgs {
     std::vector<std::string> triangle, origin, size;
+    std::optional<std::string> step;
+    std::string format = "table";
     std::optional<std::string> output;
     std::optional<std::int32_t> zoom;
     std::string threads;
@@ -51,11 +55,112 @@ PlaneWindow WindowAround(const geometry::IntTriangle& t)
 
 namespace {
 
-analysis::MapOptions Window(const MapArgs& a)
+// A window of doubles: the triangle's box in steps, whole steps either side of it.
+struct StepBox {
+    long double lowX, highX, lowY, highY;
+};
+
+StepBox StepsOf(const geometry::RealTriangle& t, double step)
+{
+    using Real = long double; // any double over any step stays finite here
+    const Real s = step;
+    return {std::floor(std::min({t[0], t[2], t[4]}) / s), std::ceil(std::max({t[0], t[2], t[4]}) / s),
+            std::floor(std::min({t[1], t[3], t[5]}) / s), std::ceil(std::max({t[1], t[3], t[5]}) / s)};
+}
+
+} // namespace
+
+RealWindow RealWindowAround(const geometry::RealTriangle& t, double step, std::string_view what,
+                            std::int64_t width, std::int64_t height)
+{
+    const StepBox box = StepsOf(t, step);
+    // Far more than a picture holds, and small enough for 64-bit counts.
+    constexpr long double kMostSteps = 1e9L;
+    const long double extentX = box.highX - box.lowX, extentY = box.highY - box.lowY;
+    if (!(extentX < kMostSteps && extentY < kMostSteps))
+        throw UsageError(std::string(what) + ": the triangle spans more than " +
+                         std::to_string(1'000'000'000) + " steps of " + analysis::ShortestDecimal(step) +
+                         " each way; give --origin and --size, or a larger --step");
+    if (width == 0 || height == 0) {
+        const auto ex = static_cast<std::int64_t>(extentX), ey = static_cast<std::int64_t>(extentY);
+        const std::int64_t margin = std::max<std::int64_t>(2, std::max(ex, ey) / 10);
+        width = ex + 1 + 2 * margin;
+        height = ey + 1 + 2 * margin;
+    }
+    RealWindow w;
+    w.width = width;
+    w.height = height;
+    // Centred as the integer window is, in whole steps.
+    const long double firstX = std::floor((box.lowX + box.highX + 1 - width) / 2);
+    const long double firstY = std::floor((box.lowY + box.highY + 1 - height) / 2);
+    const long double originX = firstX * step, originY = firstY * step;
+    constexpr long double kLargest = std::numeric_limits<double>::max();
+    if (!(std::fabs(originX) <= kLargest && std::fabs(originY) <= kLargest))
+        throw UsageError(std::string(what) +
+                         ": the window around the triangle would begin beyond the largest "
+                         "double; give --origin");
+    w.originX = static_cast<double>(originX);
+    w.originY = static_cast<double>(originY);
+    return w;
+}
+
+void CheckRealWindow(const analysis::MapOptions& o)
+{
+    auto check = [&](std::int32_t count, auto at, const char* axis) {
+        double previous = 0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const double v = at(i);
+            if (!std::isfinite(v))
+                throw UsageError(
+                    std::string("the window's ") + axis +
+                    " runs beyond the largest double: move --origin, or make --step or --size smaller");
+            if (i > 0 && v <= previous)
+                throw UsageError("--step: " + analysis::ShortestDecimal(o.step) +
+                                 " is less than the spacing of the doubles near " + axis + " = " +
+                                 analysis::ShortestDecimal(v) +
+                                 ", so the window's points would not be distinct; make --step larger");
+            previous = v;
+        }
+    };
+    check(
+        o.width, [&](std::int32_t i) { return o.RealX(i); }, "x");
+    check(
+        o.height, [&](std::int32_t j) { return o.RealY(j); }, "y");
+}
+
+namespace {
+
+// `readAs`: the lines that show each number not read exactly as the double it became.
+analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
 {
     analysis::MapOptions o;
     o.methods = a.methods ? MethodList(*a.methods) : analysis::TheFourTests();
-    o.triangle = Coordinates<6>(a.triangle, "map");
+    const RealCoordinates<6> triangle = ReadCoordinates<6>(a.triangle, "map", kTriangleNames);
+    std::optional<RealCoordinates<2>> origin;
+    if (!a.origin.empty())
+        origin = ReadCoordinates<2>(a.origin, "--origin", {"X", "Y"});
+    std::optional<RealCoordinate> step;
+    if (a.step) {
+        step = ReadCoordinate(*a.step, "map", "--step");
+        if (!(step->value > 0))
+            throw UsageError("--step: must be positive");
+    }
+    std::vector<std::string> texts = a.triangle;
+    std::vector<RealCoordinate> read(triangle.read.begin(), triangle.read.end());
+    if (origin) {
+        texts.insert(texts.end(), a.origin.begin(), a.origin.end());
+        read.insert(read.end(), origin->read.begin(), origin->read.end());
+    }
+    if (step) {
+        texts.push_back(*a.step);
+        read.push_back(*step);
+    }
+    readAs = ReadAsLines(texts, read);
+    // The integer plane as always, unless a number or the step leaves it.
+    o.real = !triangle.integers || (origin && !origin->integers) || (step && step->value != 1);
+    o.triangle = triangle.Integers();
+    o.realTriangle = triangle.Values();
+    o.step = step ? step->value : 1;
     const auto& t = o.triangle;
 
     std::int64_t width = 0, height = 0;
@@ -65,6 +170,10 @@ analysis::MapOptions Window(const MapArgs& a)
             throw UsageError("--size: width and height must be positive");
         width = s[0];
         height = s[1];
+    } else if (o.real) {
+        const RealWindow around = RealWindowAround(o.realTriangle, o.step, "map");
+        width = around.width;
+        height = around.height;
     } else {
         const PlaneWindow around = WindowAround(t);
         width = around.width;
@@ -82,8 +191,17 @@ analysis::MapOptions Window(const MapArgs& a)
                          "); choose a smaller window with --origin and --size, or a smaller --zoom");
 
     std::int64_t originX = 0, originY = 0;
-    if (!a.origin.empty()) {
-        const auto p = Coordinates<2>(a.origin, "--origin");
+    if (o.real) {
+        if (origin) {
+            o.realOriginX = origin->read[0].value;
+            o.realOriginY = origin->read[1].value;
+        } else {
+            const RealWindow centred = RealWindowAround(o.realTriangle, o.step, "map", width, height);
+            o.realOriginX = centred.originX;
+            o.realOriginY = centred.originY;
+        }
+    } else if (origin) {
+        const auto p = origin->Integers();
         originX = p[0];
         originY = p[1];
         if (originX + width - 1 > kPlaneHigh || originY + height - 1 > kPlaneHigh)
@@ -109,6 +227,8 @@ analysis::MapOptions Window(const MapArgs& a)
             "the picture would be " + std::to_string(panels) + " panels of " + std::to_string(width * zoom) +
             "x" + std::to_string(height * zoom) +
             " pixels, more than four of the largest; choose fewer --methods or a smaller window");
+    if (o.real)
+        CheckRealWindow(o);
     return o;
 }
 
@@ -119,27 +239,56 @@ CommandRun AddMapCommand(CLI::App& app)
     auto a = std::make_shared<MapArgs>();
     CLI::App* map =
         app.add_subcommand("map", "Draw where each method says inside, outside or fails, as a PNG");
-    map->add_option("X1 Y1 X2 Y2 X3 Y3", a->triangle, "The triangle's vertices")
-        ->type_name("INT")
+    map->add_option("X1 Y1 X2 Y2 X3 Y3", a->triangle,
+                    "The triangle's vertices: 32-bit integers, decimals (0.1, -2.5e+10) or hex floats "
+                    "(0x1.999999999999ap-4), each read as the nearest double")
+        ->type_name("NUMBER")
         ->required()
         ->expected(6);
     map->add_option("-o,--output", a->output, "The PNG file to write, or - for standard output")
         ->type_name("FILE")
         ->required();
-    map->add_option("--origin", a->origin, "X Y: the window's top-left point (default: around the triangle)")
-        ->type_name("INT")
+    map->add_option(
+           "--origin", a->origin,
+           "X Y: the window's top-left point, numbers as the triangle's (default: around the triangle)")
+        ->type_name("NUM")
         ->expected(2);
+    map->add_option(
+           "--step", a->step,
+           "S: the distance between neighbouring points, each way, a positive number as the "
+           "triangle's (default 1): point (i, j) of the window is X + i x S, Y + j x S, each rounded "
+           "once to the nearest double, j growing downwards. 0x1p-53 draws the doubles around 0.5 "
+           "one by one")
+        ->type_name("NUM");
     map->add_option("--size", a->size,
                     "W H: the window's size in points (default: the triangle and a margin)")
         ->type_name("INT")
         ->expected(2);
+    map->add_option("--format", a->format,
+                    "table, csv or json (default table): the legend's counts, which map writes on standard "
+                    "output when the PNG goes to a file")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
     map->add_option("--zoom", a->zoom,
                     "K: pixels per point, each way (default: to make a panel about 480 pixels)")
         ->type_name("K");
     map->add_option("--methods", a->methods, MethodsHelp("the four tests") + "; a panel each")
         ->type_name("LIST");
     map->add_option("--threads", a->threads, ThreadsHelp())->type_name("N");
-    return [a](Streams io) { return RunMap({Window(*a), *a->output}, io); };
+    map->footer(
+        "When every number is a 32-bit integer and the step is 1, the window is of the integer plane, as the "
+        "window's pixels are. Otherwise it is of doubles: each method gets each point as its users pass it "
+        "(the four tests float(x) of each coordinate, the libraries and double the doubles) and the exact "
+        "answer is for the doubles; a step below the spacing of the doubles in the window is refused, since "
+        "its points would not be distinct. With the PNG in a file, standard output gets a line on the "
+        "picture, each number not read exactly as the double it became, and the legend's counts (--format).");
+    return [a](Streams io) {
+        MapRun run;
+        run.options = Window(*a, run.readAs);
+        run.output = *a->output;
+        run.format = a->format;
+        return RunMap(run, io);
+    };
 }
 
 } // namespace cli

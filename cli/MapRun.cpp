@@ -1,20 +1,106 @@
 // map's run in the process that draws: the output file, the progress line and the summary
 // around the drawing library's picture. Linked by map's helper and the tests.
 
+#include "Columns.h"
 #include "Command.h"
 #include "Drawing.h"
 #include "DrawingRuns.h"
+#include "EnvironmentJson.h"
 #include "OutputFile.h"
 #include "Progress.h"
 #include "drawing/Map.h"
 #include "drawing/Offscreen.h"
+#include "geometry/RealNumbers.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
 namespace {
+
+// A panel's counts with its method, a row of the legend's table.
+struct CountsRow {
+    const analysis::Method* method;
+    drawing::MapPanelCounts counts;
+};
+
+std::vector<Column<CountsRow>> CountsColumns()
+{
+    using analysis::Answer;
+    auto count = [](std::int64_t n) { return Cell{n, std::to_string(n)}; };
+    auto answers = [count](Answer answer) {
+        return [count, answer](const CountsRow& r) { return count(r.counts.answers[answer]); };
+    };
+    return {
+        {"method", "method",
+         [](const CountsRow& r) {
+             return Cell{std::string(r.method->name), std::string(r.method->name)};
+         }},
+        {"inside", "inside", answers(Answer::Inside)},
+        {"outside", "outside", answers(Answer::Outside)},
+        {"division by zero", "division_by_zero", answers(Answer::DivisionByZero)},
+        {"invalid operation", "invalid_operation", answers(Answer::InvalidOperation)},
+        {"library error", "library_error", answers(Answer::LibraryError)},
+        {"disagrees", "disagrees", [count](const CountsRow& r) { return count(r.counts.disagrees); }},
+        {"points", "points", [count](const CountsRow& r) { return count(r.counts.Points()); }},
+        {"boundary", "boundary",
+         [](const CountsRow& r) {
+             const std::string rule(analysis::Describe(r.method->boundary));
+             return Cell{rule, rule};
+         }},
+    };
+}
+
+// The picture's line, the numbers read, and the legend's counts, as --format asks.
+void WriteCounts(const MapRun& run, QSize size, const drawing::MapCounts& counts, std::ostream& out)
+{
+    const analysis::MapOptions& o = run.options;
+    std::vector<CountsRow> rows;
+    for (std::size_t i = 0; i < std::min(o.methods.size(), counts.panels.size()); ++i)
+        rows.push_back({o.methods[i], counts.panels[i]});
+    const std::vector<Column<CountsRow>> columns = CountsColumns();
+    if (run.format == "csv") {
+        WriteCsvRows<CountsRow>(columns, rows, out);
+        return;
+    }
+    if (run.format == "json") {
+        nlohmann::json j;
+        j["output"] = run.output;
+        j["pixels"] = {size.width(), size.height()};
+        j["zoom"] = o.zoom;
+        j["size"] = {o.width, o.height};
+        if (o.real) {
+            j["triangle"] = o.realTriangle;
+            j["origin"] = {o.realOriginX, o.realOriginY};
+            j["step"] = o.step;
+            j["last"] = {o.RealX(o.width - 1), o.RealY(o.height - 1)};
+            // The doubles themselves, which a decimal can only approximate.
+            nlohmann::json hex;
+            for (const double c : o.realTriangle)
+                hex["triangle"].push_back(geometry::HexFloat(c));
+            hex["origin"] = {geometry::HexFloat(o.realOriginX), geometry::HexFloat(o.realOriginY)};
+            hex["step"] = geometry::HexFloat(o.step);
+            j["hex"] = hex;
+        } else {
+            j["triangle"] = o.triangle;
+            j["origin"] = {o.originX, o.originY};
+            j["step"] = 1;
+            j["last"] = {std::int64_t{o.originX} + o.width - 1, std::int64_t{o.originY} + o.height - 1};
+        }
+        j["methods"] = JsonRows<CountsRow>(columns, rows);
+        out << JsonText(j) << "\n";
+        return;
+    }
+    out << Quoted(run.output) << ": " << size.width() << "x" << size.height() << " pixels, points "
+        << analysis::MapWindowText(o) << ", zoom " << o.zoom << "\n"
+        << run.readAs;
+    WriteTableRows<CountsRow>(columns, rows, out);
+}
 
 int DrawMap(const MapRun& run, Streams io)
 {
@@ -23,19 +109,17 @@ int DrawMap(const MapRun& run, Streams io)
     const drawing::OffscreenGui gui;
     // Drawn and encoded in memory first, so that a write error is the system's own, not the encoder's.
     QByteArray png;
+    drawing::MapCounts counts;
     {
         Progress progress(io.err, io.errIsTerminal, "map", o.height);
         png = drawing::RenderMapPng(
-            o, [&progress](std::size_t rows) { progress.Add(static_cast<std::int64_t>(rows)); });
+            o, [&progress](std::size_t rows) { progress.Add(static_cast<std::int64_t>(rows)); }, &counts);
     }
     target.Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())), io.out);
-    const QSize size = drawing::LayoutFor(o).image;
 
-    // With the picture on standard output there is no room for the summary.
+    // With the picture on standard output there is no room for the summary and the counts.
     if (!target.SharesStdout())
-        io.out << Quoted(run.output) << ": " << size.width() << "x" << size.height() << " pixels, points ("
-               << o.originX << "," << o.originY << ") to (" << std::int64_t{o.originX} + o.width - 1 << ","
-               << std::int64_t{o.originY} + o.height - 1 << "), zoom " << o.zoom << "\n";
+        WriteCounts(run, drawing::LayoutFor(o).image, counts, io.out);
     return kExitOk;
 }
 

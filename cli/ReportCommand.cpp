@@ -36,9 +36,57 @@ struct ReportArgs {
 std::string CommandLine(const ReportRun& o)
 {
     std::string line = "trilab-cli report --triangle";
-    for (const std::int32_t c : o.map.triangle)
-        line += " " + std::to_string(c);
+    if (o.map.real)
+        for (const double c : o.map.realTriangle) // the shortest decimal reads back as the same double
+            line += " " + ShellQuoted(analysis::ShortestDecimal(c));
+    else
+        for (const std::int32_t c : o.map.triangle)
+            line += " " + std::to_string(c);
     return line + StudyOptionsText(o.study) + " -o " + ShellQuoted(o.output);
+}
+
+// The maps of a triangle of doubles: a window of doubles around it, a step apart that makes it
+// 160 to 320 across it, a power of two so that the points are exact
+// multiples of it where the doubles allow.
+void RealMaps(const geometry::RealTriangle& t, analysis::MapOptions& m)
+{
+    const double extent = std::max(std::max({t[0], t[2], t[4]}) - std::min({t[0], t[2], t[4]}),
+                                   std::max({t[1], t[3], t[5]}) - std::min({t[1], t[3], t[5]}));
+    m.real = true;
+    m.realTriangle = t;
+    // 160 to 320 steps across the triangle, or 1 where it is large; the extent may be infinite or 0.
+    m.step = 1;
+    if (std::isfinite(extent) && extent > 0 && extent < 160) {
+        int exponent = 0;
+        std::frexp(extent / 160, &exponent);
+        m.step = std::ldexp(1.0, exponent - 1);
+    }
+    RealWindow window;
+    try {
+        window = RealWindowAround(t, m.step, "--triangle");
+    } catch (const UsageError&) { // its remedies are map's options
+        throw UsageError(
+            "--triangle: the map around it would be more than " + std::to_string(analysis::kMaxPanelPixels) +
+            " points each way at one pixel a point; choose a smaller triangle, or draw it with map");
+    }
+    const std::int64_t longest = std::max(window.width, window.height);
+    if (longest > analysis::kMaxPanelPixels)
+        throw UsageError("--triangle: the map around it would be " + std::to_string(window.width) + "x" +
+                         std::to_string(window.height) + " points, more than " +
+                         std::to_string(analysis::kMaxPanelPixels) +
+                         " each way at one pixel a point; choose a smaller triangle, or draw it with map");
+    m.realOriginX = window.originX;
+    m.realOriginY = window.originY;
+    m.width = static_cast<std::int32_t>(window.width);
+    m.height = static_cast<std::int32_t>(window.height);
+    m.zoom = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::llround(kPanelTarget / static_cast<double>(longest)), 1, 16));
+    try {
+        CheckRealWindow(m);
+    } catch (const UsageError&) {
+        throw UsageError("--triangle: its map would need points closer together than the doubles there "
+                         "are; draw it with map and a larger --step");
+    }
 }
 
 ReportRun Options(const ReportArgs& a)
@@ -46,9 +94,17 @@ ReportRun Options(const ReportArgs& a)
     ReportRun o;
     o.study = StudyOptionsFrom(a.study);
     analysis::MapOptions& m = o.map;
-    m.triangle = Coordinates<6>(a.triangle.empty() ? kDefaultTriangle : a.triangle, "--triangle");
+    const RealCoordinates<6> triangle =
+        ReadCoordinates<6>(a.triangle.empty() ? kDefaultTriangle : a.triangle, "--triangle", kTriangleNames);
+    m.triangle = triangle.Integers();
     m.methods = o.study.methods;
     m.threads = o.study.threads;
+    if (!triangle.integers) {
+        RealMaps(triangle.Values(), m);
+        o.output = *a.output;
+        o.commandLine = CommandLine(o);
+        return o;
+    }
     const PlaneWindow window = WindowAround(m.triangle);
     const std::int64_t longest = std::max(window.width, window.height);
     if (longest > analysis::kMaxPanelPixels)
@@ -83,8 +139,10 @@ CommandRun AddReportCommand(CLI::App& app)
     report
         ->add_option("--triangle", a->triangle,
                      "X1 Y1 X2 Y2 X3 Y3: the triangle of the maps (default: 50000003 50000011 50000101 50000043 "
-                     "50000029 50000097, far enough out that float rounding shows)")
-        ->type_name("INT")
+                     "50000029 50000097, far enough out that float rounding shows): 32-bit integers, decimals "
+                     "or hex floats, each read as the nearest double. A triangle of doubles is mapped over "
+                     "points a power of two apart, 160 to 320 across it")
+        ->type_name("NUM")
         ->expected(6);
     AddStudyOptions(*report, a->study);
     report->footer(StudyBounds() +

@@ -66,7 +66,7 @@ int WriteReport(const ReportRun& run, Streams io)
         io.out << Quoted(run.output) << ": " << html.size() << " bytes, " << run.study.classes.size()
                << (run.study.classes.size() == 1 ? " class x " : " classes x ") << run.study.methods.size()
                << (run.study.methods.size() == 1 ? " method" : " methods") << ", maps of "
-               << analysis::TriangleText(run.map.triangle) << "\n";
+               << analysis::MapTriangleText(run.map) << "\n";
     return kExitOk;
 }
 

@@ -21,9 +21,8 @@ namespace drawing {
 using analysis::Answer;
 using analysis::Boundary;
 using analysis::Input;
-using analysis::Method;
 using analysis::kAnswerKinds;
-using analysis::TriangleText;
+using analysis::Method;
 
 namespace {
 
@@ -146,6 +145,12 @@ QPoint PixelOf(const MapLayout& layout, const MapOptions& o, std::size_t index, 
            QPoint(static_cast<int>((x - o.originX) * o.zoom), static_cast<int>((y - o.originY) * o.zoom));
 }
 
+QPoint PixelAt(const MapLayout& layout, const MapOptions& o, std::size_t index, std::int32_t i,
+               std::int32_t j)
+{
+    return layout.panelOrigin[index] + QPoint(i * o.zoom, j * o.zoom);
+}
+
 namespace {
 
 // The centre of point (x, y)'s block in panel `index`, for any point of the plane: computed in
@@ -181,6 +186,49 @@ std::optional<QLineF> Clipped(QPointF a, QPointF b, const QRectF& box)
     if (enter > leave)
         return std::nullopt;
     return QLineF(a + enter * (b - a), a + leave * (b - a));
+}
+
+// Edge v-w of a window of doubles in panel `index`, clipped to `box`, or nothing where it misses
+// the box or cannot be placed within a pixel. In long double, whose exponent range holds any
+// double's distance from the origin over any step: a vertex 2^60 pixels away or more leaves too
+// few bits of its place for a line, which is then left out (the colours stay exact).
+std::optional<QLineF> RealEdge(const MapLayout& layout, const MapOptions& o, std::size_t index, std::size_t v,
+                               std::size_t w, const QRectF& box)
+{
+    using Real = long double;
+    const Real half = o.zoom / 2.0L;
+    const QPointF panel(layout.panelOrigin[index]);
+    auto at = [&](std::size_t k, double origin, Real offset) {
+        return (static_cast<Real>(o.realTriangle[k]) - origin) / o.step * o.zoom + half + offset;
+    };
+    const Real ax = at(2 * v, o.realOriginX, panel.x()), ay = at(2 * v + 1, o.realOriginY, panel.y());
+    const Real bx = at(2 * w, o.realOriginX, panel.x()), by = at(2 * w + 1, o.realOriginY, panel.y());
+    constexpr Real kFar = 0x1p60L;
+    for (const Real c : {ax, ay, bx, by})
+        if (!(std::fabs(c) < kFar))
+            return std::nullopt;
+    Real enter = 0, leave = 1;
+    const Real dx = bx - ax, dy = by - ay;
+    const Real p[4] = {-dx, dx, -dy, dy};
+    const Real q[4] = {ax - box.left(), box.right() - ax, ay - box.top(), box.bottom() - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return std::nullopt;
+            continue;
+        }
+        const Real r = q[i] / p[i];
+        if (p[i] < 0)
+            enter = std::max(enter, r);
+        else
+            leave = std::min(leave, r);
+    }
+    if (enter > leave)
+        return std::nullopt;
+    // Within the box but for the last bits: kept there, so that what reaches the pixels is small.
+    auto inX = [&](Real x) { return static_cast<double>(std::clamp<Real>(x, box.left(), box.right())); };
+    auto inY = [&](Real y) { return static_cast<double>(std::clamp<Real>(y, box.top(), box.bottom())); };
+    return QLineF(inX(ax + enter * dx), inY(ay + enter * dy), inX(ax + leave * dx), inY(ay + leave * dy));
 }
 
 } // namespace
@@ -260,6 +308,15 @@ public:
           answers_(static_cast<std::size_t>(o.width)),
           codes_(static_cast<std::size_t>(o.width))
     {
+        if (o.real) {
+            realY_ = o.RealY(row);
+            for (std::int32_t col = 0; col < o.width; ++col)
+                realXs_.push_back(o.RealX(col));
+            for (std::size_t i = 0; i < realXs_.size(); ++i)
+                regions_[i] = static_cast<std::uint8_t>(
+                    geometry::ClassifyExactly(o.realTriangle, realXs_[i], realY_).region);
+            return;
+        }
         // Through the batch form, in chunks small enough for the stack.
         std::array<geometry::ExactAnswer, 256> exact;
         for (std::int32_t col = 0; col < o.width; col += static_cast<std::int32_t>(exact.size())) {
@@ -277,7 +334,11 @@ public:
     const std::vector<std::uint8_t>& Codes(const Method& method)
     {
         static_assert(static_cast<int>(Answer::Outside) == 0 && static_cast<int>(Answer::Inside) == 1);
-        AskRow(method, o_.triangle, o_.originX, y_, answers_);
+        if (o_.real)
+            for (std::size_t col = 0; col < answers_.size(); ++col)
+                answers_[col] = AskReal(method, o_.realTriangle, realXs_[col], realY_);
+        else
+            AskRow(method, o_.triangle, o_.originX, y_, answers_);
         const std::array<bool, 8>& inside = InsideByRegion(method.boundary);
         for (std::size_t col = 0; col < codes_.size(); ++col) {
             const auto answer = static_cast<std::uint8_t>(answers_[col]);
@@ -290,6 +351,8 @@ public:
 private:
     const MapOptions& o_;
     std::int32_t y_;
+    double realY_ = 0;
+    std::vector<double> realXs_; // a window of doubles: the row's points
     std::vector<std::uint8_t> regions_;
     std::vector<Answer> answers_;
     std::vector<std::uint8_t> codes_;
@@ -398,6 +461,11 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts
             const QRectF box = QRectF(panel).adjusted(-1, -1, 1, 1);
             for (std::size_t v = 0; v < 3; ++v) {
                 const std::size_t w = (v + 1) % 3;
+                if (o.real) {
+                    if (const auto edge = RealEdge(layout, o, test, v, w, box))
+                        BlendLine(*edge, panel, here, line);
+                    continue;
+                }
                 if (const auto edge = Clipped(CentreOf(layout, o, test, t[2 * v], t[2 * v + 1]),
                                               CentreOf(layout, o, test, t[2 * w], t[2 * w + 1]), box))
                     BlendLine(*edge, panel, here, line);
@@ -442,15 +510,21 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts
     painter.setFont(titleFont);
     drawText(QRect(kGap, layout.titleTop, width - 2 * kGap, 20),
              QStringLiteral("Point-in-triangle tests for %1")
-                 .arg(QString::fromStdString(TriangleText(o.triangle))));
+                 .arg(QString::fromStdString(analysis::MapTriangleText(o))));
     painter.setFont(Aliased(QFont(painter.font().family(), -1, QFont::Normal)));
-    drawText(QRect(kGap, layout.titleTop + 20, width - 2 * kGap, 20),
-             QStringLiteral("points (%1,%2) to (%3,%4), %5 pixel(s) a point")
-                 .arg(o.originX)
-                 .arg(o.originY)
-                 .arg(std::int64_t{o.originX} + o.width - 1)
-                 .arg(std::int64_t{o.originY} + o.height - 1)
-                 .arg(o.zoom));
+    if (o.real)
+        drawText(QRect(kGap, layout.titleTop + 20, width - 2 * kGap, 20),
+                 QStringLiteral("points %1, %2 pixel(s) a point")
+                     .arg(QString::fromStdString(analysis::MapWindowText(o)))
+                     .arg(o.zoom));
+    else
+        drawText(QRect(kGap, layout.titleTop + 20, width - 2 * kGap, 20),
+                 QStringLiteral("points (%1,%2) to (%3,%4), %5 pixel(s) a point")
+                     .arg(o.originX)
+                     .arg(o.originY)
+                     .arg(std::int64_t{o.originX} + o.width - 1)
+                     .arg(std::int64_t{o.originY} + o.height - 1)
+                     .arg(o.zoom));
 }
 
 // The legend: the colours, then a line per panel with its counts, where they meet the band.

@@ -1,7 +1,7 @@
 #pragma once
 
-// The map: where each method says inside, outside or fails over a window of the integer plane,
-// a panel per method, drawn with Qt Gui.
+// The map: where each method says inside, outside or fails over a window of points (of the
+// integer plane, or of doubles a step apart), a panel per method, drawn with Qt Gui.
 
 #include "analysis/AnswerCounts.h"
 #include "analysis/MapOptions.h"
@@ -49,6 +49,11 @@ MapLayout LayoutFor(const MapOptions& options);
 /// The top-left pixel of point (x, y) of the window in the panel of method `index`.
 QPoint PixelOf(const MapLayout& layout, const MapOptions& options, std::size_t index, std::int64_t x,
                std::int64_t y);
+
+/// The top-left pixel of point i, j of the window (its (i+1)-th column and (j+1)-th row) in the
+/// panel of method `index`: for a window of doubles as for one of integers.
+QPoint PixelAt(const MapLayout& layout, const MapOptions& options, std::size_t index, std::int32_t i,
+               std::int32_t j);
 
 /// How many of a panel's points its method answered each way; disagrees counts the inside and
 /// outside answers that the exact answer, under the method's boundary rule, contradicts.

@@ -280,10 +280,9 @@ std::string MapSection(const analysis::MapOptions& o)
     RingDisagreements(o, image);
     const MapLayout layout = LayoutFor(o);
     std::ostringstream out;
-    out << "<section id=\"maps\">\n<div class=\"keep\">\n<h2>Maps of " << Html(analysis::TriangleText(o.triangle)) << "</h2>\n"
-        << "<p>Each point of the window from (" << o.originX << "," << o.originY << ") to ("
-        << std::int64_t{o.originX} + o.width - 1 << "," << std::int64_t{o.originY} + o.height - 1 << "), "
-        << o.zoom << " pixel" << (o.zoom == 1 ? "" : "s")
+    out << "<section id=\"maps\">\n<div class=\"keep\">\n<h2>Maps of " << Html(analysis::MapTriangleText(o)) << "</h2>\n"
+        << "<p>Each point of the window from " << Html(analysis::MapWindowText(o)) << ", " << o.zoom
+        << " pixel" << (o.zoom == 1 ? "" : "s")
         << " a point each way, in the colour of what the method answers there; the exact boundary is drawn "
            "over them in blue, and a vermillion ring marks each answer the exact one contradicts under the "
            "method's boundary rule, so that a lone one is seen.</p>\n<p class=\"legend\">";
@@ -342,7 +341,7 @@ std::string ReportPage(const ReportContent& c)
            "style-src 'unsafe-inline'\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<meta name=\"generator\" content=\"trilab-cli " << TRILAB_VERSION << "\">\n"
-        << "<title>trilab report: " << Html(analysis::TriangleText(c.map.triangle)) << ", seed " << s.seed
+        << "<title>trilab report: " << Html(analysis::MapTriangleText(c.map)) << ", seed " << s.seed
         << "</title>\n<style>\n" << kReportStyle << "</style>\n</head>\n<body>\n<main>\n"
         << "<div class=\"keep\">\n<h1>trilab report</h1>\n"
         << "<p>" << Capitalised(Chosen(s.methods, analysis::AllMethods(), "method", "methods")) << " on "

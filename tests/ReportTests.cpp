@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -143,6 +144,63 @@ TEST(ReportPage, DefaultTriangleShowsTheTestsApart)
     }
     EXPECT_GE(counts.size(), 2u) << "the four tests' maps are wrong in the same number of points";
     EXPECT_EQ(disagrees[4], std::make_pair(std::string("exact"), std::int64_t{0}));
+}
+
+// A triangle of decimals: its maps are of doubles, a power of two apart around it, the page's
+// counts are the map's own for the window it names, and its command line gives the same doubles.
+TEST(ReportPage, MapsATriangleOfDoublesOverAWindowOfDoubles)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("real.html")).toStdString();
+    const ReportRun run =
+        Report({"--triangle", "0.1", "0.1", "0.9", "0.2", "0.3", "0.8", "--cases", "20", "--timed-cases", "1",
+                "--repetitions", "1", "--classes", "pixel", "--methods", "area,exact,double"},
+               file);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("maps of A(0.1,0.1) B(0.9,0.2) C(0.3,0.8)"), std::string::npos) << run.out;
+    EXPECT_NE(run.page.find("trilab-cli report --triangle 0.1 0.1 0.9 0.2 0.3 0.8 "), std::string::npos);
+
+    const std::string number = R"(([-+0-9.e]+))";
+    std::smatch window;
+    ASSERT_TRUE(std::regex_search(run.page, window,
+                                  std::regex("from \\(" + number + "," + number + "\\) to \\(" + number +
+                                             "," + number + "\\), step " + number + ", (\\d+) pixels?")));
+    analysis::MapOptions o;
+    o.real = true;
+    o.realTriangle = {0.1, 0.1, 0.9, 0.2, 0.3, 0.8};
+    o.realOriginX = std::stod(window[1].str());
+    o.realOriginY = std::stod(window[2].str());
+    o.step = std::stod(window[5].str());
+    int exponent = 0;
+    EXPECT_EQ(std::frexp(o.step, &exponent), 0.5) << "a power of two: " << o.step;
+    o.width =
+        static_cast<std::int32_t>(std::llround((std::stod(window[3].str()) - o.realOriginX) / o.step)) + 1;
+    o.height =
+        static_cast<std::int32_t>(std::llround((std::stod(window[4].str()) - o.realOriginY) / o.step)) + 1;
+    o.zoom = static_cast<std::int32_t>(Number(window, 6));
+    EXPECT_LT(o.realOriginX, 0.1);
+    EXPECT_GT(o.RealX(o.width - 1), 0.9);
+    EXPECT_GE(0.8 / o.step, 160) << "160 steps or more across the triangle";
+    for (const char* name : {"area", "exact", "double"})
+        o.methods.push_back(analysis::FindMethod(name));
+    drawing::MapCounts expected;
+    drawing::RenderMap(o, &expected);
+    using analysis::Answer;
+    for (std::size_t m = 0; m < o.methods.size(); ++m) {
+        const std::string at = "data-method=\"" + std::string(o.methods[m]->name) + "\"";
+        const std::size_t figure = run.page.find(at, run.page.find("<section id=\"maps\">"));
+        ASSERT_NE(figure, std::string::npos) << at;
+        const std::string body = run.page.substr(figure, run.page.find("</figure>", figure) - figure);
+        for (const auto& [name, count] :
+             {std::pair<const char*, std::int64_t>{"inside", expected.panels[m].answers[Answer::Inside]},
+              {"outside", expected.panels[m].answers[Answer::Outside]},
+              {"disagrees", expected.panels[m].disagrees}})
+            EXPECT_NE(
+                body.find(std::string("data-count=\"") + name + "\">" + std::to_string(count) + "</td>"),
+                std::string::npos)
+                << o.methods[m]->name << " " << name << " " << count;
+    }
+    EXPECT_GT(expected.panels[1].answers[Answer::Inside], 0);
 }
 
 struct ShellCase {
