@@ -17,6 +17,13 @@ namespace cli {
 
 namespace {
 
+// The maps' window would not fit a panel: `size` says by how much.
+UsageError MapTooLarge(const std::string& size)
+{
+    return UsageError("--triangle: the map around it would be " + size +
+                      " each way at one pixel a point; choose a smaller triangle, or draw it with map");
+}
+
 // A slanted triangle about a hundred points across, fifty million from the origin, where float
 // holds only every fourth integer: the four tests' maps visibly differ from the exact one and
 // from each other, and the libraries' do not.
@@ -65,16 +72,12 @@ void RealMaps(const geometry::RealTriangle& t, analysis::MapOptions& m)
     try {
         window = RealWindowAround(t, m.step, "--triangle");
     } catch (const UsageError&) { // its remedies are map's options
-        throw UsageError(
-            "--triangle: the map around it would be more than " + std::to_string(analysis::kMaxPanelPixels) +
-            " points each way at one pixel a point; choose a smaller triangle, or draw it with map");
+        throw MapTooLarge("more than " + std::to_string(analysis::kMaxPanelPixels) + " points");
     }
     const std::int64_t longest = std::max(window.width, window.height);
     if (longest > analysis::kMaxPanelPixels)
-        throw UsageError("--triangle: the map around it would be " + std::to_string(window.width) + "x" +
-                         std::to_string(window.height) + " points, more than " +
-                         std::to_string(analysis::kMaxPanelPixels) +
-                         " each way at one pixel a point; choose a smaller triangle, or draw it with map");
+        throw MapTooLarge(std::to_string(window.width) + "x" + std::to_string(window.height) + " points, more than " +
+                          std::to_string(analysis::kMaxPanelPixels));
     m.realOriginX = window.originX;
     m.realOriginY = window.originY;
     m.width = static_cast<std::int32_t>(window.width);
@@ -108,10 +111,8 @@ ReportRun Options(const ReportArgs& a)
     const PlaneWindow window = WindowAround(m.triangle);
     const std::int64_t longest = std::max(window.width, window.height);
     if (longest > analysis::kMaxPanelPixels)
-        throw UsageError("--triangle: the map around it would be " + std::to_string(window.width) + "x" +
-                         std::to_string(window.height) + " points, more than " +
-                         std::to_string(analysis::kMaxPanelPixels) +
-                         " each way at one pixel a point; choose a smaller triangle, or draw it with map");
+        throw MapTooLarge(std::to_string(window.width) + "x" + std::to_string(window.height) + " points, more than " +
+                          std::to_string(analysis::kMaxPanelPixels));
     m.originX = static_cast<std::int32_t>(window.originX);
     m.originY = static_cast<std::int32_t>(window.originY);
     m.width = static_cast<std::int32_t>(window.width);

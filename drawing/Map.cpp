@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -163,21 +164,22 @@ QPointF CentreOf(const MapLayout& layout, const MapOptions& o, std::size_t index
                                                         static_cast<double>(y - o.originY) * o.zoom + half);
 }
 
-// The part of segment a-b inside `box` (Liang-Barsky), so that what reaches the painter is small
-// whatever the ends were; nothing when the segment misses the box.
-std::optional<QLineF> Clipped(QPointF a, QPointF b, const QRectF& box)
+// The part of segment a-b inside `box` (Liang-Barsky), as the range of t in a + t (b - a), so that
+// what reaches the painter is small whatever the ends were; nothing when the segment misses the box.
+template <typename Real>
+std::optional<std::pair<Real, Real>> ClipRange(Real ax, Real ay, Real bx, Real by, const QRectF& box)
 {
-    double enter = 0, leave = 1;
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
+    Real enter = 0, leave = 1;
+    const Real dx = bx - ax, dy = by - ay;
+    const Real p[4] = {-dx, dx, -dy, dy};
+    const Real q[4] = {ax - box.left(), box.right() - ax, ay - box.top(), box.bottom() - ay};
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0) {
             if (q[i] < 0)
                 return std::nullopt;
             continue;
         }
-        const double r = q[i] / p[i];
+        const Real r = q[i] / p[i];
         if (p[i] < 0)
             enter = std::max(enter, r);
         else
@@ -185,7 +187,16 @@ std::optional<QLineF> Clipped(QPointF a, QPointF b, const QRectF& box)
     }
     if (enter > leave)
         return std::nullopt;
-    return QLineF(a + enter * (b - a), a + leave * (b - a));
+    return std::pair{enter, leave};
+}
+
+// The part of segment a-b inside `box`, as a line.
+std::optional<QLineF> Clipped(QPointF a, QPointF b, const QRectF& box)
+{
+    const auto range = ClipRange(a.x(), a.y(), b.x(), b.y(), box);
+    if (!range)
+        return std::nullopt;
+    return QLineF(a + range->first * (b - a), a + range->second * (b - a));
 }
 
 // Edge v-w of a window of doubles in panel `index`, clipped to `box`, or nothing where it misses
@@ -207,24 +218,11 @@ std::optional<QLineF> RealEdge(const MapLayout& layout, const MapOptions& o, std
     for (const Real c : {ax, ay, bx, by})
         if (!(std::fabs(c) < kFar))
             return std::nullopt;
-    Real enter = 0, leave = 1;
-    const Real dx = bx - ax, dy = by - ay;
-    const Real p[4] = {-dx, dx, -dy, dy};
-    const Real q[4] = {ax - box.left(), box.right() - ax, ay - box.top(), box.bottom() - ay};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return std::nullopt;
-            continue;
-        }
-        const Real r = q[i] / p[i];
-        if (p[i] < 0)
-            enter = std::max(enter, r);
-        else
-            leave = std::min(leave, r);
-    }
-    if (enter > leave)
+    const auto range = ClipRange(ax, ay, bx, by, box);
+    if (!range)
         return std::nullopt;
+    const auto [enter, leave] = *range;
+    const Real dx = bx - ax, dy = by - ay;
     // Within the box but for the last bits: kept there, so that what reaches the pixels is small.
     auto inX = [&](Real x) { return static_cast<double>(std::clamp<Real>(x, box.left(), box.right())); };
     auto inY = [&](Real y) { return static_cast<double>(std::clamp<Real>(y, box.top(), box.bottom())); };
