@@ -130,11 +130,15 @@ TEST(ReportPage, DefaultTriangleShowsTheTestsApart)
                                   "--methods", "area,sides,vector,lines,exact"},
                                  file);
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::regex figure(
-        R"re(<figure class="map chart" data-method="([^"]+)">[\s\S]*?data-count="disagrees">(\d+)</td>)re");
+    // Found by hand: a regex over the whole page recurses once a character in libstdc++.
+    const std::string figure = "<figure class=\"map chart\" data-method=\"", count = "data-count=\"disagrees\">";
     std::vector<std::pair<std::string, std::int64_t>> disagrees;
-    for (auto it = std::sregex_iterator(run.page.begin(), run.page.end(), figure); it != std::sregex_iterator(); ++it)
-        disagrees.emplace_back((*it)[1].str(), Number(*it, 2));
+    for (std::size_t at = run.page.find(figure); at != std::string::npos; at = run.page.find(figure, at + 1)) {
+        const std::size_t name = at + figure.size(), number = run.page.find(count, at);
+        ASSERT_NE(number, std::string::npos);
+        disagrees.emplace_back(run.page.substr(name, run.page.find('"', name) - name),
+                               std::stoll(run.page.substr(number + count.size())));
+    }
     ASSERT_EQ(disagrees.size(), methods.size());
     std::set<std::int64_t> counts;
     for (std::size_t i = 0; i < 4; ++i) {
