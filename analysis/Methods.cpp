@@ -44,7 +44,7 @@ const Method kMethods[] = {
     Test(1, "sides"),
     Test(2, "vector"),
     Test(3, "lines"),
-    {"exact", "exact integer orientation signs, the closed triangle", Family::Exact, Boundary::Closed,
+    {"exact", "exact orientation signs, the closed triangle", Family::Exact, Boundary::Closed,
      IntegerCheck{&geometry::InClosedTriangle}},
     Peer("cgal", "CGAL's filtered exact orientation (Epick), three calls", Boundary::Closed,
          &peers::CgalContains, "CGAL", &peers::CgalVersion),
