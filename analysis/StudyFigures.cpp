@@ -81,6 +81,10 @@ ClassSummary SummarizeClass(const StudyBlock& block)
         if (!s.exact && row.method && row.method->family == Family::Exact)
             s.exact = &row;
     }
+    if (s.fastest)
+        for (const StudyRow& row : block.rows)
+            if (&row != s.fastest && row.timedChecks > 0 && row.cpuNs.ciLow <= s.fastest->cpuNs.ciHigh)
+                s.tiedWithFastest.push_back(&row);
     if (block.loop.timedChecks > 0)
         s.loop = &block.loop;
     return s;

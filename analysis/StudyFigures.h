@@ -46,6 +46,7 @@ bool NeverWrong(const StudyCounts& counts);
 /// What a class's results answer at a glance, each a row of the block or nullptr.
 struct ClassSummary {
     const StudyRow* fastest = nullptr;           // least median time per check; never the loop
+    std::vector<const StudyRow*> tiedWithFastest; // timed rows whose 95% interval meets the fastest's
     std::vector<const StudyRow*> neverWrong;     // in the block's order
     const StudyRow* fastestNeverWrong = nullptr; // least median among those
     const StudyRow* exact = nullptr;             // the first of the exact family, to compare with
@@ -54,7 +55,8 @@ struct ClassSummary {
 };
 
 /// The summary of one class, from the same rows its tables show. Untimed rows are never the
-/// fastest; ties go to the row given first.
+/// fastest; equal medians go to the row given first. A row whose interval meets the fastest's is
+/// as fast within the noise of the run: which of them a rerun calls fastest is chance.
 ClassSummary SummarizeClass(const StudyBlock& block);
 
 /// A ratio of times for people: "1.84x" below 10, "12x" from there, with a multiplication sign.

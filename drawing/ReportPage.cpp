@@ -188,9 +188,14 @@ std::string SummarySection(const analysis::StudyResult& result)
         for (const analysis::StudyRow* row : s.neverWrong)
             names.push_back(Html(analysis::RowName(*row)));
         const std::string never = Joined(names, ", "), neverKey = Joined(names, " ");
+        std::vector<std::string> tied;
+        for (const analysis::StudyRow* row : s.tiedWithFastest)
+            tied.push_back(Html(analysis::RowName(*row)));
         const std::string fastest =
             s.fastest ? "<td data-fastest=\"" + Html(analysis::RowName(*s.fastest)) + "\">" + Name(*s.fastest) +
-                            " " + Ns(s.fastest->cpuNs.median) + "</td>"
+                            " " + Ns(s.fastest->cpuNs.median) +
+                            (tied.empty() ? "" : "<br><small>tied within noise: " + Joined(tied, ", ") + "</small>") +
+                            "</td>"
                       : "<td data-fastest=\"\">not timed</td>";
         out << "<tr data-class=\"" << Html(block.inputClass->name) << "\"><th scope=\"row\"><a href=\"#class-"
             << Html(block.inputClass->name) << "\">" << Html(block.inputClass->name) << "</a></th>"
@@ -218,7 +223,9 @@ std::string SummarySection(const analysis::StudyResult& result)
         }
     out << "</tbody>\n</table>\n</div>\n"
         << "<p class=\"small\"><b>Fastest</b>: the least median of the methods' times (the loop alone, "
-           "calling a test that does nothing, is the baseline, not a method). <b>Never wrong</b>: right at "
+           "calling a test that does nothing, is the baseline, not a method); <i>tied within noise</i> names "
+           "the methods whose 95% interval meets the fastest's, any of which a rerun may call fastest. "
+           "<b>Never wrong</b>: right at "
            "every point of the class: no wrong answer, no error, and no point that rounding the input to "
            "float moved (the answer there is about another point, so it does not count as right). The grid "
            "and the charts below share one denominator, all the class's points; the charts split what is "

@@ -118,6 +118,34 @@ TEST_P(ClassSummaries, AnswerFromTheRows)
 INSTANTIATE_TEST_SUITE_P(Cases, ClassSummaries, testing::ValuesIn(kSummaryCases),
                          [](const testing::TestParamInfo<SummaryCase>& row) { return std::string(row.param.name); });
 
+// Methods whose intervals meet the fastest's are tied with it; one whose interval starts beyond
+// the fastest's end is not, nor is an untimed row or the loop.
+TEST(ClassSummary, RowsWhoseIntervalMeetsTheFastestsAreTiedWithIt)
+{
+    analysis::StudyBlock block;
+    block.inputClass = analysis::FindInputClass("pixel");
+    const struct {
+        const char* method;
+        double median, low, high;
+    } rows[] = {{"area", 17.0, 16.8, 17.3}, {"sides", 30.0, 29.0, 31.0}, {"exact", 17.4, 17.3, 18.0},
+                {"double", 17.6, 17.31, 17.9}, {"cgal", 0, 0, 0}};
+    for (const auto& given : rows) {
+        analysis::StudyRow row = Row({given.method, given.median});
+        row.cpuNs.ciLow = given.low;
+        row.cpuNs.ciHigh = given.high;
+        block.rows.push_back(row);
+    }
+    block.loop.timedChecks = 64;
+    block.loop.cpuNs = {2.0, 2.0, 2.0, 1.9, 17.5}; // the loop is never a method, tied or not
+    const analysis::ClassSummary s = analysis::SummarizeClass(block);
+    ASSERT_NE(s.fastest, nullptr);
+    EXPECT_EQ(analysis::RowName(*s.fastest), "area");
+    std::vector<std::string> tied;
+    for (const analysis::StudyRow* row : s.tiedWithFastest)
+        tied.emplace_back(analysis::RowName(*row));
+    EXPECT_EQ(tied, std::vector<std::string>{"exact"});
+}
+
 struct TimesCase {
     const char* name;
     double ratio;
