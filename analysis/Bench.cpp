@@ -42,71 +42,33 @@ double Median(std::vector<double>& values)
 }
 
 // The window's loop for a check of another input type: n calls, each converting the eight
-// integers afresh, through a pointer the compiler cannot see through.
-template <typename Coordinate, typename Check>
-void TimeChecksOf(Check check, const geometry::IntTriangle& t, IntPoint p, std::int32_t n)
+// coordinates afresh as the check's users pass them (PassedAs), through a pointer the compiler
+// cannot see through.
+template <typename Coordinate, typename Check, typename Triangle, typename Point>
+void TimeChecksOf(Check check, const Triangle& t, Point p, std::int32_t n)
 {
-    std::array<std::int32_t, 8> args{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
+    std::array<typename Triangle::value_type, 8> args{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
     for (std::int32_t i = 0; i < n; ++i) {
         asm volatile("" : "+m"(args), "+r"(check));
-        auto c = [&](std::size_t k) { return static_cast<Coordinate>(args[k]); };
+        auto c = [&](std::size_t k) { return PassedAs<Coordinate>(args[k]); };
         const bool verdict = check(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
         asm volatile("" : : "r"(verdict));
     }
 }
 
-// A check at each point in turn, in the same loop shape: the point's integers converted afresh
-// at each check, one call through a pointer the compiler cannot see through.
-template <typename Coordinate, typename Check>
-void TimeMovingChecksOf(Check check, const geometry::IntTriangle& t, const std::vector<IntPoint>& points)
+// A check at each point in turn, in the same loop shape: the point's coordinates converted
+// afresh at each check, one call through a pointer the compiler cannot see through.
+template <typename Coordinate, typename Check, typename Triangle, typename Point>
+void TimeMovingChecksOf(Check check, const Triangle& t, const std::vector<Point>& points)
 {
-    for (const IntPoint& p : points) {
-        std::array<std::int32_t, 8> args{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
+    for (const Point& p : points) {
+        std::array<typename Triangle::value_type, 8> args{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
         asm volatile("" : "+m"(args), "+r"(check));
-        auto c = [&](std::size_t k) { return static_cast<Coordinate>(args[k]); };
+        auto c = [&](std::size_t k) { return PassedAs<Coordinate>(args[k]); };
         const bool verdict = check(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
         asm volatile("" : : "r"(verdict));
     }
 }
-
-// The loops for doubles: each check passes the eight doubles afresh as the check's users would,
-// the four tests (and the loop row) float(x) of each, the others the doubles themselves.
-template <typename Coordinate>
-Coordinate Passed(double value)
-{
-    if constexpr (std::is_same_v<Coordinate, float>)
-        return AsFloat(value);
-    else
-        return value;
-}
-
-template <typename Coordinate, typename Check>
-void TimeRealChecksOf(Check check, const geometry::RealTriangle& t, RealPoint p, std::int32_t n)
-{
-    std::array<double, 8> args{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
-    for (std::int32_t i = 0; i < n; ++i) {
-        asm volatile("" : "+m"(args), "+r"(check));
-        auto c = [&](std::size_t k) { return Passed<Coordinate>(args[k]); };
-        const bool verdict = check(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
-        asm volatile("" : : "r"(verdict));
-    }
-}
-
-template <typename Coordinate, typename Check>
-void TimeMovingRealChecksOf(Check check, const geometry::RealTriangle& t,
-                            const std::vector<RealPoint>& points)
-{
-    for (const RealPoint& p : points) {
-        std::array<double, 8> args{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
-        asm volatile("" : "+m"(args), "+r"(check));
-        auto c = [&](std::size_t k) { return Passed<Coordinate>(args[k]); };
-        const bool verdict = check(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
-        asm volatile("" : : "r"(verdict));
-    }
-}
-
-// The exact answer's check for doubles (its table entry decides for integers).
-constexpr DoubleCheck kExactForDoubles = &geometry::InClosedTriangle;
 
 template <typename Point>
 struct TimedRow {
@@ -131,42 +93,30 @@ void TimeChunk(const TimedRow<IntPoint>& row, const geometry::IntTriangle& t, In
 void TimeChunk(const TimedRow<RealPoint>& row, const geometry::RealTriangle& t, RealPoint p, std::int32_t n)
 {
     if (!row.method) {
-        TimeRealChecksOf<float>(&DoesNothing, t, p, n);
+        TimeChecksOf<float>(&DoesNothing, t, p, n);
         return;
     }
-    std::visit(Overloaded{[&](const TestChecks& test) { TimeRealChecksOf<float>(test.check, t, p, n); },
-                          [&](DoubleCheck check) { TimeRealChecksOf<double>(check, t, p, n); },
-                          [&](IntegerCheck) { // the exact answer, for the doubles themselves
-                              TimeRealChecksOf<double>(kExactForDoubles, t, p, n);
+    std::visit(Overloaded{[&](const TestChecks& test) { TimeChecksOf<float>(test.check, t, p, n); },
+                          [&](auto check) {
+                              auto timed = TimedCheck<double>(check);
+                              TimeChecksOf<CoordinateOf<decltype(timed)>>(timed, t, p, n);
                           }},
                row.method->check);
 }
 
-void TimeMovingChunk(const TimedRow<IntPoint>& row, const geometry::IntTriangle& t,
-                     const std::vector<IntPoint>& points)
+template <typename Triangle, typename Point>
+void TimeMovingChunk(const TimedRow<Point>& row, const Triangle& t, const std::vector<Point>& points)
 {
     if (!row.method) {
         TimeMovingChecksOf<float>(&DoesNothing, t, points);
         return;
     }
-    std::visit(
-        Overloaded{[&](const TestChecks& test) { TimeMovingChecksOf<float>(test.check, t, points); },
-                   [&](auto check) { TimeMovingChecksOf<CoordinateOf<decltype(check)>>(check, t, points); }},
-        row.method->check);
-}
-
-void TimeMovingChunk(const TimedRow<RealPoint>& row, const geometry::RealTriangle& t,
-                     const std::vector<RealPoint>& points)
-{
-    if (!row.method) {
-        TimeMovingRealChecksOf<float>(&DoesNothing, t, points);
-        return;
-    }
-    std::visit(
-        Overloaded{[&](const TestChecks& test) { TimeMovingRealChecksOf<float>(test.check, t, points); },
-                   [&](DoubleCheck check) { TimeMovingRealChecksOf<double>(check, t, points); },
-                   [&](IntegerCheck) { TimeMovingRealChecksOf<double>(kExactForDoubles, t, points); }},
-        row.method->check);
+    std::visit(Overloaded{[&](const TestChecks& test) { TimeMovingChecksOf<float>(test.check, t, points); },
+                          [&](auto check) {
+                              auto timed = TimedCheck<typename Triangle::value_type>(check);
+                              TimeMovingChecksOf<CoordinateOf<decltype(timed)>>(timed, t, points);
+                          }},
+               row.method->check);
 }
 
 // One sample of every row with a new point at every check: `checks` checks, chunk by chunk,
@@ -239,38 +189,18 @@ std::vector<Sample> TimeRound(const std::vector<TimedRow<Point>>& rows, const Tr
     return samples;
 }
 
-// What a method says at a point, for the pre-pass that finds the points it can be timed at.
-Answer AskAt(const Method& m, const geometry::IntTriangle& t, IntPoint p)
-{
-    return Ask(m, t, p);
-}
-Answer AskAt(const Method& m, const geometry::RealTriangle& t, RealPoint p)
-{
-    return AskReal(m, t, p.x, p.y);
-}
-
 // Where float(x) of the coordinates puts the point in another exact region than the doubles'
 // own: the four tests answer for another point. Empty where it does not.
 std::string FloatMove(const geometry::RealTriangle& t, RealPoint p)
 {
-    std::array<double, 8> rounded{};
-    const std::array<double, 8> values{t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
-    bool overflows = false;
-    for (std::size_t i = 0; i < 8; ++i) {
-        rounded[i] = static_cast<double>(AsFloat(values[i]));
-        overflows = overflows || std::isinf(rounded[i]);
-    }
-    if (overflows)
+    const auto to = FloatRegion(FloatInputs(t, p.x, p.y));
+    if (!to)
         return "float overflows a coordinate to infinity";
     const geometry::Region from = geometry::ClassifyExactly(t, p.x, p.y).region;
-    const geometry::Region to =
-        geometry::ClassifyExactly({rounded[0], rounded[1], rounded[2], rounded[3], rounded[4], rounded[5]},
-                                  rounded[6], rounded[7])
-            .region;
-    if (from == to)
+    if (from == *to)
         return {};
     return "float moves the point from " + std::string(geometry::Describe(from)) + " to " +
-           std::string(geometry::Describe(to));
+           std::string(geometry::Describe(*to));
 }
 
 // The rows timed over one kind of coordinates: which points each method answers at, then the
@@ -290,7 +220,7 @@ void TimeRows(const BenchOptions& options, const Triangle& triangle, const std::
         BenchRow& r = result.rows[row];
         for (std::size_t i = 0; i < points.size(); ++i) {
             const Point& p = points[i];
-            const Answer answer = r.method ? AskAt(*r.method, triangle, p) : Answer::Outside;
+            const Answer answer = r.method ? Ask(*r.method, triangle, p) : Answer::Outside;
             if (IsError(answer)) {
                 if (r.errorPoints++ == 0)
                     r.error = Describe(answer);

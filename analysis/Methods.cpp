@@ -222,6 +222,22 @@ Answer Ask(const Method& m, const geometry::IntTriangle& t, IntPoint p, std::str
                       m.check);
 }
 
+std::array<double, 8> FloatInputs(const geometry::RealTriangle& t, double px, double py)
+{
+    const std::array<double, 8> given{t[0], t[1], t[2], t[3], t[4], t[5], px, py};
+    std::array<double, 8> inputs{};
+    std::transform(given.begin(), given.end(), inputs.begin(),
+                   [](double v) { return static_cast<double>(AsFloat(v)); });
+    return inputs;
+}
+
+std::optional<geometry::Region> FloatRegion(const std::array<double, 8>& in)
+{
+    if (std::any_of(in.begin(), in.end(), [](double v) { return std::isinf(v); }))
+        return std::nullopt;
+    return geometry::ClassifyExactly({in[0], in[1], in[2], in[3], in[4], in[5]}, in[6], in[7]).region;
+}
+
 Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, double py,
                std::string* libraryMessage)
 {

@@ -9,12 +9,15 @@
 #include "geometry/ExactDouble.h"
 #include "geometry/PointInTri.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -153,11 +156,47 @@ inline float AsFloat(double value)
     return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(value)));
 }
 
+/// A coordinate as a parameter of type Coordinate receives it: an integer converted as the
+/// window converts it, a double passed to a float parameter as AsFloat rounds it. For timed loops.
+template <typename Coordinate, typename Value>
+Coordinate PassedAs(Value value)
+{
+    if constexpr (std::is_same_v<Coordinate, float> && std::is_same_v<Value, double>)
+        return AsFloat(value);
+    else
+        return static_cast<Coordinate>(value);
+}
+
+/// The check that times a method at coordinates of type Value (std::int32_t or double): its
+/// own, but for the exact answer at doubles, which decides for the doubles themselves.
+template <typename Value, typename Check>
+auto TimedCheck(Check check)
+{
+    if constexpr (std::is_same_v<Value, double> && std::is_same_v<Check, IntegerCheck>)
+        return DoubleCheck{&geometry::InClosedTriangle};
+    else
+        return check;
+}
+
 /// What the method says at a point of doubles, each input as its users pass it: the four tests
 /// get float(x) of each coordinate, the peers and `double` the doubles, and the exact answer is
 /// decided for the doubles. As Ask, an error is an answer, never a throw.
 Answer AskReal(const Method& method, const geometry::RealTriangle& triangle, double px, double py,
                std::string* libraryMessage = nullptr);
+
+/// Ask and AskReal under one name, for code written once for both kinds of coordinates.
+inline Answer Ask(const Method& method, const geometry::RealTriangle& triangle, RealPoint point)
+{
+    return AskReal(method, triangle, point.x, point.y);
+}
+
+/// X1 Y1 X2 Y2 X3 Y3 PX PY as the four tests receive them: float(x) of each, as a double again;
+/// an infinity where x is beyond the float range.
+std::array<double, 8> FloatInputs(const geometry::RealTriangle& triangle, double px, double py);
+
+/// The exact region of the point the four tests receive, or nothing where a coordinate became
+/// an infinity and the point has no place.
+std::optional<geometry::Region> FloatRegion(const std::array<double, 8>& inputs);
 
 /// "A(x1,y1) B(x2,y2) C(x3,y3)"
 std::string TriangleText(const geometry::IntTriangle& triangle);

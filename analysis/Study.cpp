@@ -9,8 +9,6 @@
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
-#include <cmath>
-#include <type_traits>
 
 namespace analysis {
 
@@ -30,17 +28,6 @@ std::int64_t SampleCases(const StudyOptions& options)
     return std::min(options.timedCases, options.cases);
 }
 
-// A coordinate as the method's parameter receives it: an integer converted as the window does,
-// a double passed to a float parameter as AsFloat rounds it.
-template <typename Coordinate, typename Value>
-Coordinate Passed(Value value)
-{
-    if constexpr (std::is_same_v<Coordinate, float> && std::is_same_v<Value, double>)
-        return AsFloat(value);
-    else
-        return static_cast<Coordinate>(value);
-}
-
 // The window's loop over many points: each check converts its eight coordinates afresh and
 // calls through a pointer that the compiler cannot see through, and its answer is kept.
 template <typename Coordinate, typename Check, typename Value>
@@ -49,7 +36,7 @@ void TimePass(Check check, const std::vector<Args<Value>>& checks)
     for (const Args<Value>& given : checks) {
         Args<Value> args = given;
         asm volatile("" : "+m"(args), "+r"(check));
-        auto c = [&](std::size_t k) { return Passed<Coordinate>(args[k]); };
+        auto c = [&](std::size_t k) { return PassedAs<Coordinate>(args[k]); };
         const auto verdict = static_cast<int>(check(c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7)));
         asm volatile("" : : "r"(verdict));
     }
@@ -59,14 +46,10 @@ template <typename Value>
 void TimeChunk(const Method& m, const std::vector<Args<Value>>& checks)
 {
     std::visit(Overloaded{[&](const TestChecks& test) { TimePass<float>(test.outcome, checks); },
-                          [&](IntegerCheck check) {
-                              // The exact answer takes the class's own numbers.
-                              if constexpr (std::is_same_v<Value, double>)
-                                  TimePass<double>(DoubleCheck{&geometry::InClosedTriangle}, checks);
-                              else
-                                  TimePass<std::int32_t>(check, checks);
-                          },
-                          [&](DoubleCheck check) { TimePass<double>(check, checks); }},
+                          [&](auto check) {
+                              auto timed = TimedCheck<Value>(check);
+                              TimePass<CoordinateOf<decltype(timed)>>(timed, checks);
+                          }},
                m.check);
 }
 
@@ -110,17 +93,6 @@ void Shuffle(std::vector<Args<Value>>& checks, std::uint64_t seed, std::int32_t 
     }
 }
 
-// The two kinds of case, asked alike.
-Answer AskAt(const Method& method, const IntTriangle& t, IntPoint p)
-{
-    return Ask(method, t, p);
-}
-
-Answer AskAt(const Method& method, const geometry::RealTriangle& t, RealPoint p)
-{
-    return AskReal(method, t, p.x, p.y);
-}
-
 template <typename Point>
 auto ArgsOf(const auto& t, Point p)
 {
@@ -145,7 +117,7 @@ void TimeClass(const StudyOptions& options, Generator generate, StudyBlock& bloc
             for (TimedRow<Value>& row : rows)
                 // A library that throws would time its exception, not its check.
                 if (!row.method || row.method->input != Input::Double ||
-                    AskAt(*row.method, c.triangle, p) != Answer::LibraryError)
+                    Ask(*row.method, c.triangle, p) != Answer::LibraryError)
                     row.checks.push_back(ArgsOf(c.triangle, p));
     }
     for (std::int32_t round = 0; round <= options.repetitions; ++round) { // round 0 warms up
@@ -237,19 +209,13 @@ Judged Judge(const Case& c)
 
 Judged Judge(const RealCase& c)
 {
-    const geometry::RealTriangle& t = c.triangle;
-    geometry::RealTriangle rounded{};
-    std::transform(t.begin(), t.end(), rounded.begin(), [](double v) { return double{AsFloat(v)}; });
-    const bool triangleFinite = std::all_of(rounded.begin(), rounded.end(), [](double v) { return std::isfinite(v); });
     Judged judged;
     for (std::size_t i = 0; i < kPointsPerCase; ++i) {
         const RealPoint& p = c.points[i];
-        judged.exact[i] = geometry::ClassifyExactly(t, p.x, p.y);
-        const double x = AsFloat(p.x), y = AsFloat(p.y);
+        judged.exact[i] = geometry::ClassifyExactly(c.triangle, p.x, p.y);
         // Beyond the float range a coordinate becomes an infinity: no place at all.
-        judged.floatMoves[i] = !triangleFinite || !std::isfinite(x) || !std::isfinite(y) ||
-                               WhereOf(geometry::ClassifyExactly(rounded, x, y).region) !=
-                                   WhereOf(judged.exact[i].region);
+        const auto rounded = FloatRegion(FloatInputs(c.triangle, p.x, p.y));
+        judged.floatMoves[i] = !rounded || WhereOf(*rounded) != WhereOf(judged.exact[i].region);
     }
     return judged;
 }
@@ -264,11 +230,11 @@ void TallyCase(const StudyOptions& options, Generator generate, std::int64_t ind
         const auto& p = c.points[i];
         for (std::size_t m = 0; m < options.methods.size(); ++m) {
             const Method& method = *options.methods[m];
-            const Answer answer = AskAt(method, c.triangle, p);
+            const Answer answer = Ask(method, c.triangle, p);
             Tally(counts[m], answer, judged.exact[i], method.boundary,
                   judged.floatMoves[i] && method.input == Input::Float);
             counts[m].orderInconsistent += std::any_of(reordered.begin(), reordered.end(),
-                                                       [&](const auto& r) { return AskAt(method, r, p) != answer; });
+                                                       [&](const auto& r) { return Ask(method, r, p) != answer; });
         }
     }
 }

@@ -70,23 +70,19 @@ using analysis::ShortestDecimal;
 std::string FloatRounding(const geometry::RealTriangle& t, double px, double py,
                           const geometry::ExactAnswer& exact)
 {
-    const std::array<double, 8> values{t[0], t[1], t[2], t[3], t[4], t[5], px, py};
-    std::array<double, 8> rounded{};
-    std::string overflowed;
-    for (std::size_t i = 0; i < 8; ++i) {
-        rounded[i] = static_cast<double>(analysis::AsFloat(values[i]));
-        if (std::isinf(rounded[i]))
-            overflowed += (overflowed.empty() ? "" : ", ") + std::string(kArgumentNames[i]);
-    }
-    if (!overflowed.empty())
+    const std::array<double, 8> rounded = analysis::FloatInputs(t, px, py);
+    const auto moved = analysis::FloatRegion(rounded);
+    if (!moved) {
+        std::string overflowed;
+        for (std::size_t i = 0; i < rounded.size(); ++i)
+            if (std::isinf(rounded[i]))
+                overflowed += (overflowed.empty() ? "" : ", ") + std::string(kArgumentNames[i]);
         return "input rounding: float overflows " + overflowed + " to infinity";
-    const geometry::ExactAnswer moved = geometry::ClassifyExactly(
-        geometry::RealTriangle{rounded[0], rounded[1], rounded[2], rounded[3], rounded[4], rounded[5]},
-        rounded[6], rounded[7]);
-    if (moved.region == exact.region)
+    }
+    if (*moved == exact.region)
         return {};
     return "input rounding: float moves the point from " + std::string(geometry::Describe(exact.region)) +
-           " to " + std::string(geometry::Describe(moved.region));
+           " to " + std::string(geometry::Describe(*moved));
 }
 
 // Each method's answer, asked as its users ask it.

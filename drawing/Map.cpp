@@ -510,19 +510,10 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts
              QStringLiteral("Point-in-triangle tests for %1")
                  .arg(QString::fromStdString(analysis::MapTriangleText(o))));
     painter.setFont(Aliased(QFont(painter.font().family(), -1, QFont::Normal)));
-    if (o.real)
-        drawText(QRect(kGap, layout.titleTop + 20, width - 2 * kGap, 20),
-                 QStringLiteral("points %1, %2 pixel(s) a point")
-                     .arg(QString::fromStdString(analysis::MapWindowText(o)))
-                     .arg(o.zoom));
-    else
-        drawText(QRect(kGap, layout.titleTop + 20, width - 2 * kGap, 20),
-                 QStringLiteral("points (%1,%2) to (%3,%4), %5 pixel(s) a point")
-                     .arg(o.originX)
-                     .arg(o.originY)
-                     .arg(std::int64_t{o.originX} + o.width - 1)
-                     .arg(std::int64_t{o.originY} + o.height - 1)
-                     .arg(o.zoom));
+    drawText(QRect(kGap, layout.titleTop + 20, width - 2 * kGap, 20),
+             QStringLiteral("points %1, %2 pixel(s) a point")
+                 .arg(QString::fromStdString(analysis::MapWindowText(o)))
+                 .arg(o.zoom));
 }
 
 // The legend: the colours, then a line per panel with its counts, where they meet the band.
