@@ -41,6 +41,11 @@ expect help_full_disk 1 'No space left on device' -- "$cli --help >/dev/full"
 expect check_closed_stdout 1 '^trilab-cli: cannot write the results: Bad file descriptor$' -- "$cli check 10 10 200 50 60 180 80 80 >&-"
 expect map_to_full_device 1 '^trilab-cli: cannot write /dev/full: No space left on device$' -- "$small_map -o /dev/full"
 expect map_png_to_stdout_full 1 'No space left on device' -- "$small_map -o - >/dev/full"
+# With the picture in a file, the legend's counts go to standard output, and fail like any result.
+expect map_counts_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$small_map -o '$work/counts.png' >/dev/full"
+expect map_json_counts_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$small_map -o '$work/counts.png' --format json >/dev/full"
+expect map_counts_into_closed_pipe 0 '^$' -- "$small_map -o '$work/counts.png' --format csv | true; [[ \${PIPESTATUS[0]} =~ ^(0|141)$ ]]"
+expect real_bench_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli bench --triangle 0.1 0.1 0.9 0.3 0.3 0.8 --point 0.3 0.7 --checks 100 --repetitions 2 >/dev/full"
 # A reader that leaves early ends the run quietly: by SIGPIPE, or normally if the output fit
 # into the pipe before the reader left.
 expect agree_into_closed_pipe 0 '^$' -- "$cli agree --triangles 2000 --points 50 | true; [[ \${PIPESTATUS[0]} =~ ^(0|141)$ ]]"
