@@ -178,29 +178,42 @@ std::string Comparisons(const analysis::ClassSummary& s)
 // and a grid of the share each method gets right, all from the rows the tables below show.
 std::string SummarySection(const analysis::StudyResult& result)
 {
+    std::vector<analysis::ClassSummary> summaries;
+    for (const analysis::StudyBlock& block : result.blocks)
+        summaries.push_back(analysis::SummarizeClass(block));
+    // Ties have a column of their own, there only when some class has them: a row then stays one
+    // line however many there are.
+    const bool anyTied = std::any_of(summaries.begin(), summaries.end(),
+                                     [](const analysis::ClassSummary& s) { return !s.tiedWithFastest.empty(); });
     std::ostringstream out;
     out << "<section id=\"summary\">\n<h2>At a glance</h2>\n<div class=\"glance\">\n"
         << "<table class=\"summary\">\n<thead><tr><th>class</th><th>fastest (median ns a check)</th>"
-           "<th>against the loop and exact</th><th>never wrong</th></tr></thead>\n<tbody>\n";
-    for (const analysis::StudyBlock& block : result.blocks) {
-        const analysis::ClassSummary s = analysis::SummarizeClass(block);
-        std::vector<std::string> names;
-        for (const analysis::StudyRow* row : s.neverWrong)
-            names.push_back(Html(analysis::RowName(*row)));
-        const std::string never = Joined(names, ", "), neverKey = Joined(names, " ");
+        << Varies(anyTied ? "<th>tied within noise</th>" : "")
+        << "<th>against the loop and exact</th><th>never wrong</th></tr></thead>\n<tbody>\n";
+    for (std::size_t b = 0; b < result.blocks.size(); ++b) {
+        const analysis::StudyBlock& block = result.blocks[b];
+        const analysis::ClassSummary& s = summaries[b];
+        // Most methods never wrong read better as the few that are not.
+        std::vector<std::string> never, wrong;
+        for (const analysis::StudyRow& row : block.rows)
+            (std::find(s.neverWrong.begin(), s.neverWrong.end(), &row) != s.neverWrong.end() ? never : wrong)
+                .push_back(Html(analysis::RowName(row)));
         std::vector<std::string> tied;
         for (const analysis::StudyRow* row : s.tiedWithFastest)
             tied.push_back(Html(analysis::RowName(*row)));
         const std::string fastest =
-            s.fastest ? "<td data-fastest=\"" + Html(analysis::RowName(*s.fastest)) + "\">" + Name(*s.fastest) +
-                            " " + Ns(s.fastest->cpuNs.median) +
-                            (tied.empty() ? "" : "<br><small>tied within noise: " + Joined(tied, ", ") + "</small>") +
-                            "</td>"
-                      : "<td data-fastest=\"\">not timed</td>";
+            (s.fastest ? "<td data-fastest=\"" + Html(analysis::RowName(*s.fastest)) + "\">" + Name(*s.fastest) +
+                             " " + Ns(s.fastest->cpuNs.median) + "</td>"
+                       : "<td data-fastest=\"\">not timed</td>") +
+            (anyTied ? "<td>" + Joined(tied, ", ") + "</td>" : "");
+        const std::string neverText = never.empty()                       ? "none"
+                                      : wrong.empty()                     ? "all"
+                                      : never.size() > wrong.size() + 1   ? "all but " + Joined(wrong, ", ")
+                                                                          : Joined(never, ", ");
         out << "<tr data-class=\"" << Html(block.inputClass->name) << "\"><th scope=\"row\"><a href=\"#class-"
             << Html(block.inputClass->name) << "\">" << Html(block.inputClass->name) << "</a></th>"
-            << Varies(fastest + "<td>" + Comparisons(s) + "</td>") << "<td data-never-wrong=\"" << neverKey
-            << "\">" << (never.empty() ? "none" : never) << "</td></tr>\n";
+            << Varies(fastest + "<td>" + Comparisons(s) + "</td>") << "<td data-never-wrong=\""
+            << Joined(never, " ") << "\">" << neverText << "</td></tr>\n";
     }
     out << "</tbody>\n</table>\n";
 

@@ -28,7 +28,7 @@ import tempfile
 
 VARIES = re.compile(r"<!--varies-->.*?<!--/varies-->", re.S)
 METHODS = ["area", "sides", "lines", "exact", "cgal", "boost-within"]
-CLASSES = ["pixel", "near-edge", "degenerate"]
+CLASSES = ["pixel", "near-edge", "vertex", "degenerate"]
 OPTIONS = ["--cases", "300", "--timed-cases", "4", "--repetitions", "2", "--seed", "7",
            "--methods", ",".join(METHODS), "--classes", ",".join(CLASSES)]
 TRIANGLE = ["--triangle", "10", "10", "200", "10", "100", "150"]
@@ -119,6 +119,14 @@ def check_summary(page, study):
         counted = [r["method"] for r in by_class[cls]["methods"] if r["method"] != "loop" and r["right"] == r["points"]]
         check(never is not None and never.group(1).split() == counted,
               f"{cls}: never wrong on the page {never and never.group(1)}, in study's counts {counted}")
+        # What the cell says, as a list or as "all but" the rest, names the same methods.
+        shown = re.search(r'data-never-wrong="[^"]*">([^<]*)</td>', row)
+        text = shown.group(1) if shown else ""
+        methods = [r["method"] for r in by_class[cls]["methods"] if r["method"] != "loop"]
+        said = (methods if text == "all" else [] if text == "none" else
+                [m for m in methods if m not in text[len("all but "):].split(", ")] if text.startswith("all but ")
+                else text.split(", "))
+        check(said == counted, f"{cls}: the summary's cell {text!r} says never wrong {said}, study {counted}")
     # The grid: the share right of every method in every class, the tables' own.
     grid = re.search(r'<table class="grid">(.*?)</table>', body, re.S)
     check(grid is not None, "the summary has its grid")
@@ -149,7 +157,8 @@ def main():
             run = subprocess.run([cli, "report", "-o", path, "--threads", threads] + TRIANGLE + OPTIONS,
                                  capture_output=True, text=True)
             check(run.returncode == 0 and run.stderr == "", f"--threads {threads}: {run.returncode} {run.stderr}")
-            check(f"report {threads}.html" in run.stdout and " bytes, 3 classes x 6 methods" in run.stdout,
+            holds = f" bytes, {len(CLASSES)} classes x {len(METHODS)} methods"
+            check(f"report {threads}.html" in run.stdout and holds in run.stdout,
                   f"the summary names the file and what it holds: {run.stdout!r}")
             pages[threads] = read(path)
         first = pages["1"]
@@ -228,8 +237,8 @@ def main():
         # The wording is of what was asked for: a choice is never called "every".
         intro = re.search(r"<h1>.*?</h1>\s*<p>(.*?)</p>", first, re.S)
         check(intro is not None and "every" not in intro.group(1).lower() and
-              intro.group(1).startswith("6 methods: " + ", ".join(METHODS) + " on 3 classes of input: " +
-                                        ", ".join(CLASSES)),
+              intro.group(1).startswith(f"{len(METHODS)} methods: " + ", ".join(METHODS) +
+                                        f" on {len(CLASSES)} classes of input: " + ", ".join(CLASSES)),
               f"the opening names the methods and classes chosen: {intro and intro.group(1)}")
         share = re.search(r'<th scope="row">cpu_share</th><td>([^<]*)</td>', first)
         check(share is not None and re.fullmatch(r"[0-9]{1,3}\.[0-9]%", share.group(1)) is not None,
