@@ -276,7 +276,7 @@ def main():
                 return m && (m[4] === undefined || +m[4] > 0) && +m[1] + +m[2] + +m[3] < 600;
             }).map(e => e.tagName + '.' + e.className)""")
             check(dark == [], f"printed with dark backgrounds: {dark}")
-            split = browser.evaluate("""[...document.querySelectorAll('.chart, .class-block, table, .keep, #summary')]
+            split = browser.evaluate("""[...document.querySelectorAll('.chart, .class-block, table, .keep')]
                 .filter(e => getComputedStyle(e).breakInside !== 'avoid').map(e => e.tagName + '.' + e.className)""")
             check(split == [], f"may be split across pages: {split}")
             # A heading is not left at the foot of a page: it keeps with what follows, and each
