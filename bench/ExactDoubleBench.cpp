@@ -1,9 +1,13 @@
-// Cost of one exact answer for doubles beside CGAL's, on three sets of 1024 cases taken in turn:
+// Cost of one exact answer for doubles beside CGAL's, on sets of 1024 cases taken in turn:
 //   random:    triangles and points drawn uniformly from [-1, 1]^2, where the filters decide;
 //   scattered: one triangle, A(0.1, 0.1) B(0.9, 0.3) C(0.3, 0.8), and points drawn from its
 //              bounding box, about half of them inside;
 //   near_edge: random triangles as above with the point a few ulps off an edge (or on it),
-//              where the filters cannot decide and exact arithmetic does (tests/RealCases.h).
+//              where the filters cannot decide and exact arithmetic does (tests/RealCases.h);
+//   extreme:   the random cases scaled by 2^1000 or by 2^-1050 each (the subnormal range), where
+//              products overflow or underflow a double;
+//   far:       the unit triangle A(0, 0) B(1, 0) C(0, 1) and points from 2^-10 to 2^1000 away, in
+//              every direction, where differences to the point round the triangle away.
 // BM_ExactDouble/<set>/<method>, each method called through a pointer:
 //   closed     geometry::InClosedTriangle on doubles;
 //   classify   geometry::ClassifyExactly on doubles, the whole answer;
@@ -21,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -33,7 +38,7 @@ using realcases::Case;
 
 constexpr std::size_t kCases = 1024; // a power of two: the next case's index is a mask, not a division
 
-enum class Set { Random, Scattered, NearEdge };
+enum class Set { Random, Scattered, NearEdge, Extreme, Far };
 
 std::vector<Case> Make(Set set)
 {
@@ -46,19 +51,34 @@ std::vector<Case> Make(Set set)
             c.py = source.Uniform(0.1, 0.8);
             continue;
         }
+        if (set == Set::Far) {
+            c.t = {0, 0, 1, 0, 0, 1};
+            const double distance = std::ldexp(1.0, static_cast<int>(source.Int(-10, 1000)));
+            c.px = source.Uniform(-1, 1) * distance;
+            c.py = source.Uniform(-1, 1) * distance;
+            continue;
+        }
         for (double& v : c.t)
             v = source.Uniform(-1, 1);
         c.px = source.Uniform(-1, 1);
         c.py = source.Uniform(-1, 1);
         if (set == Set::NearEdge)
             source.NearEdge(c);
+        if (set == Set::Extreme) {
+            const int scale = source.Coin() ? 1000 : -1050;
+            for (double& v : c.t)
+                v = std::ldexp(v, scale);
+            c.px = std::ldexp(c.px, scale);
+            c.py = std::ldexp(c.py, scale);
+        }
     }
     return cases;
 }
 
 const std::vector<Case>& Cases(Set set)
 {
-    static const std::vector<Case> sets[] = {Make(Set::Random), Make(Set::Scattered), Make(Set::NearEdge)};
+    static const std::vector<Case> sets[] = {Make(Set::Random), Make(Set::Scattered), Make(Set::NearEdge),
+                                             Make(Set::Extreme), Make(Set::Far)};
     return sets[static_cast<std::size_t>(set)];
 }
 
@@ -90,7 +110,8 @@ const bool kRegistered = [] {
         {"double", &peers::DoubleContains},      {"loop", &DoesNothing},
     };
     const std::pair<const char*, Set> sets[] = {
-        {"random", Set::Random}, {"scattered", Set::Scattered}, {"near_edge", Set::NearEdge}};
+        {"random", Set::Random},   {"scattered", Set::Scattered}, {"near_edge", Set::NearEdge},
+        {"extreme", Set::Extreme}, {"far", Set::Far}};
     for (const auto& [setName, set] : sets)
         for (const auto& [name, contains] : methods)
             benchmark::RegisterBenchmark((std::string("BM_ExactDouble/") + setName + "/" + name).c_str(),

@@ -236,9 +236,35 @@ std::int64_t SmallValue(const Binary& b, int shift)
     return b.negative ? -magnitude : magnitude;
 }
 
-// Sign of (ux - px)(vy - py) - (uy - py)(vx - px), exactly.
+// ---------------------------------------------------------------------------------------------
+// Between the filter and the integers, one cheaper try: the filter on the differences to U,
+// since (U - P) x (V - P) = (V - U) x (P - U). For a point far from a short edge, the
+// differences to P round the edge away and the filter cannot tell, while those to U keep it
+// exactly; near the edge neither can, and the integers decide.
+
+// floor(log2) of an axis's largest magnitude; -1075 for an axis of zeros.
+int AxisExponent(double a, double b, double c)
+{
+    const double largest = std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
+    if (largest == 0)
+        return -1075;
+    const auto bits = std::bit_cast<std::uint64_t>(largest);
+    const int field = static_cast<int>(bits >> 52);
+    return field != 0 ? field - 1023 : static_cast<int>(std::bit_width(bits)) - 1075;
+}
+
+// Sign of (ux - px)(vy - py) - (uy - py)(vx - px), exactly; called where the filter from P
+// could not tell.
 [[gnu::noinline]] int ExactCrossSign(double px, double py, double ux, double uy, double vx, double vy)
 {
+    // The products lie below 2^(ex + ey + 4). Below 2^-1010, no difference of two of them passes
+    // the filter's absolute term, 2^-1000: it cannot tell, and their subnormals would slow it.
+    const int ex = AxisExponent(px, ux, vx), ey = AxisExponent(py, uy, vy);
+    if (ex + ey + 4 > -1010) {
+        const Filtered f = FilteredCross(vx - ux, vy - uy, px - ux, py - uy);
+        if (f.certain)
+            return SignOf(f.det);
+    }
     const Axis x = Align(px, ux, vx), y = Align(py, uy, vy);
     if (x.small && y.small) {
         const std::int64_t xp = SmallValue(x.p, x.shiftP), yp = SmallValue(y.p, y.shiftP);

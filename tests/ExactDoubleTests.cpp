@@ -45,6 +45,8 @@ constexpr RealTriangle kHalfSlope{0.5, 0.25, 2.5, 1.25, 0.5, 2.0};
 constexpr RealTriangle kCollinear{0.25, 0.75, 1.0, 1.5, 3.0, 3.5};
 // A segment: A and B coincide, C is on the line through them with slope -1.5.
 constexpr RealTriangle kSegment{-1.5, 2.25, -1.5, 2.25, 4.5, -6.75};
+// Edge A-B rises 2 over 2^1000, from A at (0, -1).
+constexpr RealTriangle kWide{0, -1, 0x1p1000, 1, 0, 1};
 constexpr RealTriangle kPoint{1e-300, -3.5, 1e-300, -3.5, 1e-300, -3.5};
 
 struct HardCase {
@@ -138,6 +140,10 @@ const HardCase kHardCases[] = {
     {"SegmentOneUlpOffLine", kSegment, 0.5, Up(-0.75), Shape::Collinear, Region::Outside, 0},
     {"PointAtIt", kPoint, 1e-300, -3.5, Shape::Coincident, Region::VertexA, 0, Region::VertexA},
     {"PointOneUlpAway", kPoint, Up(1e-300), -3.5, Shape::Coincident, Region::Outside, 0},
+    // One axis from the least subnormal to 2^1000, which no power of two brings into the normal
+    // range exactly, and the point 2^-1073 off the edge's line.
+    {"SubnormalBesideHugeOutside", kWide, kTiny, -1, Shape::Proper, Region::Outside, 1},
+    {"SubnormalBesideHugeInside", kWide, kTiny, Up(-1), Shape::Proper, Region::Inside, 1},
     {"MixedExponentsInside",
      {0x1p-60, 0, 0x1p60, 0x1p-60, 0, 0x1p60},
      0x1p-60,
