@@ -174,6 +174,18 @@ std::string Comparisons(const analysis::ClassSummary& s)
     return Joined(parts, "; ");
 }
 
+// The methods never wrong in a class, or, where they are most of them, "all but" the others.
+std::string NeverWrongText(const std::vector<std::string>& never, const std::vector<std::string>& wrong)
+{
+    if (never.empty())
+        return "none";
+    if (wrong.empty())
+        return "all";
+    if (never.size() > wrong.size() + 1)
+        return "all but " + Joined(wrong, ", ");
+    return Joined(never, ", ");
+}
+
 // The first screen: for each class the fastest method, how it compares, the methods never wrong,
 // and a grid of the share each method gets right, all from the rows the tables below show.
 std::string SummarySection(const analysis::StudyResult& result)
@@ -193,7 +205,6 @@ std::string SummarySection(const analysis::StudyResult& result)
     for (std::size_t b = 0; b < result.blocks.size(); ++b) {
         const analysis::StudyBlock& block = result.blocks[b];
         const analysis::ClassSummary& s = summaries[b];
-        // Most methods never wrong read better as the few that are not.
         std::vector<std::string> never, wrong;
         for (const analysis::StudyRow& row : block.rows)
             (std::find(s.neverWrong.begin(), s.neverWrong.end(), &row) != s.neverWrong.end() ? never : wrong)
@@ -206,14 +217,10 @@ std::string SummarySection(const analysis::StudyResult& result)
                              " " + Ns(s.fastest->cpuNs.median) + "</td>"
                        : "<td data-fastest=\"\">not timed</td>") +
             (anyTied ? "<td>" + Joined(tied, ", ") + "</td>" : "");
-        const std::string neverText = never.empty()                       ? "none"
-                                      : wrong.empty()                     ? "all"
-                                      : never.size() > wrong.size() + 1   ? "all but " + Joined(wrong, ", ")
-                                                                          : Joined(never, ", ");
         out << "<tr data-class=\"" << Html(block.inputClass->name) << "\"><th scope=\"row\"><a href=\"#class-"
             << Html(block.inputClass->name) << "\">" << Html(block.inputClass->name) << "</a></th>"
             << Varies(fastest + "<td>" + Comparisons(s) + "</td>") << "<td data-never-wrong=\""
-            << Joined(never, " ") << "\">" << neverText << "</td></tr>\n";
+            << Joined(never, " ") << "\">" << NeverWrongText(never, wrong) << "</td></tr>\n";
     }
     out << "</tbody>\n</table>\n";
 
