@@ -14,7 +14,7 @@ namespace {
 using geometry::RealTriangle;
 
 // Every generator retries a draw that gives a degenerate triangle at most this often, and then
-// falls back to a fixed proper triangle.
+// falls back to a fixed proper triangle (ProperTriangle).
 constexpr int kAttempts = 16;
 constexpr RealTriangle kFallback{0.0, 0.0, 200.5, 50.25, 60.125, 180.75};
 
@@ -48,6 +48,16 @@ RealPoint Vertex(const RealTriangle& t, int v)
 bool Proper(const RealTriangle& t)
 {
     return geometry::OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]) != 0;
+}
+
+// The first proper triangle of at most kAttempts draws, else kFallback.
+template <typename Draw>
+RealTriangle ProperTriangle(Draw draw, const RealTriangle& fallback = kFallback)
+{
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+        if (const RealTriangle t = draw(); Proper(t))
+            return t;
+    return fallback;
 }
 
 // The triangle from vertex `turn` on, so that each vertex takes each role.
@@ -109,18 +119,14 @@ RealCase UlpEdge(std::uint64_t seed, std::uint64_t index)
 {
     Random64 random(seed, index);
     RealCase c;
-    c.triangle = kFallback;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    c.triangle = ProperTriangle([&] {
         const double scale = std::ldexp(1.0, static_cast<int>(random.Between(-8, 24)));
         const double left = Signed(random) * scale * 256, top = Signed(random) * scale * 256;
         RealTriangle t{};
         for (std::size_t i = 0; i < 6; ++i)
             t[i] = (i % 2 ? top : left) + Signed(random) * scale;
-        if (Proper(t)) {
-            c.triangle = t;
-            break;
-        }
-    }
+        return t;
+    });
     const int edge = NearEdgeEdge(index);
     const RealPoint u = Vertex(c.triangle, edge), v = Vertex(c.triangle, (edge + 1) % 3);
     for (std::size_t j = 0; j < kPointsPerCase; ++j)
@@ -186,15 +192,11 @@ RealCase Exponents(std::uint64_t seed, std::uint64_t index)
         return random.Between(0, 1) ? magnitude : -magnitude;
     };
     RealCase c;
-    c.triangle = kFallback;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    c.triangle = ProperTriangle([&] {
         RealTriangle t{};
         std::generate(t.begin(), t.end(), spread);
-        if (Proper(t)) {
-            c.triangle = t;
-            break;
-        }
-    }
+        return t;
+    });
     for (std::size_t j = 0; j < kPointsPerCase; ++j) {
         if (j % 2 == 0) {
             c.points[j] = Blend(random, c.triangle);
@@ -238,16 +240,14 @@ RealCase Extreme(std::uint64_t seed, std::uint64_t index)
         return random.Between(0, 1) ? magnitude : -magnitude;
     };
     RealCase c;
-    c.triangle = subnormal ? RealTriangle{0x1p-1074, 0x1p-1074, 0x1p-1030, 0x1p-1060, 0x1p-1060, 0x1p-1030}
-                           : RealTriangle{0x1p1000, 0x1p1000, 0x1p1010, 0x1p1001, 0x1p1001, 0x1p1010};
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        RealTriangle t{};
-        std::generate(t.begin(), t.end(), coordinate);
-        if (Proper(t)) {
-            c.triangle = t;
-            break;
-        }
-    }
+    c.triangle = ProperTriangle(
+        [&] {
+            RealTriangle t{};
+            std::generate(t.begin(), t.end(), coordinate);
+            return t;
+        },
+        subnormal ? RealTriangle{0x1p-1074, 0x1p-1074, 0x1p-1030, 0x1p-1060, 0x1p-1060, 0x1p-1030}
+                  : RealTriangle{0x1p1000, 0x1p1000, 0x1p1010, 0x1p1001, 0x1p1001, 0x1p1010});
     const RealTriangle& t = c.triangle;
     const double left = std::min({t[0], t[2], t[4]}), right = std::max({t[0], t[2], t[4]});
     const double bottom = std::min({t[1], t[3], t[5]}), top = std::max({t[1], t[3], t[5]});
