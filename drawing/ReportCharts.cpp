@@ -181,43 +181,24 @@ void StyleAxis(QAbstractAxis& axis, const QString& title = {})
 }
 
 // The families by shape and shade of grey: every hue on the page means one kind of answer.
-QColor FamilyColour(analysis::Family family)
-{
-    switch (family) {
-    case analysis::Family::Test:
-        return QColor(0x33, 0x33, 0x33);
-    case analysis::Family::Exact:
-        return QColor(0x00, 0x00, 0x00);
-    case analysis::Family::Peer:
-        return QColor(0x77, 0x77, 0x77);
-    }
-    return Qt::black;
-}
+struct FamilyStyle {
+    QColor colour;
+    QScatterSeries::MarkerShape shape;
+    QString name;
+};
 
-QScatterSeries::MarkerShape FamilyShape(analysis::Family family)
+FamilyStyle StyleOf(analysis::Family family)
 {
     switch (family) {
     case analysis::Family::Test:
-        return QScatterSeries::MarkerShapeCircle;
+        return {QColor(0x33, 0x33, 0x33), QScatterSeries::MarkerShapeCircle, QStringLiteral("the four tests")};
     case analysis::Family::Exact:
-        return QScatterSeries::MarkerShapeRotatedRectangle;
+        return {QColor(0x00, 0x00, 0x00), QScatterSeries::MarkerShapeRotatedRectangle,
+                QStringLiteral("the exact answer")};
     case analysis::Family::Peer:
-        return QScatterSeries::MarkerShapeTriangle;
+        return {QColor(0x77, 0x77, 0x77), QScatterSeries::MarkerShapeTriangle, QStringLiteral("other methods")};
     }
-    return QScatterSeries::MarkerShapeCircle;
-}
-
-QString FamilyName(analysis::Family family)
-{
-    switch (family) {
-    case analysis::Family::Test:
-        return QStringLiteral("the four tests");
-    case analysis::Family::Exact:
-        return QStringLiteral("the exact answer");
-    case analysis::Family::Peer:
-        return QStringLiteral("other methods");
-    }
-    return {};
+    return {Qt::black, QScatterSeries::MarkerShapeCircle, {}};
 }
 
 int ChartHeight(std::size_t methods)
@@ -324,12 +305,13 @@ std::string SpeedChart(const analysis::StudyBlock& block, const TimeAxis& range)
         if (std::none_of(block.rows.begin(), block.rows.end(),
                          [&](const analysis::StudyRow& r) { return r.method->family == family; }))
             continue;
+        const FamilyStyle style = StyleOf(family);
         auto* series = new QScatterSeries;
-        series->setName(FamilyName(family));
-        series->setMarkerShape(FamilyShape(family));
+        series->setName(style.name);
+        series->setMarkerShape(style.shape);
         series->setMarkerSize(11);
-        series->setColor(FamilyColour(family));
-        series->setBorderColor(FamilyColour(family));
+        series->setColor(style.colour);
+        series->setBorderColor(style.colour);
         medians[family] = series;
     }
     for (int i = rows - 1; i >= 0; --i) {

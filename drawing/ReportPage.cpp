@@ -268,22 +268,27 @@ std::string Swatch(const QColor& colour)
     return "<span class=\"swatch\" style=\"background:" + colour.name().toStdString() + "\"></span>";
 }
 
-// One key to the colours, which mean the same in every chart and map of the page.
-std::string ColourKey()
+// A paragraph of colour keys: a swatch and a name each.
+std::string Legend(std::initializer_list<std::pair<QColor, const char*>> keys)
 {
-    const std::pair<QColor, const char*> keys[] = {
-        {colors::kDisagrees, "rounding: a wrong answer (on the maps, any answer the exact one contradicts)"},
-        {colors::kBoundary, "boundary: the exact boundary, and a wrong answer on it"},
-        {colors::kDivisionByZero, "division by zero"},
-        {colors::kInvalidOperation, "invalid operation"},
-        {colors::kLibraryError, "library error"},
-        {colors::kInputRounding, "input rounding: the conversion to float moved the point"},
-        {colors::kInside, "inside (maps)"},
-        {colors::kOutside, "outside (maps)"}};
     std::string out = "<p class=\"legend\">";
     for (const auto& [colour, name] : keys)
         out += "<span class=\"key\">" + Swatch(colour) + name + "</span> ";
     return out + "</p>\n";
+}
+
+// One key to the colours, which mean the same in every chart and map of the page.
+std::string ColourKey()
+{
+    return Legend({{colors::kDisagrees,
+                    "rounding: a wrong answer (on the maps, any answer the exact one contradicts)"},
+                   {colors::kBoundary, "boundary: the exact boundary, and a wrong answer on it"},
+                   {colors::kDivisionByZero, "division by zero"},
+                   {colors::kInvalidOperation, "invalid operation"},
+                   {colors::kLibraryError, "library error"},
+                   {colors::kInputRounding, "input rounding: the conversion to float moved the point"},
+                   {colors::kInside, "inside (maps)"},
+                   {colors::kOutside, "outside (maps)"}});
 }
 
 // An environment field as a person reads it: the CPU share as a percentage.
@@ -312,18 +317,15 @@ std::string MapSection(const analysis::MapOptions& o)
         << " pixel" << (o.zoom == 1 ? "" : "s")
         << " a point each way, in the colour of what the method answers there; the exact boundary is drawn "
            "over them in blue, and a vermillion ring marks each answer the exact one contradicts under the "
-           "method's boundary rule, so that a lone one is seen.</p>\n<p class=\"legend\">";
-    const std::pair<QColor, const char*> legend[] = {
-        {colors::kInside, "inside"},
-        {colors::kOutside, "outside"},
-        {colors::kDivisionByZero, "division by zero"},
-        {colors::kInvalidOperation, "invalid operation"},
-        {colors::kLibraryError, "library error"},
-        {colors::kDisagrees, "disagrees with exact (ringed)"},
-        {colors::kBoundary, "exact boundary"}};
-    for (const auto& [colour, name] : legend)
-        out << "<span class=\"key\">" << Swatch(colour) << name << "</span> ";
-    out << "</p>\n</div>\n<div class=\"maps\">\n";
+           "method's boundary rule, so that a lone one is seen.</p>\n"
+        << Legend({{colors::kInside, "inside"},
+                   {colors::kOutside, "outside"},
+                   {colors::kDivisionByZero, "division by zero"},
+                   {colors::kInvalidOperation, "invalid operation"},
+                   {colors::kLibraryError, "library error"},
+                   {colors::kDisagrees, "disagrees with exact (ringed)"},
+                   {colors::kBoundary, "exact boundary"}})
+        << "</div>\n<div class=\"maps\">\n";
     for (std::size_t i = 0; i < o.methods.size(); ++i) {
         const analysis::Method& m = *o.methods[i];
         const MapPanelCounts& c = counts.panels.at(i);
