@@ -52,6 +52,20 @@ std::string CommandLine(const ReportRun& o)
     return line + StudyOptionsText(o.study) + " -o " + ShellQuoted(o.output);
 }
 
+// The window's size, and a zoom that makes a panel about kPanelTarget pixels; a usage error
+// where the window would not fit a panel.
+void SizePanels(analysis::MapOptions& m, std::int64_t width, std::int64_t height)
+{
+    const std::int64_t longest = std::max(width, height);
+    if (longest > analysis::kMaxPanelPixels)
+        throw MapTooLarge(std::to_string(width) + "x" + std::to_string(height) + " points, more than " +
+                          std::to_string(analysis::kMaxPanelPixels));
+    m.width = static_cast<std::int32_t>(width);
+    m.height = static_cast<std::int32_t>(height);
+    m.zoom = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::llround(kPanelTarget / static_cast<double>(longest)), 1, 16));
+}
+
 // The maps of a triangle of doubles: a window of doubles around it, a step apart that makes it
 // 160 to 320 across it, a power of two so that the points are exact
 // multiples of it where the doubles allow.
@@ -74,16 +88,9 @@ void RealMaps(const geometry::RealTriangle& t, analysis::MapOptions& m)
     } catch (const UsageError&) { // its remedies are map's options
         throw MapTooLarge("more than " + std::to_string(analysis::kMaxPanelPixels) + " points");
     }
-    const std::int64_t longest = std::max(window.width, window.height);
-    if (longest > analysis::kMaxPanelPixels)
-        throw MapTooLarge(std::to_string(window.width) + "x" + std::to_string(window.height) + " points, more than " +
-                          std::to_string(analysis::kMaxPanelPixels));
+    SizePanels(m, window.width, window.height);
     m.realOriginX = window.originX;
     m.realOriginY = window.originY;
-    m.width = static_cast<std::int32_t>(window.width);
-    m.height = static_cast<std::int32_t>(window.height);
-    m.zoom = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(std::llround(kPanelTarget / static_cast<double>(longest)), 1, 16));
     try {
         CheckRealWindow(m);
     } catch (const UsageError&) {
@@ -102,23 +109,14 @@ ReportRun Options(const ReportArgs& a)
     m.triangle = triangle.Integers();
     m.methods = o.study.methods;
     m.threads = o.study.threads;
-    if (!triangle.integers) {
+    if (triangle.integers) {
+        const PlaneWindow window = WindowAround(m.triangle);
+        SizePanels(m, window.width, window.height);
+        m.originX = static_cast<std::int32_t>(window.originX);
+        m.originY = static_cast<std::int32_t>(window.originY);
+    } else {
         RealMaps(triangle.Values(), m);
-        o.output = *a.output;
-        o.commandLine = CommandLine(o);
-        return o;
     }
-    const PlaneWindow window = WindowAround(m.triangle);
-    const std::int64_t longest = std::max(window.width, window.height);
-    if (longest > analysis::kMaxPanelPixels)
-        throw MapTooLarge(std::to_string(window.width) + "x" + std::to_string(window.height) + " points, more than " +
-                          std::to_string(analysis::kMaxPanelPixels));
-    m.originX = static_cast<std::int32_t>(window.originX);
-    m.originY = static_cast<std::int32_t>(window.originY);
-    m.width = static_cast<std::int32_t>(window.width);
-    m.height = static_cast<std::int32_t>(window.height);
-    m.zoom = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(std::llround(kPanelTarget / static_cast<double>(longest)), 1, 16));
     o.output = *a.output;
     o.commandLine = CommandLine(o);
     return o;
