@@ -242,7 +242,8 @@ std::int64_t SmallValue(const Binary& b, int shift)
 // differences to P round the edge away and the filter cannot tell, while those to U keep it
 // exactly; near the edge neither can, and the integers decide.
 
-// floor(log2) of an axis's largest magnitude; -1075 for an axis of zeros.
+// floor(log2) of an axis's largest magnitude; -1075 for an axis of zeros. From the bits:
+// std::ilogb, a library call, made a point far from the triangle take twice as long.
 int AxisExponent(double a, double b, double c)
 {
     const double largest = std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
