@@ -63,6 +63,17 @@ check map_helper_is_installed test -x "$helpers/trilab-cli-map"
 check report_helper_is_installed test -x "$helpers/trilab-cli-report"
 check map_helper_links_gui_alone bash -c "readelf -d '$helpers/trilab-cli-map' | grep -q 'libQt6Gui' && ! readelf -d '$helpers/trilab-cli-map' | grep -Eq 'libQt6(Widgets|Charts|Svg)'"
 check report_helper_links_charts bash -c "readelf -d '$helpers/trilab-cli-report' | grep -q 'libQt6Charts'"
+# No program looks for libraries in the folder it is run from: every RUNPATH and RPATH entry is
+# an absolute folder or one anchored at $ORIGIN (an empty entry, '.' or 'lib' is the current
+# folder's).
+anchored_search_paths() {
+  readelf -d "$1" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]$/\2/p' |
+    awk -F: '{ bad = NF == 0; for (i = 1; i <= NF; i++) if ($i !~ /^(\/|\$ORIGIN(\/|$)|\$\{ORIGIN\}(\/|$))/) bad = 1 }
+             bad { print "searches [" $0 "]"; found = 1 } END { exit found }'
+}
+for program in "$root/usr/bin/"* "$helpers/"*; do
+  check "searches_no_relative_folder_${program##*/}" anchored_search_paths "$program"
+done
 check packaged_map_runs bash -c "'$root/usr/bin/trilab-cli' map 10 10 200 50 60 180 -o '$work/map.png' | grep -q 'pixels, points'"
 check packaged_report_runs bash -c "'$root/usr/bin/trilab-cli' report --cases 10 --timed-cases 1 --repetitions 1 --classes pixel --methods area,exact -o '$work/report.html' && tail -n 1 '$work/report.html' | grep -qx '</html>'"
 
