@@ -34,9 +34,20 @@ constexpr Method Test(std::size_t index, std::string_view name)
 }
 
 constexpr Method Peer(std::string_view name, std::string_view caption, Boundary boundary, DoubleCheck check,
-                      std::string_view library = {}, std::string (*version)() = nullptr)
+                      std::string_view library = {}, std::string (*version)() = nullptr,
+                      const char* (*unavailable)() = nullptr)
 {
-    return {name, caption, Family::Peer, boundary, check, library, version};
+    return {name, caption, Family::Peer, boundary, check, library, version, unavailable};
+}
+
+// A library that cannot answer at all answers each point with the same library error; as a
+// throw per point, that took several times longer than the method itself.
+bool Unavailable(const Method& m, std::string* libraryMessage)
+{
+    const char* why = m.unavailable ? m.unavailable() : nullptr;
+    if (why != nullptr && libraryMessage)
+        *libraryMessage = why;
+    return why != nullptr;
 }
 
 const Method kMethods[] = {
@@ -49,7 +60,7 @@ const Method kMethods[] = {
     Peer("cgal", "CGAL's filtered exact orientation (Epick), three calls", Boundary::Closed,
          &peers::CgalContains, "CGAL", &peers::CgalVersion),
     Peer("geos", "GEOS's orientation index through its C API, three calls", Boundary::Closed,
-         &peers::GeosContains, "GEOS", &peers::GeosVersion),
+         &peers::GeosContains, "GEOS", &peers::GeosVersion, &peers::GeosUnavailable),
     Peer("boost-covered-by", "Boost.Geometry's covered_by, default strategies", Boundary::Closed,
          &peers::BoostCoveredBy, "Boost", &peers::BoostVersion),
     Peer("boost-within", "Boost.Geometry's within, default strategies", Boundary::Open, &peers::BoostWithin,
@@ -206,6 +217,8 @@ Answer Ask(const Method& m, const geometry::IntTriangle& t, IntPoint p, std::str
                                                                      f(t[4]), f(t[5]), f(p.x), f(p.y)));
                                  },
                                  [&](DoubleCheck check) {
+                                     if (Unavailable(m, libraryMessage))
+                                         return Answer::LibraryError;
                                      try {
                                          auto d = [](std::int32_t v) { return static_cast<double>(v); };
                                          return inside(check(d(t[0]), d(t[1]), d(t[2]), d(t[3]), d(t[4]),
@@ -248,6 +261,8 @@ Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, doub
                                                        AsFloat(t[4]), AsFloat(t[5]), AsFloat(px), AsFloat(py)));
                    },
                    [&](DoubleCheck check) {
+                       if (Unavailable(m, libraryMessage))
+                           return Answer::LibraryError;
                        try {
                            return inside(check(t[0], t[1], t[2], t[3], t[4], t[5], px, py));
                        } catch (const std::exception& e) {

@@ -88,7 +88,7 @@ struct Method {
     /// An entry of the table: its input is the one its check receives, so the two cannot differ.
     constexpr Method(std::string_view methodName, std::string_view methodCaption, Family methodFamily,
                      Boundary methodBoundary, MethodCheck methodCheck, std::string_view methodLibrary = {},
-                     std::string (*methodVersion)() = nullptr)
+                     std::string (*methodVersion)() = nullptr, const char* (*methodUnavailable)() = nullptr)
         : name(methodName),
           caption(methodCaption),
           family(methodFamily),
@@ -96,7 +96,8 @@ struct Method {
           check(methodCheck),
           input(static_cast<Input>(methodCheck.index())),
           library(methodLibrary),
-          version(methodVersion)
+          version(methodVersion),
+          unavailable(methodUnavailable)
     {
     }
 
@@ -109,6 +110,9 @@ struct Method {
     // The library the method comes from and its version; none for trilab's own.
     std::string_view library;
     std::string (*version)();
+    // Why the method cannot answer in this process (its library did not load), or nullptr; none
+    // for a method that is always there. Ask answers a library error at once, not by a throw.
+    const char* (*unavailable)();
 };
 
 /// Every method, in the order commands show them.

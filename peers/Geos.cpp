@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -43,40 +44,70 @@ GeosApi LoadGeos()
         throw std::runtime_error(std::string("GEOS could not be loaded: ") + (why ? why : kGeosLibrary));
     }
     GeosApi api{};
-    Resolve(library, "GEOS_init_r", api.init);
-    Resolve(library, "GEOS_finish_r", api.finish);
-    Resolve(library, "GEOSContext_setNoticeMessageHandler_r", api.setNoticeHandler);
-    Resolve(library, "GEOSContext_setErrorMessageHandler_r", api.setErrorHandler);
-    Resolve(library, "GEOSOrientationIndex_r", api.orientationIndex);
-    Resolve(library, "GEOSversion", api.version);
+    try {
+        Resolve(library, "GEOS_init_r", api.init);
+        Resolve(library, "GEOS_finish_r", api.finish);
+        Resolve(library, "GEOSContext_setNoticeMessageHandler_r", api.setNoticeHandler);
+        Resolve(library, "GEOSContext_setErrorMessageHandler_r", api.setErrorHandler);
+        Resolve(library, "GEOSOrientationIndex_r", api.orientationIndex);
+        Resolve(library, "GEOSversion", api.version);
+    } catch (...) {
+        dlclose(library);
+        throw;
+    }
     return api; // the library stays loaded for the life of the process
 }
 
-// Loaded once, by the first thread that asks; a failure is thrown to each caller in turn.
-const GeosApi& Geos()
+// The one attempt to load GEOS: its functions, or why there are none.
+struct Loaded {
+    GeosApi api{};
+    std::optional<std::runtime_error> failure;
+};
+
+// Made by the first thread that asks. A failure is kept, not retried: a missing library is
+// searched for in every folder at each attempt, which made a run of GEOS answers crawl.
+const Loaded& Geos()
 {
-    static const GeosApi api = LoadGeos();
-    return api;
+    static const Loaded loaded = [] {
+        try {
+            return Loaded{LoadGeos(), std::nullopt};
+        } catch (const std::exception& e) {
+            return Loaded{{}, std::runtime_error(e.what())};
+        }
+    }();
+    return loaded;
 }
 
 // A context per thread, as GEOS's reentrant API asks, created on the thread's first call. Its
-// error handler keeps GEOS's message for the exception; notices are dropped.
+// error handler keeps GEOS's message for the exception; notices are dropped. Where GEOS could
+// not be loaded, or gave no context, every call throws why, and nothing is tried again.
 class GeosContext {
 public:
-    GeosContext() : api_(Geos()), handle_(api_.init())
+    GeosContext() : api_(Geos().api), failure_(Geos().failure)
     {
-        if (handle_ == nullptr)
-            throw std::runtime_error("GEOS could not create a context");
+        if (failure_)
+            return;
+        handle_ = api_.init();
+        if (handle_ == nullptr) {
+            failure_.emplace("GEOS could not create a context");
+            return;
+        }
         api_.setNoticeHandler(handle_, &Ignore, nullptr);
         api_.setErrorHandler(handle_, &Keep, &lastError_);
     }
-    ~GeosContext() { api_.finish(handle_); }
+    ~GeosContext()
+    {
+        if (handle_ != nullptr)
+            api_.finish(handle_);
+    }
     GeosContext(const GeosContext&) = delete;
     GeosContext& operator=(const GeosContext&) = delete;
 
     /// -1, 0 or 1: P right of, on, or left of the line U-V. Throws with GEOS's message.
     int Side(double ux, double uy, double vx, double vy, double px, double py)
     {
+        if (failure_)
+            throw *failure_;
         const int side = api_.orientationIndex(handle_, ux, uy, vx, vy, px, py);
         if (side == 2) { // GEOS caught an exception and reported it to the handler
             std::string message = lastError_.empty() ? "GEOS reported an error" : lastError_;
@@ -97,7 +128,8 @@ private:
     }
 
     const GeosApi& api_;
-    GEOSContextHandle_t handle_;
+    std::optional<std::runtime_error> failure_;
+    GEOSContextHandle_t handle_ = nullptr;
     std::string lastError_;
 };
 
@@ -133,15 +165,20 @@ std::array<int, 3> GeosSides(double X1, double Y1, double X2, double Y2, double 
             -geos.Side(X3, Y3, X1, Y1, PX, PY)};
 }
 
+const char* GeosUnavailable()
+{
+    const Loaded& geos = Geos();
+    return geos.failure ? geos.failure->what() : nullptr;
+}
+
 std::string GeosVersion()
 {
     // "3.11.1-CAPI-1.17.1": the library's version is the part before the C API's.
-    try {
-        const std::string full = Geos().version();
-        return full.substr(0, full.find('-'));
-    } catch (const std::exception&) {
+    const Loaded& geos = Geos();
+    if (geos.failure)
         return "(not loadable)"; // the geos method says why when it runs
-    }
+    const std::string full = geos.api.version();
+    return full.substr(0, full.find('-'));
 }
 
 } // namespace peers

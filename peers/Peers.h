@@ -23,8 +23,13 @@ bool CgalContainsBoundedSide(double X1, double Y1, double X2, double Y2, double 
                              double PY);
 
 /// GEOS's orientation index through its C API, three calls; closed, degenerate triangles exact.
-/// Throws std::runtime_error carrying GEOS's message when GEOS reports an error.
+/// Throws std::runtime_error carrying GEOS's message when GEOS reports an error, and why where
+/// its library could not be loaded (tried once per process).
 bool GeosContains(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY);
+
+/// Why GEOS cannot answer in this process, the library named: it could not be loaded. nullptr
+/// where it can. Loads it the first time it is asked.
+const char* GeosUnavailable();
 
 /// Boost.Geometry's covered_by of a point in a polygon, default strategies; closed. Degenerate
 /// triangles get whatever Boost answers; anything Boost throws is passed on.
