@@ -446,11 +446,14 @@ std::map<std::string, CommandRun> BuildApp(CLI::App& app)
     app.formatter(std::make_shared<HelpFormatter>());
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Help for every command");
-    std::string version = std::string("trilab-cli ") + TRILAB_VERSION + "\nbuilt with";
-    for (const std::string& library : analysis::LibraryVersions())
-        version += " " + library + ",";
-    version += std::string(" Qt ") + TRILAB_QT_VERSION; // the drawing helper's: this program loads none
-    app.set_version_flag("--version", version);
+    // Written only when asked for: GEOS's version is known once it is loaded, and every other
+    // run would load it for nothing.
+    app.set_version_flag("--version", [] {
+        std::string version = std::string("trilab-cli ") + TRILAB_VERSION + "\nbuilt with";
+        for (const std::string& library : analysis::LibraryVersions())
+            version += " " + library + ",";
+        return version + " Qt " + TRILAB_QT_VERSION; // the drawing helper's: this program loads none
+    });
 
     std::map<std::string, CommandRun> commands;
     for (const CommandRow& row : kCommands)
