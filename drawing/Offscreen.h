@@ -10,7 +10,8 @@ namespace drawing {
 
 /// While it exists there is a QGuiApplication, made on the offscreen platform whatever the
 /// environment names (a display platform without a display would abort the run). An existing
-/// application, such as a test's, is used as it is.
+/// application, such as a test's, is used as it is. Qt's messages then go to standard error,
+/// but for warnings about the runtime directory; a fatal one ends the process with status 1.
 class OffscreenGui {
 public:
     /// A QGuiApplication: enough for QPainter and fonts.
