@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <variant>
@@ -171,6 +172,61 @@ TEST(MethodList, FourTestsReceiveFloatsAsTheWindowPassesThem)
     EXPECT_EQ(analysis::Ask(area, t, {16777217, 0}), Answer::Inside);
     EXPECT_FALSE(geometry::ClassifyExactly(t, 16777217, 0).InClosedTriangle());
     EXPECT_EQ(analysis::Ask(*analysis::FindMethod("cgal"), t, {16777217, 0}), Answer::Outside);
+}
+
+// A method whose library could not be loaded: each answer is the library error with the one
+// message, whichever way it is asked, and its check is never called.
+int checksCalled = 0;
+bool CountedCheck(double, double, double, double, double, double, double, double)
+{
+    ++checksCalled;
+    return true;
+}
+const char* NotLoaded()
+{
+    return "libexample.so.1: cannot open shared object file: No such file or directory";
+}
+const char* Loaded()
+{
+    return nullptr;
+}
+
+TEST(MethodList, AMethodWhoseLibraryDidNotLoadAnswersItsErrorWithoutACall)
+{
+    const analysis::Method unloaded{"unloaded",
+                                    "a library that did not load",
+                                    analysis::Family::Peer,
+                                    analysis::Boundary::Closed,
+                                    &CountedCheck,
+                                    "Example",
+                                    nullptr,
+                                    &NotLoaded};
+    const geometry::IntTriangle t{0, 0, 10, 0, 0, 10};
+    checksCalled = 0;
+    std::string message;
+    EXPECT_EQ(analysis::Ask(unloaded, t, {1, 1}, &message), Answer::LibraryError);
+    EXPECT_EQ(message, NotLoaded());
+    message.clear();
+    EXPECT_EQ(analysis::AskReal(unloaded, {0, 0, 10, 0, 0, 10}, 1.5, 1.5, &message), Answer::LibraryError);
+    EXPECT_EQ(message, NotLoaded());
+    const std::vector<std::int32_t> xs{1, 2, 20}, ys{1, 2, 20};
+    std::vector<Answer> answers(xs.size(), Answer::Inside);
+    analysis::AskPoints(unloaded, t, xs, ys, answers);
+    EXPECT_EQ(answers, std::vector<Answer>(xs.size(), Answer::LibraryError));
+    EXPECT_EQ(checksCalled, 0);
+
+    // Loaded, the same method answers through its check.
+    const analysis::Method loaded{"loaded",
+                                  "a library that loaded",
+                                  analysis::Family::Peer,
+                                  analysis::Boundary::Closed,
+                                  &CountedCheck,
+                                  "Example",
+                                  nullptr,
+                                  &Loaded};
+    EXPECT_EQ(analysis::Ask(loaded, t, {1, 1}), Answer::Inside);
+    EXPECT_EQ(analysis::AskReal(loaded, {0, 0, 10, 0, 0, 10}, 1.5, 1.5), Answer::Inside);
+    EXPECT_EQ(checksCalled, 2);
 }
 
 } // namespace

@@ -349,6 +349,7 @@ TEST(PeersVersions, AreTheLibrariesBuiltAgainst)
     EXPECT_EQ(peers::CgalVersion(), "5.5.1");
     EXPECT_EQ(peers::GeosVersion(), "3.11.1");
     EXPECT_EQ(peers::BoostVersion(), "1.74.0");
+    EXPECT_EQ(peers::GeosUnavailable(), nullptr); // loaded, here
 }
 
 } // namespace
