@@ -113,7 +113,8 @@ TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
             {"division_by_zero", c.answers[Answer::DivisionByZero]},
             {"invalid_operation", c.answers[Answer::InvalidOperation]},
             {"library_error", c.answers[Answer::LibraryError]},
-                                                               {"disagrees", c.disagrees}};
+            {"input_rounding", c.inputRounding},
+            {"disagrees", c.disagrees}};
         for (const auto& [name, count] : counts) {
             const std::string cell =
                 std::string("data-count=\"") + name + "\">" + std::to_string(count) + "</td>";
@@ -123,8 +124,9 @@ TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
     EXPECT_EQ(panel, methods.size());
 }
 
-// The default triangle lies where float holds only some integers: each of the four tests is
-// wrong somewhere on its map, not all in the same places, and exact nowhere.
+// The default triangle lies where float holds only some integers: each of the four tests gets
+// points that float(x) moved, counted as input rounding and not as its own wrong answers, which
+// differ from test to test (the area test has none: check blames none on it); exact has neither.
 TEST(ReportPage, DefaultTriangleShowsTheTestsApart)
 {
     QTemporaryDir dir;
@@ -135,23 +137,36 @@ TEST(ReportPage, DefaultTriangleShowsTheTestsApart)
                                  file);
     ASSERT_EQ(run.status, 0) << run.err;
     // Found by hand: a regex over the whole page recurses once a character in libstdc++.
-    const std::string figure = "<figure class=\"map chart\" data-method=\"", count = "data-count=\"disagrees\">";
-    std::vector<std::pair<std::string, std::int64_t>> disagrees;
+    const std::string figure = "<figure class=\"map chart\" data-method=\"";
+    auto count = [&](std::size_t at, const std::string& key) {
+        const std::string cell = "data-count=\"" + key + "\">";
+        const std::size_t number = run.page.find(cell, at);
+        EXPECT_LT(number, run.page.find("</figure>", at)) << key;
+        return number == std::string::npos ? -1 : std::stoll(run.page.substr(number + cell.size()));
+    };
+    struct Panel {
+        std::string method;
+        std::int64_t disagrees, inputRounding;
+    };
+    std::vector<Panel> panels;
     for (std::size_t at = run.page.find(figure); at != std::string::npos; at = run.page.find(figure, at + 1)) {
-        const std::size_t name = at + figure.size(), number = run.page.find(count, at);
-        ASSERT_NE(number, std::string::npos);
-        disagrees.emplace_back(run.page.substr(name, run.page.find('"', name) - name),
-                               std::stoll(run.page.substr(number + count.size())));
+        const std::size_t name = at + figure.size();
+        panels.push_back({run.page.substr(name, run.page.find('"', name) - name), count(at, "disagrees"),
+                          count(at, "input_rounding")});
     }
-    ASSERT_EQ(disagrees.size(), methods.size());
-    std::set<std::int64_t> counts;
+    ASSERT_EQ(panels.size(), methods.size());
+    std::set<std::int64_t> wrong;
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(disagrees[i].first, methods[i]);
-        EXPECT_GT(disagrees[i].second, 0) << methods[i] << " agrees with exact everywhere";
-        counts.insert(disagrees[i].second);
+        EXPECT_EQ(panels[i].method, methods[i]);
+        EXPECT_GT(panels[i].inputRounding, 0) << methods[i] << ": float(x) moves no point";
+        wrong.insert(panels[i].disagrees);
     }
-    EXPECT_GE(counts.size(), 2u) << "the four tests' maps are wrong in the same number of points";
-    EXPECT_EQ(disagrees[4], std::make_pair(std::string("exact"), std::int64_t{0}));
+    EXPECT_EQ(panels[0].disagrees, 0) << "the area test's own wrong answers";
+    EXPECT_GT(panels[3].disagrees, 0) << "the line-crossing test's own wrong answers";
+    EXPECT_GE(wrong.size(), 2u) << "the four tests' maps are wrong in the same number of points";
+    EXPECT_EQ(panels[4].method, "exact");
+    EXPECT_EQ(panels[4].disagrees, 0);
+    EXPECT_EQ(panels[4].inputRounding, 0) << "exact gets the integers themselves";
 }
 
 // A triangle of decimals: its maps are of doubles, a power of two apart around it, the page's
