@@ -368,17 +368,14 @@ private:
         if (!moved_.empty())
             return moved_;
         moved_.resize(regions_.size());
-        const geometry::RealTriangle triangle =
-            o_.real ? o_.realTriangle
-                    : geometry::RealTriangle{double(o_.triangle[0]), double(o_.triangle[1]),
-                                             double(o_.triangle[2]), double(o_.triangle[3]),
-                                             double(o_.triangle[4]), double(o_.triangle[5])};
+        geometry::RealTriangle triangle = o_.realTriangle;
+        if (!o_.real)
+            std::copy(o_.triangle.begin(), o_.triangle.end(), triangle.begin()); // exact in a double
         const double y = o_.real ? realY_ : y_;
-        for (std::size_t col = 0; col < regions_.size(); ++col)
-            moved_[col] = analysis::FloatMovesPoint(
-                triangle,
-                o_.real ? realXs_[col] : static_cast<double>(std::int64_t{o_.originX} + std::int64_t(col)), y,
-                static_cast<geometry::Region>(regions_[col]));
+        for (std::size_t col = 0; col < regions_.size(); ++col) {
+            const double x = o_.real ? realXs_[col] : o_.originX + static_cast<double>(col);
+            moved_[col] = analysis::FloatMovesPoint(triangle, x, y, static_cast<geometry::Region>(regions_[col]));
+        }
         return moved_;
     }
 

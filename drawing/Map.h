@@ -100,9 +100,10 @@ QImage RenderMap(const MapOptions& options, MapCounts* counts = nullptr);
 QByteArray RenderMapPng(const MapOptions& options, const MapProgress& progress = {},
                         MapCounts* counts = nullptr);
 
-/// Circles every point of `image` (as RenderMap drew it for `options`) that it counts as a
-/// disagreement (MapPanelCounts), in the disagreement's colour and a few points wide, so that a lone one is
-/// seen at a glance; the point itself shows through the ring. Returns how many points it circled.
+/// Circles every point of `image` (as RenderMap drew it for `options`) that its counts call a
+/// disagreement (MapPanelCounts), in the disagreement's colour and a few points wide, so that a
+/// lone one is seen at a glance; the point itself shows through the ring. Returns how many
+/// points it circled.
 std::int64_t RingDisagreements(const MapOptions& options, QImage& image);
 
 } // namespace drawing

@@ -280,17 +280,15 @@ std::string Legend(std::initializer_list<std::pair<QColor, const char*>> keys)
 // One key to the colours, which mean the same in every chart and map of the page.
 std::string ColourKey()
 {
-    return Legend(
-        {{colors::kDisagrees,
-          "rounding: a wrong answer (on the maps, any answer the exact one contradicts where the conversion "
-          "to float did not move the point)"},
-         {colors::kBoundary, "boundary: the exact boundary, and a wrong answer on it"},
-         {colors::kDivisionByZero, "division by zero"},
-         {colors::kInvalidOperation, "invalid operation"},
-         {colors::kLibraryError, "library error"},
-         {colors::kInputRounding, "input rounding: the conversion to float moved the point"},
-         {colors::kInside, "inside (maps)"},
-         {colors::kOutside, "outside (maps)"}});
+    return Legend({{colors::kDisagrees, "rounding: a wrong answer (on the maps, any answer the exact one "
+                                        "contradicts where the conversion to float did not move the point)"},
+                   {colors::kBoundary, "boundary: the exact boundary, and a wrong answer on it"},
+                   {colors::kDivisionByZero, "division by zero"},
+                   {colors::kInvalidOperation, "invalid operation"},
+                   {colors::kLibraryError, "library error"},
+                   {colors::kInputRounding, "input rounding: the conversion to float moved the point"},
+                   {colors::kInside, "inside (maps)"},
+                   {colors::kOutside, "outside (maps)"}});
 }
 
 // An environment field as a person reads it: the CPU share as a percentage.
@@ -314,15 +312,13 @@ std::string MapSection(const analysis::MapOptions& o)
     RingDisagreements(o, image);
     const MapLayout layout = LayoutFor(o);
     std::ostringstream out;
-    out << "<section id=\"maps\">\n<div class=\"keep\">\n<h2>Maps of " << Html(analysis::MapTriangleText(o))
-        << "</h2>\n"
+    out << "<section id=\"maps\">\n<div class=\"keep\">\n<h2>Maps of " << Html(analysis::MapTriangleText(o)) << "</h2>\n"
         << "<p>Each point of the window from " << Html(analysis::MapWindowText(o)) << ", " << o.zoom
         << " pixel" << (o.zoom == 1 ? "" : "s")
         << " a point each way, in the colour of what the method answers there; the exact boundary is drawn "
            "over them in blue, and a vermillion ring marks each answer the exact one contradicts under the "
            "method's boundary rule, so that a lone one is seen. Where the conversion to float moved the "
-           "point, "
-           "a sky-blue mark takes the place of the verdict: the answer there is for another point.</p>\n"
+           "point, a sky-blue mark takes the place of the verdict: the answer is for another point.</p>\n"
         << Legend({{colors::kInside, "inside"},
                    {colors::kOutside, "outside"},
                    {colors::kDivisionByZero, "division by zero"},
