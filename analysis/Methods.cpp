@@ -251,6 +251,18 @@ std::optional<geometry::Region> FloatRegion(const std::array<double, 8>& in)
     return geometry::ClassifyExactly({in[0], in[1], in[2], in[3], in[4], in[5]}, in[6], in[7]).region;
 }
 
+bool FloatMovesPoint(const geometry::RealTriangle& t, double px, double py, geometry::Region exact)
+{
+    const std::array<double, 8> inputs = FloatInputs(t, px, py);
+    if (std::equal(inputs.begin(), inputs.begin() + 6, t.begin()) && inputs[6] == px && inputs[7] == py)
+        return false; // every coordinate a float already: the same point, asked no further
+    const auto moved = FloatRegion(inputs);
+    auto where = [](geometry::Region r) { // inside, boundary or outside
+        return r == geometry::Region::Inside ? 0 : r == geometry::Region::Outside ? 2 : 1;
+    };
+    return !moved || where(*moved) != where(exact);
+}
+
 Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, double py,
                std::string* libraryMessage)
 {

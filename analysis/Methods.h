@@ -202,6 +202,11 @@ std::array<double, 8> FloatInputs(const geometry::RealTriangle& triangle, double
 /// an infinity and the point has no place.
 std::optional<geometry::Region> FloatRegion(const std::array<double, 8>& inputs);
 
+/// Input rounding: whether float(x) of each coordinate, as the four tests receive them, puts the
+/// point in another of inside, boundary and outside than `exact`, the region of the point itself,
+/// or gives a coordinate no place (an infinity). Their answer there is for another point.
+bool FloatMovesPoint(const geometry::RealTriangle& triangle, double px, double py, geometry::Region exact);
+
 /// "A(x1,y1) B(x2,y2) C(x3,y3)"
 std::string TriangleText(const geometry::IntTriangle& triangle);
 

@@ -46,6 +46,8 @@ std::vector<Column<CountsRow>> CountsColumns()
         {"division by zero", "division_by_zero", answers(Answer::DivisionByZero)},
         {"invalid operation", "invalid_operation", answers(Answer::InvalidOperation)},
         {"library error", "library_error", answers(Answer::LibraryError)},
+        {"input rounding", "input_rounding",
+         [count](const CountsRow& r) { return count(r.counts.inputRounding); }},
         {"disagrees", "disagrees", [count](const CountsRow& r) { return count(r.counts.disagrees); }},
         {"points", "points", [count](const CountsRow& r) { return count(r.counts.Points()); }},
         {"boundary", "boundary",

@@ -10,19 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
 namespace cli {
 
 namespace {
-
-// The maps' window would not fit a panel: `size` says by how much.
-UsageError MapTooLarge(const std::string& size)
-{
-    return UsageError("--triangle: the map around it would be " + size +
-                      " each way at one pixel a point; choose a smaller triangle, or draw it with map");
-}
 
 // A slanted triangle about a hundred points across, fifty million from the origin, where float
 // holds only every fourth integer: the four tests' maps visibly differ from the exact one and
@@ -52,51 +46,106 @@ std::string CommandLine(const ReportRun& o)
     return line + StudyOptionsText(o.study) + " -o " + ShellQuoted(o.output);
 }
 
-// The window's size, and a zoom that makes a panel about kPanelTarget pixels; a usage error
-// where the window would not fit a panel.
+// The window's size, and a zoom that makes a panel about kPanelTarget pixels.
 void SizePanels(analysis::MapOptions& m, std::int64_t width, std::int64_t height)
 {
     const std::int64_t longest = std::max(width, height);
-    if (longest > analysis::kMaxPanelPixels)
-        throw MapTooLarge(std::to_string(width) + "x" + std::to_string(height) + " points, more than " +
-                          std::to_string(analysis::kMaxPanelPixels));
     m.width = static_cast<std::int32_t>(width);
     m.height = static_cast<std::int32_t>(height);
     m.zoom = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(std::llround(kPanelTarget / static_cast<double>(longest)), 1, 16));
 }
 
-// The maps of a triangle of doubles: a window of doubles around it, a step apart that makes it
-// 160 to 320 across it, a power of two so that the points are exact
-// multiples of it where the doubles allow.
+// Steps across the triangle: so many the maps aim for, and the most the integer plane is drawn at.
+constexpr long double kFewestAcross = 160, kMostAcross = 320;
+
+// The triangle's box on one axis in steps of 2^exponent, whole steps either side of it. In
+// long double, whose range holds any double over any power of two down to 2^-1074 exactly.
+struct AxisSteps {
+    long double low, high;
+};
+
+AxisSteps StepsOn(double a, double b, double c, int exponent)
+{
+    const long double step = std::ldexp(1.0L, exponent);
+    return {std::floor(std::min({a, b, c}) / step), std::ceil(std::max({a, b, c}) / step)};
+}
+
+long double StepsAcross(const geometry::RealTriangle& t, int exponent)
+{
+    const AxisSteps x = StepsOn(t[0], t[2], t[4], exponent), y = StepsOn(t[1], t[3], t[5], exponent);
+    return std::max(x.high - x.low, y.high - y.low);
+}
+
+// One axis of the window: its first point in steps and its number of points, centred on the
+// triangle's box as map centres it, and moved (or cut) to stay among the finite doubles.
+struct AxisWindow {
+    long double first;
+    std::int64_t points;
+};
+
+AxisWindow WindowOn(AxisSteps box, std::int64_t points, int exponent)
+{
+    const long double step = std::ldexp(1.0L, exponent);
+    constexpr long double kLargest = std::numeric_limits<double>::max();
+    const long double lowest = std::ceil(-kLargest / step), highest = std::floor(kLargest / step);
+    points = std::min<std::int64_t>(points, static_cast<std::int64_t>(std::min(highest - lowest + 1, 1e18L)));
+    const long double first = std::floor((box.low + box.high + 1 - static_cast<long double>(points)) / 2);
+    return {std::clamp(first, lowest, highest - static_cast<long double>(points - 1)), points};
+}
+
+// The spacing of the doubles at magnitude `v` and above it, as a power of two's exponent.
+int SpacingExponent(long double v)
+{
+    constexpr int kSmallest =
+        std::numeric_limits<double>::min_exponent - std::numeric_limits<double>::digits; // -1074
+    if (v < std::numeric_limits<double>::min())
+        return kSmallest;
+    return std::max(kSmallest, std::ilogb(v) - (std::numeric_limits<double>::digits - 1));
+}
+
+// The maps of a triangle of doubles: a window of doubles around it, the largest power of two
+// apart (down to 2^-1074) that puts 160 steps or more across it, so 160 to 320; but never closer
+// than the doubles anywhere in the window, whose points would not then be distinct: a triangle
+// fewer doubles across is drawn at every double. A power of two, so that the points are exact
+// multiples of it. The window is the triangle and a margin of a tenth, as map draws it, kept
+// among the finite doubles.
 void RealMaps(const geometry::RealTriangle& t, analysis::MapOptions& m)
 {
-    const double extent = std::max(std::max({t[0], t[2], t[4]}) - std::min({t[0], t[2], t[4]}),
-                                   std::max({t[1], t[3], t[5]}) - std::min({t[1], t[3], t[5]}));
+    constexpr int kSmallest = std::numeric_limits<double>::min_exponent - std::numeric_limits<double>::digits;
+    // A first guess from the extent, in long double where it cannot overflow, then exactly.
+    const long double extent =
+        std::max(static_cast<long double>(std::max({t[0], t[2], t[4]})) - std::min({t[0], t[2], t[4]}),
+                 static_cast<long double>(std::max({t[1], t[3], t[5]})) - std::min({t[1], t[3], t[5]}));
+    int exponent = extent > 0 ? std::max(kSmallest, std::ilogb(extent / kFewestAcross)) : kSmallest;
+    while (exponent > kSmallest && StepsAcross(t, exponent) < kFewestAcross)
+        --exponent;
+    while (StepsAcross(t, exponent + 1) >= kFewestAcross)
+        ++exponent;
+    AxisWindow x{}, y{};
+    for (;;) {
+        const AxisSteps boxX = StepsOn(t[0], t[2], t[4], exponent),
+                        boxY = StepsOn(t[1], t[3], t[5], exponent);
+        const auto across = static_cast<std::int64_t>(std::max(boxX.high - boxX.low, boxY.high - boxY.low));
+        const std::int64_t margin = std::max<std::int64_t>(2, across / 10);
+        x = WindowOn(boxX, static_cast<std::int64_t>(boxX.high - boxX.low) + 1 + 2 * margin, exponent);
+        y = WindowOn(boxY, static_cast<std::int64_t>(boxY.high - boxY.low) + 1 + 2 * margin, exponent);
+        long double largest = 0;
+        for (const AxisWindow& w : {x, y})
+            largest = std::max(
+                {largest, std::fabs(w.first), std::fabs(w.first + static_cast<long double>(w.points - 1))});
+        const int spacing = SpacingExponent(std::ldexp(largest, exponent));
+        if (spacing <= exponent)
+            break;
+        exponent = spacing;
+    }
     m.real = true;
     m.realTriangle = t;
-    // 160 to 320 steps across the triangle, or 1 where it is large; the extent may be infinite or 0.
-    m.step = 1;
-    if (std::isfinite(extent) && extent > 0 && extent < 160) {
-        int exponent = 0;
-        std::frexp(extent / 160, &exponent);
-        m.step = std::ldexp(1.0, exponent - 1);
-    }
-    RealWindow window;
-    try {
-        window = RealWindowAround(t, m.step, "--triangle");
-    } catch (const UsageError&) { // its remedies are map's options
-        throw MapTooLarge("more than " + std::to_string(analysis::kMaxPanelPixels) + " points");
-    }
-    SizePanels(m, window.width, window.height);
-    m.realOriginX = window.originX;
-    m.realOriginY = window.originY;
-    try {
-        CheckRealWindow(m);
-    } catch (const UsageError&) {
-        throw UsageError("--triangle: its map would need points closer together than the doubles there "
-                         "are; draw it with map and a larger --step");
-    }
+    m.step = std::ldexp(1.0, exponent);
+    SizePanels(m, x.points, y.points);
+    m.realOriginX = static_cast<double>(std::ldexp(x.first, exponent));
+    m.realOriginY = static_cast<double>(std::ldexp(y.first, exponent));
+    CheckRealWindow(m);
 }
 
 ReportRun Options(const ReportArgs& a)
@@ -109,7 +158,8 @@ ReportRun Options(const ReportArgs& a)
     m.triangle = triangle.Integers();
     m.methods = o.study.methods;
     m.threads = o.study.threads;
-    if (triangle.integers) {
+    // Integers the integer plane holds point by point, unless they are too many to draw.
+    if (triangle.integers && StepsAcross(triangle.Values(), 0) <= kMostAcross) {
         const PlaneWindow window = WindowAround(m.triangle);
         SizePanels(m, window.width, window.height);
         m.originX = static_cast<std::int32_t>(window.originX);
@@ -136,17 +186,20 @@ CommandRun AddReportCommand(CLI::App& app)
         ->type_name("FILE")
         ->required();
     report
-        ->add_option("--triangle", a->triangle,
-                     "X1 Y1 X2 Y2 X3 Y3: the triangle of the maps (default: 50000003 50000011 50000101 50000043 "
-                     "50000029 50000097, far enough out that float rounding shows): 32-bit integers, decimals "
-                     "or hex floats, each read as the nearest double. A triangle of doubles is mapped over "
-                     "points a power of two apart, 160 to 320 across it")
+        ->add_option(
+            "--triangle", a->triangle,
+            "X1 Y1 X2 Y2 X3 Y3: the triangle of the maps (default: 50000003 50000011 50000101 50000043 "
+            "50000029 50000097, far enough out that float rounding shows): 32-bit integers, decimals "
+            "or hex floats, each read as the nearest double. The maps are of points a power of two "
+            "apart: 1, the integer plane, for 32-bit integers up to 320 across; else the largest "
+            "that puts 160 to 320 across the triangle, down to 2^-1074, and every double there for "
+            "a triangle fewer doubles across")
         ->type_name("NUM")
         ->expected(6);
     AddStudyOptions(*report, a->study);
     report->footer(StudyBounds() +
-                   " The maps are drawn at 1 to 16 pixels a point, the triangle with a margin at most 4096 "
-                   "points each way. At the defaults a report takes a few seconds on two cores.");
+                   " The maps are drawn at 1 to 16 pixels a point, the triangle with a margin of a tenth, "
+                   "at most 385 points each way. At the defaults a report takes a few seconds on two cores.");
     return [a](Streams io) { return RunReport(Options(*a), io); };
 }
 

@@ -133,9 +133,13 @@ MapLayout LayoutFor(const MapOptions& o)
     layout.legendTop = gridTop + rows * (cellHeight + kGap);
     layout.image = QSize(kGap + columns * (cellWidth + kGap),
                          layout.legendTop + kLegendHeight + panels * kCountLineHeight + kGap);
-    const bool libraryErrors = std::any_of(o.methods.begin(), o.methods.end(),
-                                           [](const Method* m) { return m->input == Input::Double; });
-    layout.image.setWidth(std::max(layout.image.width(), libraryErrors ? 900 : 780)); // room for the legend
+    // Room for the legend: its colours, and library error's and input rounding's where they appear.
+    auto any = [&o](Input input) {
+        return std::any_of(o.methods.begin(), o.methods.end(),
+                           [input](const Method* m) { return m->input == input; });
+    };
+    const int legendWidth = 780 + (any(Input::Double) ? 120 : 0) + (any(Input::Float) ? 120 : 0);
+    layout.image.setWidth(std::max(layout.image.width(), legendWidth));
     return layout;
 }
 
@@ -260,13 +264,16 @@ private:
     std::vector<MapPanelCounts> counts_;
 };
 
-// A point's answer with a bit that marks an answer (not an error) the exact one contradicts.
+// A point's answer with a bit that marks an answer (not an error) the exact one contradicts, or
+// one at a point that float(x) moved, which is not the method's own (never both).
 constexpr std::uint8_t kWrong = 8;
+constexpr std::uint8_t kMoved = 16;
+constexpr std::size_t kCodes = 32;
 
 // Counts a row's answer codes into `c`.
 void CountRow(const std::vector<std::uint8_t>& codes, MapPanelCounts& c)
 {
-    std::array<std::int64_t, 16> byCode{};
+    std::array<std::int64_t, kCodes> byCode{};
     for (const std::uint8_t code : codes)
         ++byCode[code];
     for (std::size_t code = 0; code < byCode.size(); ++code) {
@@ -276,6 +283,8 @@ void CountRow(const std::vector<std::uint8_t>& codes, MapPanelCounts& c)
         c.answers.Add(static_cast<Answer>(code & 7u), n);
         if (code & kWrong)
             c.disagrees += n;
+        if (code & kMoved)
+            c.inputRounding += n;
     }
 }
 
@@ -328,7 +337,8 @@ public:
 
     const std::vector<std::uint8_t>& Regions() const { return regions_; }
 
-    /// The method's answers along the row, each with kWrong where the exact one contradicts it.
+    /// The method's answers along the row, each with kMoved where the method gets float(x) and
+    /// that moved the point, else kWrong where the exact one contradicts it.
     const std::vector<std::uint8_t>& Codes(const Method& method)
     {
         static_assert(static_cast<int>(Answer::Outside) == 0 && static_cast<int>(Answer::Inside) == 1);
@@ -337,20 +347,43 @@ public:
                 answers_[col] = AskReal(method, o_.realTriangle, realXs_[col], realY_);
         else
             AskRow(method, o_.triangle, o_.originX, y_, answers_);
+        const std::vector<bool>* const moved = method.input == Input::Float ? &Moved() : nullptr;
         const std::array<bool, 8>& inside = InsideByRegion(method.boundary);
         for (std::size_t col = 0; col < codes_.size(); ++col) {
             const auto answer = static_cast<std::uint8_t>(answers_[col]);
-            const bool wrong = answer <= 1 && (answer == 1) != inside[regions_[col] & 7u];
-            codes_[col] = static_cast<std::uint8_t>(answer | (wrong ? kWrong : 0));
+            std::uint8_t mark = 0;
+            if (answer <= 1)
+                mark = moved && (*moved)[col]                        ? kMoved
+                       : (answer == 1) != inside[regions_[col] & 7u] ? kWrong
+                                                                     : 0;
+            codes_[col] = static_cast<std::uint8_t>(answer | mark);
         }
         return codes_;
     }
 
 private:
+    // Where float(x) moves each point of the row, found once for every method that gets it.
+    const std::vector<bool>& Moved()
+    {
+        if (!moved_.empty())
+            return moved_;
+        moved_.resize(regions_.size());
+        geometry::RealTriangle triangle = o_.realTriangle;
+        if (!o_.real)
+            std::copy(o_.triangle.begin(), o_.triangle.end(), triangle.begin()); // exact in a double
+        const double y = o_.real ? realY_ : y_;
+        for (std::size_t col = 0; col < regions_.size(); ++col) {
+            const double x = o_.real ? realXs_[col] : o_.originX + static_cast<double>(col);
+            moved_[col] = analysis::FloatMovesPoint(triangle, x, y, static_cast<geometry::Region>(regions_[col]));
+        }
+        return moved_;
+    }
+
     const MapOptions& o_;
     std::int32_t y_;
     double realY_ = 0;
     std::vector<double> realXs_; // a window of doubles: the row's points
+    std::vector<bool> moved_;    // filled on first use
     std::vector<std::uint8_t> regions_;
     std::vector<Answer> answers_;
     std::vector<std::uint8_t> codes_;
@@ -399,14 +432,15 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts
     // From 3 pixels a point, the points of the exact boundary get a frame in the boundary colour.
     const bool framed = zoom >= 3;
     const QRgb boundary = colors::kBoundary.rgb();
-    // By answer code: the answer's colour, or the disagreement's where one is marked and a point
-    // is a pixel (from 2 pixels a point the mark goes over the answer's colour).
-    std::array<QRgb, 16> fill{}, pixelFill{};
+    // By answer code: the answer's colour, or the mark's (a disagreement's, or input rounding's)
+    // where one is marked and a point is a pixel (from 2 pixels a point the mark goes over the
+    // answer's colour).
+    std::array<QRgb, kCodes> fill{}, pixelFill{}, markFill{};
     for (std::size_t code = 0; code < fill.size(); ++code) {
         fill[code] = ColourOf(static_cast<Answer>(std::min<std::size_t>(code & 7u, kAnswerKinds - 1))).rgb();
-        pixelFill[code] = code & kWrong ? colors::kDisagrees.rgb() : fill[code];
+        markFill[code] = code & kWrong ? colors::kDisagrees.rgb() : colors::kInputRounding.rgb();
+        pixelFill[code] = code & (kWrong | kMoved) ? markFill[code] : fill[code];
     }
-    const QRgb disagrees = colors::kDisagrees.rgb();
     // Panels side by side share their rows of points.
     for (std::size_t first = 0; first < panels;) {
         const int panelTop = layout.panelOrigin[first].y();
@@ -442,8 +476,8 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts
                         fillRect(at, blockTop, 1, zoom, boundary);
                         fillRect(at + zoom - 1, blockTop, 1, zoom, boundary);
                     }
-                    if (codes[col] & kWrong)
-                        fillRect(at + inset, blockTop + inset, markSize, markSize, disagrees);
+                    if (codes[col] & (kWrong | kMoved))
+                        fillRect(at + inset, blockTop + inset, markSize, markSize, markFill[codes[col]]);
                 }
             }
         }
@@ -541,6 +575,9 @@ bool DrawLegend(const MapOptions& o, const MapLayout& layout, const MapCounts& s
         {colors::kBoundary, QStringLiteral("exact boundary")},
     };
     if (std::any_of(o.methods.begin(), o.methods.end(),
+                    [](const Method* m) { return m->input == Input::Float; }))
+        legend.insert(legend.begin() + 5, {colors::kInputRounding, QStringLiteral("input rounding")});
+    if (std::any_of(o.methods.begin(), o.methods.end(),
                     [](const Method* m) { return m->input == Input::Double; }))
         legend.insert(legend.begin() + 4, {colors::kLibraryError, QStringLiteral("library error")});
     int x = kGap;
@@ -579,6 +616,9 @@ std::string LegendCountLine(const Method& method, const MapPanelCounts& c)
     // A library's method can raise its library's error; the others only where one was raised.
     if (method.input == Input::Double || c.answers[Answer::LibraryError] > 0)
         line += ",  library error " + count(Answer::LibraryError);
+    // Only a method that gets float(x) has points it moves.
+    if (method.input == Input::Float || c.inputRounding > 0)
+        line += ",  input rounding " + std::to_string(c.inputRounding);
     return line + ",  disagrees with exact " + std::to_string(c.disagrees);
 }
 

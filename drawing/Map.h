@@ -55,11 +55,14 @@ QPoint PixelOf(const MapLayout& layout, const MapOptions& options, std::size_t i
 QPoint PixelAt(const MapLayout& layout, const MapOptions& options, std::size_t index, std::int32_t i,
                std::int32_t j);
 
-/// How many of a panel's points its method answered each way; disagrees counts the inside and
-/// outside answers that the exact answer, under the method's boundary rule, contradicts.
+/// How many of a panel's points its method answered each way; inputRounding counts the inside
+/// and outside answers at points that float(x) moved (analysis::FloatMovesPoint: the answer is
+/// for another point), and disagrees those elsewhere that the exact answer, under the method's
+/// boundary rule, contradicts: the method's own wrong answers.
 struct MapPanelCounts {
     analysis::AnswerCounts answers;
     std::int64_t disagrees = 0;
+    std::int64_t inputRounding = 0;
 
     /// Every point of the panel: the answers and the errors.
     std::int64_t Points() const { return answers.Points(); }
@@ -67,13 +70,15 @@ struct MapPanelCounts {
     {
         answers += other.answers;
         disagrees += other.disagrees;
+        inputRounding += other.inputRounding;
         return *this;
     }
     friend bool operator==(const MapPanelCounts&, const MapPanelCounts&) = default;
 };
 
 /// The legend's line of counts for one panel: "area:  inside 3,  outside 5, ...", with library
-/// errors for a library's method or wherever one was raised.
+/// errors for a library's method or wherever one was raised, and input rounding for a method
+/// that gets float(x) or wherever it was counted.
 std::string LegendCountLine(const analysis::Method& method, const MapPanelCounts& counts);
 
 /// The legend's counts, a panel each in the order of MapOptions::methods.
@@ -95,9 +100,10 @@ QImage RenderMap(const MapOptions& options, MapCounts* counts = nullptr);
 QByteArray RenderMapPng(const MapOptions& options, const MapProgress& progress = {},
                         MapCounts* counts = nullptr);
 
-/// Circles every point of `image` (as RenderMap drew it for `options`) whose answer the exact one
-/// contradicts, in the disagreement's colour and a few points wide, so that a lone one is seen at
-/// a glance; the point itself shows through the ring. Returns how many points it circled.
+/// Circles every point of `image` (as RenderMap drew it for `options`) that its counts call a
+/// disagreement (MapPanelCounts), in the disagreement's colour and a few points wide, so that a
+/// lone one is seen at a glance; the point itself shows through the ring. Returns how many
+/// points it circled.
 std::int64_t RingDisagreements(const MapOptions& options, QImage& image);
 
 } // namespace drawing

@@ -280,8 +280,8 @@ std::string Legend(std::initializer_list<std::pair<QColor, const char*>> keys)
 // One key to the colours, which mean the same in every chart and map of the page.
 std::string ColourKey()
 {
-    return Legend({{colors::kDisagrees,
-                    "rounding: a wrong answer (on the maps, any answer the exact one contradicts)"},
+    return Legend({{colors::kDisagrees, "rounding: a wrong answer (on the maps, any answer the exact one "
+                                        "contradicts where the conversion to float did not move the point)"},
                    {colors::kBoundary, "boundary: the exact boundary, and a wrong answer on it"},
                    {colors::kDivisionByZero, "division by zero"},
                    {colors::kInvalidOperation, "invalid operation"},
@@ -317,13 +317,15 @@ std::string MapSection(const analysis::MapOptions& o)
         << " pixel" << (o.zoom == 1 ? "" : "s")
         << " a point each way, in the colour of what the method answers there; the exact boundary is drawn "
            "over them in blue, and a vermillion ring marks each answer the exact one contradicts under the "
-           "method's boundary rule, so that a lone one is seen.</p>\n"
+           "method's boundary rule, so that a lone one is seen. Where the conversion to float moved the "
+           "point, a sky-blue mark takes the place of the verdict: the answer is for another point.</p>\n"
         << Legend({{colors::kInside, "inside"},
                    {colors::kOutside, "outside"},
                    {colors::kDivisionByZero, "division by zero"},
                    {colors::kInvalidOperation, "invalid operation"},
                    {colors::kLibraryError, "library error"},
                    {colors::kDisagrees, "disagrees with exact (ringed)"},
+                   {colors::kInputRounding, "input rounding"},
                    {colors::kBoundary, "exact boundary"}})
         << "</div>\n<div class=\"maps\">\n";
     for (std::size_t i = 0; i < o.methods.size(); ++i) {
@@ -348,6 +350,7 @@ std::string MapSection(const analysis::MapOptions& o)
                             {"division by zero", "division_by_zero", c.answers[Answer::DivisionByZero]},
                             {"invalid operation", "invalid_operation", c.answers[Answer::InvalidOperation]},
                             {"library error", "library_error", c.answers[Answer::LibraryError]},
+                            {"input rounding", "input_rounding", c.inputRounding},
                             {"disagrees with exact", "disagrees", c.disagrees}};
         for (const Row& row : rows)
             out << "<tr><th scope=\"row\">" << row.name << "</th>" << Cell(std::to_string(row.count), row.key)

@@ -29,6 +29,7 @@ struct PngWindow {
     const char* name;
     geometry::IntTriangle triangle;
     std::int32_t originX, originY, width, height, zoom;
+    bool floatMoves = false; // float(x) moves some of the window's points to another place
 };
 
 // Blocks of 3 and 4 pixels that straddle the encoder's bands, frames, marks and errors; a vertex
@@ -43,8 +44,19 @@ const PngWindow kPngWindows[] = {
      100,
      300,
      300,
-     1},
+     1,
+     true},
 };
+
+// Whether float(x) moved the point for `method`: only a method that gets float(x) is asked at
+// another point than the map's.
+bool Moved(const analysis::Method& method, const geometry::IntTriangle& t, std::int32_t x, std::int32_t y)
+{
+    const geometry::RealTriangle real{double(t[0]), double(t[1]), double(t[2]),
+                                      double(t[3]), double(t[4]), double(t[5])};
+    return method.input == analysis::Input::Float &&
+           analysis::FloatMovesPoint(real, x, y, geometry::ClassifyExactly(t, x, y).region);
+}
 
 class MapPng : public testing::TestWithParam<PngWindow> {
 protected:
@@ -89,26 +101,30 @@ TEST_P(MapPng, ProgressAddsUpToEveryRow)
 }
 
 // Every point's block in every panel holds its test's colour, framed where the exact boundary is
-// and marked where the test disagrees with it, as the map has always drawn them; below 3 pixels a
-// point, the boundary's line may cover a block with a colour of its own.
+// and marked where the test disagrees with it, or in input rounding's colour where float(x) moved
+// the point instead; below 3 pixels a point, the boundary's line may cover a block with a colour
+// of its own.
 TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
 {
     const analysis::MapOptions o = Options(2);
     const QImage image = QImage::fromData(drawing::RenderMapPng(o), "PNG");
     const drawing::MapLayout layout = drawing::LayoutFor(o);
     ASSERT_EQ(image.size(), layout.image);
-    const std::set<QRgb> fills{drawing::colors::kInside.rgb(), drawing::colors::kOutside.rgb(),
-                               drawing::colors::kDivisionByZero.rgb(),
-                               drawing::colors::kInvalidOperation.rgb(), drawing::colors::kDisagrees.rgb()};
+    const std::set<QRgb> fills{
+        drawing::colors::kInside.rgb(),         drawing::colors::kOutside.rgb(),
+        drawing::colors::kDivisionByZero.rgb(), drawing::colors::kInvalidOperation.rgb(),
+        drawing::colors::kDisagrees.rgb(),      drawing::colors::kInputRounding.rgb()};
     const int k = o.zoom;
-    int blocks = 0;
+    int blocks = 0, movedBlocks = 0;
     for (std::size_t m = 0; m < o.methods.size(); ++m)
         for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
             for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
                 const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
                 const analysis::Answer answer = analysis::Ask(*o.methods[m], o.triangle, {x, y});
-                const bool wrong =
-                    !analysis::IsError(answer) && !analysis::Agrees(answer, exact, o.methods[m]->boundary);
+                const bool moved = !analysis::IsError(answer) && Moved(*o.methods[m], o.triangle, x, y);
+                const bool wrong = !analysis::IsError(answer) && !moved &&
+                                   !analysis::Agrees(answer, exact, o.methods[m]->boundary);
+                movedBlocks += moved;
                 const QRgb fill = [&] {
                     switch (answer) {
                     case analysis::Answer::Inside:
@@ -128,7 +144,9 @@ TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
                 const QPoint at = drawing::PixelOf(layout, o, m, x, y);
                 const QRgb centre = image.pixel(at + QPoint(k / 2, k / 2)) | 0xff000000u;
                 const QRgb corner = image.pixel(at) | 0xff000000u;
-                const QRgb wantCentre = wrong ? drawing::colors::kDisagrees.rgb() : fill;
+                const QRgb wantCentre = moved   ? drawing::colors::kInputRounding.rgb()
+                                        : wrong ? drawing::colors::kDisagrees.rgb()
+                                                : fill;
                 const QRgb wantCorner = framed   ? drawing::colors::kBoundary.rgb()
                                         : k >= 3 ? fill
                                                  : wantCentre;
@@ -139,10 +157,12 @@ TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
                 ASSERT_EQ(corner, wantCorner) << "panel " << m << " point (" << x << "," << y << ")";
             }
     EXPECT_GT(blocks, static_cast<int>(o.methods.size()) * o.width * o.height * 9 / 10);
+    EXPECT_EQ(movedBlocks > 0, GetParam().floatMoves) << movedBlocks << " moved";
 }
 
 // The legend's counts are each panel's points, split by answer as Ask and the exact answer split
-// them one point at a time, and the same for any number of threads.
+// them one point at a time, the answers at points float(x) moved counted apart from the
+// disagreements, and the same for any number of threads.
 TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
 {
     const analysis::MapOptions o = Options(1);
@@ -154,7 +174,11 @@ TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
                 const analysis::Answer answer = analysis::Ask(*method, o.triangle, {x, y});
                 const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
                 c.answers.Add(answer);
-                if (!analysis::IsError(answer) && !analysis::Agrees(answer, exact, method->boundary))
+                if (analysis::IsError(answer))
+                    continue;
+                if (Moved(*method, o.triangle, x, y))
+                    ++c.inputRounding;
+                else if (!analysis::Agrees(answer, exact, method->boundary))
                     ++c.disagrees;
             }
         EXPECT_EQ(c.Points(), std::int64_t{o.width} * o.height) << method->name;
@@ -181,7 +205,8 @@ TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
 }
 
 // The report's rings: one for each disagreement the legend counts, each around a point the exact
-// answer contradicts, within its panel, and nothing at all in a panel without one.
+// answer contradicts and float(x) did not move, within its panel, and nothing at all in a panel
+// without one.
 TEST_P(MapPng, RingsOnlyTheDisagreements)
 {
     analysis::MapOptions o = Options(1);
@@ -203,8 +228,9 @@ TEST_P(MapPng, RingsOnlyTheDisagreements)
         for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
             for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
                 const analysis::Answer answer = analysis::Ask(*o.methods[m], o.triangle, {x, y});
-                if (!analysis::IsError(answer) &&
-                    !analysis::Agrees(answer, geometry::ClassifyExactly(o.triangle, x, y), o.methods[m]->boundary))
+                if (!analysis::IsError(answer) && !Moved(*o.methods[m], o.triangle, x, y) &&
+                    !analysis::Agrees(answer, geometry::ClassifyExactly(o.triangle, x, y),
+                                      o.methods[m]->boundary))
                     wrong.push_back(QPointF(drawing::PixelOf(layout, o, m, x, y)) +
                                     QPointF(o.zoom / 2.0, o.zoom / 2.0));
             }
@@ -292,7 +318,8 @@ struct LegendCase {
 };
 
 drawing::MapPanelCounts Counts(std::int64_t inside, std::int64_t outside, std::int64_t divisionByZero,
-                               std::int64_t invalidOperation, std::int64_t libraryError, std::int64_t disagrees)
+                               std::int64_t invalidOperation, std::int64_t libraryError,
+                               std::int64_t disagrees, std::int64_t inputRounding = 0)
 {
     using analysis::Answer;
     drawing::MapPanelCounts c;
@@ -302,14 +329,21 @@ drawing::MapPanelCounts Counts(std::int64_t inside, std::int64_t outside, std::i
     c.answers.Add(Answer::InvalidOperation, invalidOperation);
     c.answers.Add(Answer::LibraryError, libraryError);
     c.disagrees = disagrees;
+    c.inputRounding = inputRounding;
     return c;
 }
 
 const LegendCase kLegends[] = {
+    // A test gets float(x), and shows the points it moved, none included.
     {"a_test", "area", Counts(3, 5, 0, 0, 0, 1),
-     "area:  inside 3,  outside 5,  division by zero 0,  invalid operation 0,  disagrees with exact 1"},
+     "area:  inside 3,  outside 5,  division by zero 0,  invalid operation 0,  input rounding 0,  "
+     "disagrees with exact 1"},
     {"a_test_with_errors", "lines", Counts(1, 2, 4, 7, 0, 2),
-     "lines:  inside 1,  outside 2,  division by zero 4,  invalid operation 7,  disagrees with exact 2"},
+     "lines:  inside 1,  outside 2,  division by zero 4,  invalid operation 7,  input rounding 0,  "
+     "disagrees with exact 2"},
+    {"a_test_with_input_rounding", "sides", Counts(6, 9, 0, 0, 0, 1, 4),
+     "sides:  inside 6,  outside 9,  division by zero 0,  invalid operation 0,  input rounding 4,  "
+     "disagrees with exact 1"},
     // A library's method shows its library errors, none included.
     {"a_library", "geos", Counts(10, 20, 0, 0, 0, 0),
      "geos:  inside 10,  outside 20,  division by zero 0,  invalid operation 0,  library error 0,  "

@@ -252,14 +252,24 @@ TEST_P(RealMapWindows, CountsEqualADirectCountAtTheSamePoints)
     for (std::size_t m = 0; m < methods.size(); ++m) {
         const analysis::Method& method = *o.methods[m];
         std::array<std::int64_t, analysis::kAnswerKinds> answers{};
-        std::int64_t disagrees = 0;
+        std::int64_t disagrees = 0, inputRounding = 0;
         for (std::int32_t jy = 0; jy < o.height; ++jy)
             for (std::int32_t ix = 0; ix < o.width; ++ix) {
                 const double x = std::fma(ix, c.step, c.originX), y = std::fma(jy, c.step, c.originY);
                 const analysis::Answer answer = analysis::AskReal(method, c.triangle, x, y);
                 const geometry::ExactAnswer exact = geometry::ClassifyExactly(c.triangle, x, y);
                 ++answers[static_cast<std::size_t>(answer)];
-                disagrees += !analysis::IsError(answer) && !analysis::Agrees(answer, exact, method.boundary);
+                // Where float(x) moved the point, the answer is for another one: not a disagreement.
+                const bool moved = !analysis::IsError(answer) && method.input == analysis::Input::Float &&
+                                   analysis::FloatMovesPoint(c.triangle, x, y, exact.region);
+                inputRounding += moved;
+                disagrees +=
+                    !analysis::IsError(answer) && !moved && !analysis::Agrees(answer, exact, method.boundary);
+                if (moved) {
+                    // Input rounding's mark, over the answer's colour at the centre of its block.
+                    const QColor shown(image.pixel(drawing::PixelAt(layout, o, m, ix, jy) + QPoint(2, 2)));
+                    ASSERT_EQ(shown, drawing::colors::kInputRounding) << methods[m] << " " << ix << "," << jy;
+                }
                 if (method.family == analysis::Family::Exact) {
                     // The centre of the point's block: inside the boundary's frame.
                     const QColor shown(image.pixel(drawing::PixelAt(layout, o, m, ix, jy) + QPoint(2, 2)));
@@ -282,6 +292,7 @@ TEST_P(RealMapWindows, CountsEqualADirectCountAtTheSamePoints)
                   answers[static_cast<std::size_t>(Answer::InvalidOperation)])
             << methods[m];
         EXPECT_EQ(row["disagrees"].get<std::int64_t>(), disagrees) << methods[m];
+        EXPECT_EQ(row["input_rounding"].get<std::int64_t>(), inputRounding) << methods[m];
         EXPECT_EQ(row["points"].get<std::int64_t>(), 64 * 48) << methods[m];
         if (methods[m] == "exact") {
             EXPECT_EQ(disagrees, 0);
@@ -336,9 +347,9 @@ TEST_F(RealMap, LegendCountsOnStandardOutputInEachFormat)
 
     std::istringstream csvLines(c.out);
     std::getline(csvLines, line);
-    EXPECT_EQ(
-        line,
-        "method,inside,outside,division_by_zero,invalid_operation,library_error,disagrees,points,boundary");
+    EXPECT_EQ(line, "method,inside,outside,division_by_zero,invalid_operation,library_error,input_rounding,"
+                    "disagrees,points,"
+                    "boundary");
     const nlohmann::json parsed = nlohmann::json::parse(j.out);
     ASSERT_EQ(parsed["methods"].size(), 4u);
     EXPECT_EQ(parsed["step"], 1);
@@ -348,23 +359,27 @@ TEST_F(RealMap, LegendCountsOnStandardOutputInEachFormat)
         std::ostringstream csvRow;
         csvRow << name << "," << e.answers[Answer::Inside] << "," << e.answers[Answer::Outside] << ","
                << e.answers[Answer::DivisionByZero] << "," << e.answers[Answer::InvalidOperation] << ","
-               << e.answers[Answer::LibraryError] << "," << e.disagrees << "," << e.Points() << ",closed";
+               << e.answers[Answer::LibraryError] << "," << e.inputRounding << "," << e.disagrees << ","
+               << e.Points() << ",closed";
         std::getline(csvLines, line);
         EXPECT_EQ(line, csvRow.str());
         std::getline(tableLines, line);
         std::istringstream cells(line);
         std::string method;
-        std::int64_t inside = -1, outside = -1, division = -1, invalid = -1, library = -1, disagrees = -1;
-        cells >> method >> inside >> outside >> division >> invalid >> library >> disagrees;
+        std::int64_t inside = -1, outside = -1, division = -1, invalid = -1, library = -1, rounding = -1,
+                     disagrees = -1;
+        cells >> method >> inside >> outside >> division >> invalid >> library >> rounding >> disagrees;
         EXPECT_EQ(method, name);
         EXPECT_EQ(inside, e.answers[Answer::Inside]) << name;
         EXPECT_EQ(division, e.answers[Answer::DivisionByZero]) << name;
+        EXPECT_EQ(rounding, e.inputRounding) << name;
         EXPECT_EQ(disagrees, e.disagrees) << name;
         const nlohmann::json& row = parsed["methods"][m];
         EXPECT_EQ(row["method"], name);
         EXPECT_EQ(row["inside"].get<std::int64_t>(), e.answers[Answer::Inside]) << name;
         EXPECT_EQ(row["invalid_operation"].get<std::int64_t>(), e.answers[Answer::InvalidOperation]) << name;
         EXPECT_EQ(row["disagrees"].get<std::int64_t>(), e.disagrees) << name;
+        EXPECT_EQ(row["input_rounding"].get<std::int64_t>(), e.inputRounding) << name;
     }
     EXPECT_FALSE(std::getline(csvLines, line)) << line;
 }

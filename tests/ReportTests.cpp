@@ -1,5 +1,7 @@
 #include "Cli.h"
 #include "Command.h"
+#include "Drawing.h"
+#include "DrawingRuns.h"
 #include "drawing/Map.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -109,7 +113,8 @@ TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
             {"division_by_zero", c.answers[Answer::DivisionByZero]},
             {"invalid_operation", c.answers[Answer::InvalidOperation]},
             {"library_error", c.answers[Answer::LibraryError]},
-                                                               {"disagrees", c.disagrees}};
+            {"input_rounding", c.inputRounding},
+            {"disagrees", c.disagrees}};
         for (const auto& [name, count] : counts) {
             const std::string cell =
                 std::string("data-count=\"") + name + "\">" + std::to_string(count) + "</td>";
@@ -119,8 +124,9 @@ TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
     EXPECT_EQ(panel, methods.size());
 }
 
-// The default triangle lies where float holds only some integers: each of the four tests is
-// wrong somewhere on its map, not all in the same places, and exact nowhere.
+// The default triangle lies where float holds only some integers: each of the four tests gets
+// points that float(x) moved, counted as input rounding and not as its own wrong answers, which
+// differ from test to test (the area test has none: check blames none on it); exact has neither.
 TEST(ReportPage, DefaultTriangleShowsTheTestsApart)
 {
     QTemporaryDir dir;
@@ -131,23 +137,36 @@ TEST(ReportPage, DefaultTriangleShowsTheTestsApart)
                                  file);
     ASSERT_EQ(run.status, 0) << run.err;
     // Found by hand: a regex over the whole page recurses once a character in libstdc++.
-    const std::string figure = "<figure class=\"map chart\" data-method=\"", count = "data-count=\"disagrees\">";
-    std::vector<std::pair<std::string, std::int64_t>> disagrees;
+    const std::string figure = "<figure class=\"map chart\" data-method=\"";
+    auto count = [&](std::size_t at, const std::string& key) {
+        const std::string cell = "data-count=\"" + key + "\">";
+        const std::size_t number = run.page.find(cell, at);
+        EXPECT_LT(number, run.page.find("</figure>", at)) << key;
+        return number == std::string::npos ? -1 : std::stoll(run.page.substr(number + cell.size()));
+    };
+    struct Panel {
+        std::string method;
+        std::int64_t disagrees, inputRounding;
+    };
+    std::vector<Panel> panels;
     for (std::size_t at = run.page.find(figure); at != std::string::npos; at = run.page.find(figure, at + 1)) {
-        const std::size_t name = at + figure.size(), number = run.page.find(count, at);
-        ASSERT_NE(number, std::string::npos);
-        disagrees.emplace_back(run.page.substr(name, run.page.find('"', name) - name),
-                               std::stoll(run.page.substr(number + count.size())));
+        const std::size_t name = at + figure.size();
+        panels.push_back({run.page.substr(name, run.page.find('"', name) - name), count(at, "disagrees"),
+                          count(at, "input_rounding")});
     }
-    ASSERT_EQ(disagrees.size(), methods.size());
-    std::set<std::int64_t> counts;
+    ASSERT_EQ(panels.size(), methods.size());
+    std::set<std::int64_t> wrong;
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(disagrees[i].first, methods[i]);
-        EXPECT_GT(disagrees[i].second, 0) << methods[i] << " agrees with exact everywhere";
-        counts.insert(disagrees[i].second);
+        EXPECT_EQ(panels[i].method, methods[i]);
+        EXPECT_GT(panels[i].inputRounding, 0) << methods[i] << ": float(x) moves no point";
+        wrong.insert(panels[i].disagrees);
     }
-    EXPECT_GE(counts.size(), 2u) << "the four tests' maps are wrong in the same number of points";
-    EXPECT_EQ(disagrees[4], std::make_pair(std::string("exact"), std::int64_t{0}));
+    EXPECT_EQ(panels[0].disagrees, 0) << "the area test's own wrong answers";
+    EXPECT_GT(panels[3].disagrees, 0) << "the line-crossing test's own wrong answers";
+    EXPECT_GE(wrong.size(), 2u) << "the four tests' maps are wrong in the same number of points";
+    EXPECT_EQ(panels[4].method, "exact");
+    EXPECT_EQ(panels[4].disagrees, 0);
+    EXPECT_EQ(panels[4].inputRounding, 0) << "exact gets the integers themselves";
 }
 
 // A triangle of decimals: its maps are of doubles, a power of two apart around it, the page's
@@ -206,6 +225,168 @@ TEST(ReportPage, MapsATriangleOfDoublesOverAWindowOfDoubles)
     }
     EXPECT_GT(expected.panels[1].answers[Answer::Inside], 0);
 }
+
+// report's maps of triangles at every scale: the command line as report checks it, caught before
+// anything is drawn.
+enum class Spacing {
+    IntegerPlane, // point by point on the integer plane, 1 apart
+    Spread,       // 160 to 320 steps across the triangle's box
+    EveryDouble,  // fewer doubles across than 160: every double there
+};
+
+struct MapScaleCase {
+    const char* name;
+    Spacing spacing;
+    long double across; // where not spread, exactly this many steps across the triangle's box
+    std::vector<std::string> triangle;
+};
+
+const MapScaleCase kMapScales[] = {
+    {"integers_small",
+     Spacing::IntegerPlane,
+     98,
+     {"50000003", "50000011", "50000101", "50000043", "50000029", "50000097"}},
+    {"integers_wide", Spacing::Spread, 0, {"0", "0", "5000", "0", "0", "10"}},
+    {"integers_as_wide_as_the_plane",
+     Spacing::Spread,
+     0,
+     {"-2147483648", "-2147483648", "2147483647", "0", "0", "2147483647"}},
+    {"decimal_3400_across", Spacing::Spread, 0, {"0.5", "0", "3400", "0", "0", "3400"}},
+    {"huge", Spacing::Spread, 0, {"0", "0", "1e300", "0", "0", "1e300"}},
+    {"near_overflow", Spacing::Spread, 0, {"-1.7e308", "-1.7e308", "1.7e308", "-1.7e308", "0", "1.7e308"}},
+    {"at_the_largest_double",
+     Spacing::Spread,
+     0,
+     {"0", "0", "1.7976931348623157e308", "0", "0", "1.7976931348623157e308"}},
+    {"tiny", Spacing::Spread, 0, {"0", "0", "1e-300", "0", "0", "1e-300"}},
+    {"subnormal", Spacing::EveryDouble, 16, {"0", "0", "0x1p-1070", "0", "0", "0x1p-1070"}},
+    {"smallest_subnormal", Spacing::EveryDouble, 1, {"0", "0", "5e-324", "0", "0", "5e-324"}},
+    {"ulp_scale_at_one",
+     Spacing::EveryDouble,
+     10,
+     {"1", "1", "1.0000000000000022", "1", "1", "1.0000000000000022"}},
+    {"ulp_scale_far_out",
+     Spacing::EveryDouble,
+     10,
+     {"1e16", "1e16", "10000000000000020", "1e16", "1e16", "10000000000000020"}},
+    {"a_point", Spacing::EveryDouble, 0, {"0.5", "0.5", "0.5", "0.5", "0.5", "0.5"}},
+    {"mixed_wide_and_flat", Spacing::Spread, 0, {"0", "0", "1e20", "0", "0", "1e-20"}},
+    {"mixed_tiny_and_huge", Spacing::Spread, 0, {"1e-300", "0", "1e300", "1", "0", "1e-300"}},
+    {"mixed_far_and_fine",
+     Spacing::EveryDouble,
+     2,
+     {"1e15", "0", "1e15", "0.25", "1000000000000000.125", "0"}},
+};
+
+// The run report would draw, caught in place of drawing it.
+std::optional<cli::ReportRun> caught;
+
+int CatchReport(const cli::ReportRun& run, cli::Streams)
+{
+    caught = run;
+    return cli::kExitOk;
+}
+
+class ReportMapScales : public testing::TestWithParam<MapScaleCase> {
+protected:
+    void SetUp() override { cli::WriteReportsWith(&CatchReport); }
+    void TearDown() override
+    {
+        cli::WriteReportsInThisProcess();
+        caught.reset();
+    }
+};
+
+// Steps of `step` across the triangle's box, whole steps either side, as the help counts them.
+long double StepsAcross(const geometry::RealTriangle& t, long double step)
+{
+    auto across = [&](double a, double b, double c) {
+        return std::ceil(std::max({a, b, c}) / step) - std::floor(std::min({a, b, c}) / step);
+    };
+    return std::max(across(t[0], t[2], t[4]), across(t[1], t[3], t[5]));
+}
+
+// The step is a power of two, down to 2^-1074, the largest that puts 160 steps across the
+// triangle (so 160 to 320), or the spacing of the doubles where they are fewer; every point of
+// the window is a distinct finite double, the window holds the triangle, and the maps keep to
+// map's bounds with every method a panel.
+TEST_P(ReportMapScales, StepsAcrossAndBoundsHold)
+{
+    const MapScaleCase& c = GetParam();
+    std::vector<std::string> args{"trilab-cli", "report", "--methods", "all", "--triangle"};
+    args.insert(args.end(), c.triangle.begin(), c.triangle.end());
+    args.insert(args.end(), {"-o", "unused.html"});
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    ASSERT_EQ(cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false, false}), 0)
+        << err.str();
+    ASSERT_TRUE(caught);
+    const analysis::MapOptions& m = caught->map;
+    EXPECT_EQ(!m.real, c.spacing == Spacing::IntegerPlane);
+
+    geometry::RealTriangle t{};
+    for (std::size_t i = 0; i < t.size(); ++i)
+        t[i] = std::strtod(c.triangle[i].c_str(), nullptr); // no throw for a subnormal, as stod does
+    const long double step = m.real ? m.step : 1;
+    int exponent = 0;
+    EXPECT_EQ(std::frexp(step, &exponent), 0.5L) << "a power of two: " << step;
+    EXPECT_GE(step, std::numeric_limits<double>::denorm_min());
+    const long double across = StepsAcross(t, step);
+    if (c.spacing == Spacing::Spread) {
+        EXPECT_GE(across, 160) << "step " << step;
+        EXPECT_LE(across, 320) << "step " << step;
+    } else {
+        EXPECT_EQ(across, c.across) << "step " << step;
+    }
+
+    if (m.real) {
+        EXPECT_NO_THROW(cli::CheckRealWindow(m)) << "every point a distinct finite double";
+        const double first[2] = {m.RealX(0), m.RealY(0)};
+        const double last[2] = {m.RealX(m.width - 1), m.RealY(m.height - 1)};
+        // Each way to the triangle's last vertex, or within a step of it beside the largest double,
+        // which is as far as a window of finite points reaches.
+        for (std::size_t axis = 0; axis < 2; ++axis) {
+            const double low = std::min({t[axis], t[2 + axis], t[4 + axis]});
+            const double high = std::max({t[axis], t[2 + axis], t[4 + axis]});
+            const long double reach = std::fabs(low) == std::numeric_limits<double>::max() ||
+                                              std::fabs(high) == std::numeric_limits<double>::max()
+                                          ? step
+                                          : 0;
+            EXPECT_LE(first[axis] - reach, low) << "axis " << axis;
+            EXPECT_GE(last[axis] + reach, high) << "axis " << axis;
+        }
+        const double largest =
+            std::max({std::fabs(first[0]), std::fabs(first[1]), std::fabs(last[0]), std::fabs(last[1])});
+        const double spacing =
+            largest == std::numeric_limits<double>::max()
+                ? largest - std::nextafter(largest, 0.0)
+                : std::nextafter(largest, std::numeric_limits<double>::infinity()) - largest;
+        if (c.spacing == Spacing::EveryDouble)
+            EXPECT_EQ(step, spacing) << "every double: no power of two between them";
+        else
+            EXPECT_LT(StepsAcross(t, 2 * step), 160) << "the largest step with 160 across";
+    } else {
+        EXPECT_LE(m.originX, std::min({t[0], t[2], t[4]}));
+        EXPECT_GE(m.originX + m.width - 1, std::max({t[0], t[2], t[4]}));
+    }
+
+    // map's bounds, with all methods a panel each; the help's 385 points each way.
+    EXPECT_LE(m.width, 385);
+    EXPECT_LE(m.height, 385);
+    EXPECT_GE(m.zoom, 1);
+    EXPECT_LE(m.zoom, 16);
+    EXPECT_LE(std::int64_t{m.width} * m.zoom, analysis::kMaxPanelPixels);
+    EXPECT_LE(std::int64_t{m.height} * m.zoom, analysis::kMaxPanelPixels);
+    EXPECT_LE(static_cast<std::int64_t>(m.methods.size()) * m.width * m.zoom * m.height * m.zoom,
+              4 * std::int64_t{analysis::kMaxPanelPixels} * analysis::kMaxPanelPixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triangles, ReportMapScales, testing::ValuesIn(kMapScales),
+                         [](const testing::TestParamInfo<MapScaleCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 struct ShellCase {
     const char* name;
