@@ -116,20 +116,22 @@ RealPoint BesideLine(RealPoint u, RealPoint v, double along, int steps)
         // the side changes, then halve the bracket down to the first double that meets or
         // crosses the line.
         const std::int64_t from = OrderKey(moving);
-        const auto sideAt = [&](std::int64_t key) {
-            moving = FromOrderKey(key);
+        const __int128 largest = OrderKey(std::numeric_limits<double>::max());
+        const auto sideAt = [&](std::int64_t ulps) { // within the finite doubles
+            moving = FromOrderKey(static_cast<std::int64_t>(
+                std::clamp<__int128>(from + __int128{toward} * ulps, -largest, largest)));
             return side();
         };
         std::int64_t stayed = 0, crossed = 1; // in ulps from `from`
-        while (sideAt(from + toward * crossed) == start) {
+        while (crossed < (std::int64_t{1} << 62) && sideAt(crossed) == start) {
             stayed = crossed;
             crossed *= 2;
         }
         while (crossed - stayed > 1) {
             const std::int64_t middle = stayed + (crossed - stayed) / 2;
-            (sideAt(from + toward * middle) == start ? stayed : crossed) = middle;
+            (sideAt(middle) == start ? stayed : crossed) = middle;
         }
-        moving = FromOrderKey(from + toward * crossed);
+        sideAt(crossed);
     }
     moving = StepUlps(moving, steps);
     return p;

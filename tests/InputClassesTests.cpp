@@ -389,8 +389,8 @@ const RealClassRow kRealRows[] = {
     {"ulp-edge", &UlpEdgeClaim, 14852804755755457852u},
     {"decimal", &DecimalClaim, 4120479591508626797u},
     {"exponents", &ExponentsClaim, 17299147797018221708u},
-    {"flat", &FlatClaim, 11872222467024674362u},
-    {"extreme", &ExtremeClaim, 5733233873406413950u},
+    {"flat", &FlatClaim, 18051472639388714861u},
+    {"extreme", &ExtremeClaim, 14238149416786125357u},
 };
 
 void PrintTo(const RealClassRow& row, std::ostream* out)
