@@ -679,13 +679,6 @@ std::string_view IsOrAre(std::size_t count)
     return count == 1 ? "is" : "are";
 }
 
-Where WhereOf(geometry::Region region)
-{
-    if (region == geometry::Region::Inside)
-        return Where::Inside;
-    return region == geometry::Region::Outside ? Where::Outside : Where::Boundary;
-}
-
 std::string_view WhereText(Where where)
 {
     return where == Where::Inside ? "inside" : where == Where::Outside ? "outside" : "on the boundary";
@@ -770,7 +763,7 @@ std::string Reason(const TestExplanation& e, const Explanation& x, Where floatWh
         return {};
     const std::string called = inside ? "inside" : "outside";
     const Where intWhere = WhereOf(x.exact.region);
-    if (floatWhere != intWhere) {
+    if (IsInputRounding(intWhere, floatWhere)) {
         const bool rightForFloats = inside == (floatWhere != Where::Outside);
         return "rounded to float, the inputs put P " + std::string(WhereText(floatWhere)) +
                " where the integers put it " + std::string(WhereText(intWhere)) +

@@ -238,6 +238,24 @@ std::optional<geometry::Region> FloatRegion(const std::array<double, 8>& in)
     return geometry::ClassifyExactly({in[0], in[1], in[2], in[3], in[4], in[5]}, in[6], in[7]).region;
 }
 
+Where WhereOf(geometry::Region region)
+{
+    if (region == geometry::Region::Inside)
+        return Where::Inside;
+    return region == geometry::Region::Outside ? Where::Outside : Where::Boundary;
+}
+
+bool IsInputRounding(Where given, std::optional<Where> received)
+{
+    return !received || *received != given;
+}
+
+bool IsInputRounding(const geometry::RealTriangle& t, double px, double py, geometry::Region given)
+{
+    const auto received = FloatRegion(FloatInputs(t, px, py));
+    return IsInputRounding(WhereOf(given), received ? std::optional(WhereOf(*received)) : std::nullopt);
+}
+
 Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, double py,
                std::string* libraryMessage)
 {

@@ -291,6 +291,65 @@ TEST(CheckRealJson, RealInputParsesBackWithTheDoublesAndTheExactSigns)
     }
 }
 
+// Input rounding is a move between inside, boundary and outside (analysis::IsInputRounding), on
+// each side of that line: float(1e-50) is 0, which takes a point on edge A-B to vertex A, still
+// on the boundary, where each test's answer is judged as its own; float(0.3) + float(0.7) is 1,
+// which takes an inside point onto edge B-C, where the tests answer for another point.
+struct RoundingCase {
+    const char* name;
+    std::vector<std::string> point;
+    bool inputRounding;
+};
+
+const RoundingCase kRoundingCases[] = {
+    {"edge_to_its_vertex_is_judged", {"1e-50", "0"}, false},
+    {"inside_to_an_edge_is_input_rounding", {"0.3", "0.7"}, true},
+};
+
+void PrintTo(const RoundingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CheckInputRounding : public testing::TestWithParam<RoundingCase> {};
+
+TEST_P(CheckInputRounding, OnlyAMoveBetweenInsideBoundaryAndOutside)
+{
+    const RoundingCase& c = GetParam();
+    std::vector<std::string> args{"check", "--format", "json", "0", "0", "1", "0", "0", "1"};
+    args.insert(args.end(), c.point.begin(), c.point.end());
+    const CliRun run = Cli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);
+    for (const auto& m : j["methods"]) {
+        if (m["input"] != "float" || m["error"] == true)
+            continue;
+        EXPECT_EQ(m["verdict"] == "input rounding", c.inputRounding) << m.dump();
+        EXPECT_EQ(!m["input_rounding"].is_null(), c.inputRounding) << m.dump();
+    }
+    // The table says the same.
+    args.erase(args.begin() + 1, args.begin() + 3);
+    const CliRun table = Cli(args);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.out.find("input rounding") != std::string::npos, c.inputRounding) << table.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckInputRounding, testing::ValuesIn(kRoundingCases),
+                         [](const testing::TestParamInfo<RoundingCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// Judged as its own, the side test's answer at a point of an edge is wrong: it is the test's rule.
+TEST(CheckReal, AWrongAnswerOnTheBoundaryStaysTheTestsOwnAfterAMoveAlongIt)
+{
+    const CliRun run = Cli(Check({"0", "0", "1", "0", "0", "1", "1e-50", "0"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string out = SingleSpaced(run.out);
+    EXPECT_NE(out.find("exact on edge A-B\n"), std::string::npos) << run.out;
+    EXPECT_NE(out.find("\nsides outside disagrees\n"), std::string::npos) << run.out;
+    EXPECT_NE(out.find("\narea inside agrees\n"), std::string::npos) << run.out;
+}
+
 TEST(CheckRealJson, IntegerInputGivesTheTableAnswers)
 {
     const CliRun run = Cli({"check", "--format", "json", "10", "10", "200", "50", "60", "180", "105", "30"});

@@ -106,6 +106,33 @@ TEST(StudyReal, ExactIsRightAndEachClassShowsItsFault)
     EXPECT_GE(counts("extreme", 3).inputRounding, points / 2);
 }
 
+// study sets apart as input rounding exactly the points where analysis::IsInputRounding holds:
+// on the decimal class many a point on an edge moves along it to a vertex, which is judged.
+TEST(StudyReal, InputRoundingIsTheOneRuleAtEveryPoint)
+{
+    analysis::StudyOptions options;
+    options.cases = 300;
+    options.timedCases = 1;
+    options.repetitions = 1;
+    options.methods = {analysis::FindMethod("sides")};
+    options.classes = {analysis::FindInputClass("decimal")};
+    const analysis::StudyResult result = analysis::RunStudy(options);
+    const auto generate = std::get<analysis::RealCaseGenerator>(options.classes[0]->generate);
+    std::int64_t moved = 0, alongTheBoundary = 0;
+    for (std::int64_t i = 0; i < options.cases; ++i) {
+        const analysis::RealCase c = generate(options.seed, static_cast<std::uint64_t>(i));
+        for (const analysis::RealPoint& p : c.points) {
+            const geometry::Region given = geometry::ClassifyExactly(c.triangle, p.x, p.y).region;
+            moved += analysis::IsInputRounding(c.triangle, p.x, p.y, given);
+            const auto to = analysis::FloatRegion(analysis::FloatInputs(c.triangle, p.x, p.y));
+            alongTheBoundary += to && *to != given && !analysis::IsInputRounding(c.triangle, p.x, p.y, given);
+        }
+    }
+    EXPECT_EQ(result.blocks.at(0).rows.at(0).counts.inputRounding, moved);
+    EXPECT_GT(alongTheBoundary, 0)
+        << "no point of the class moves along the boundary: the test shows nothing";
+}
+
 struct LocateCase {
     const char* name;
     analysis::WideTriangle triangle;
