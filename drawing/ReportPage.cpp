@@ -71,7 +71,7 @@ std::string CountsTable(const analysis::StudyBlock& block)
 {
     std::ostringstream out;
     out << "<table class=\"counts\" data-class=\"" << Html(block.inputClass->name) << "\">\n"
-        << "<thead><tr><th>method</th><th>ns</th><th>95% interval</th><th>right</th>";
+        << "<thead><tr><th>method</th><th>ns</th><th>95% interval</th><th>right</th><th>judged</th>";
     for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
         out << "<th>" << column.header << "</th>";
     out << "<th>input</th><th>order</th><th>points</th></tr></thead>\n<tbody>\n";
@@ -86,9 +86,9 @@ std::string CountsTable(const analysis::StudyBlock& block)
                    (timed ? Ns(row.cpuNs.median) : "-") + "</td>") +
             Varies(Cell(timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-"));
         if (!row.method) { // the loop: a time, and no answers to count
-            out << "<tr data-method=\"" << analysis::kLoopRowName << "\" class=\"baseline\"><th scope=\"row\">"
-                << analysis::kLoopRowName << "</th>" << times << "<td colspan=\""
-                << analysis::StudyCountColumns().size() + 4
+            out << "<tr data-method=\"" << analysis::kLoopRowName
+                << "\" class=\"baseline\"><th scope=\"row\">" << analysis::kLoopRowName << "</th>" << times
+                << "<td colspan=\"" << analysis::StudyCountColumns().size() + 5
                 << "\">the loop alone, calling a test that does nothing: the baseline</td></tr>\n";
             continue;
         }
@@ -96,7 +96,8 @@ std::string CountsTable(const analysis::StudyBlock& block)
         const analysis::StudyCounts& c = row.counts;
         out << "<tr data-method=\"" << Html(m.name) << "\"><th scope=\"row\">" << Html(m.name)
             << (m.boundary == analysis::Boundary::Open ? "*" : "") << "</th>" << times
-            << Cell(Percent(c.right, c.answers.Points()), "right_share");
+            << Cell(Percent(c.right, c.answers.Points()), "right_share")
+            << Cell(std::to_string(analysis::Judged(c)), "judged");
         for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
             out << Cell(std::to_string(column.count(c)), std::string(column.key).c_str());
         out << Cell(m.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-",
@@ -394,7 +395,8 @@ std::string ReportPage(const ReportContent& c)
     out << "<li><a href=\"#maps\">maps</a></li>\n<li><a href=\"#environment\">environment</a> and "
            "<a href=\"#command\">command line</a></li>\n</ul></nav>\n";
 
-    out << "<section id=\"study\">\n<div class=\"keep\">\n<h2>Speed and wrong answers by class of input</h2>\n"
+    out << "<section id=\"study\">\n<div class=\"keep\">\n<h2>Speed and wrong answers by class of "
+           "input</h2>\n"
         << "<p>Left: thread CPU time per check, the median of the samples (mark: a circle for the four "
            "tests, a diamond for the exact answer, a triangle for the other methods) and its 95% confidence "
            "interval (grey bar), on one scale for every class; the dashed line is the loop alone. Each check "
@@ -403,8 +405,10 @@ std::string ReportPage(const ReportContent& c)
            "(wrong inside or outside), <b>boundary</b> (wrong on an edge or at a vertex: its boundary rule "
            "not followed), the errors raised instead of an answer, and <b>input rounding</b> (float inputs "
            "whose exact class the conversion changed: not judged, and not right). The table gives the "
-           "counts: <b>right</b> is the share of all the points, the one denominator of the charts and the "
-           "summary; <b>order</b> the share of points whose answer changes when the vertices are rotated or "
+           "counts: <b>right</b> is the share of all the points, the one denominator of the charts, the "
+           "summary and study's tables; <b>judged</b> the points judged right or wrong (all but the errors "
+           "and input rounding); <b>order</b> the share of points whose answer changes when the vertices are "
+           "rotated or "
            "reversed; * marks an open boundary (an edge is outside).</p>\n"
         << ColourKey() << "</div>\n";
     const TimeAxis timeAxis = TimeAxisFor(result);

@@ -9,7 +9,8 @@
 - nothing in it points outside the file;
 - "-o -" writes the same page to standard output and nothing else;
 - each wrong-answer chart's label and the table's "right" share divide by one denominator, all
-  the class's points, which the chart's axis names;
+  the class's points, which the chart's axis names, and "judged" is all but the errors and
+  input rounding;
 - the summary's fastest method is the least median of the class's table (never the loop), its
   never-wrong methods are those study counts right at every point, and its grid is the tables'
   "right" shares;
@@ -91,6 +92,10 @@ def check_one_denominator(page):
             check(cells["right_share"] == percent(points - not_right, points),
                   f"{cls}/{method}: the table says {cells['right_share']} right, its counts "
                   f"{percent(points - not_right, points)}")
+            errors = sum(int(cells[k]) for k in KINDS[2:])
+            check(cells.get("judged") == str(points - errors - moved),
+                  f"{cls}/{method}: the table says {cells.get('judged')} judged, its counts "
+                  f"{points - errors - moved}: all but the errors and input rounding")
         points = {rows[m]["points"] for m in METHODS if m in rows}
         check(len(points) == 1 and f"share of all {points.pop() if points else '?'} points" in svg,
               f"{cls}: the chart's axis names the denominator, all the class's points")
