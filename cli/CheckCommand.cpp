@@ -272,8 +272,14 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
             out << " (its boundary is outside)";
         out << "\n";
     }
-    if (a.explain)
-        out << "\n" << RealExplanation(input);
+    if (a.explain) {
+        out << "\n" << RealExplanation(input) << "\n";
+        analysis::ExplainFormat format;
+        format.hex = true; // a double's digits are only exact in full, and a float's as well
+        for (const analysis::Method* m : methods)
+            format.methods.push_back(m->name);
+        out << analysis::FormatExplanation(analysis::ExplainReal(t, px, py), format);
+    }
     return kExitOk;
 }
 
@@ -348,8 +354,10 @@ CommandRun AddCheckCommand(CLI::App& app)
         "--explain", a->explain,
         "Then each test of --methods step by step: every value it computes, exactly, beside the exact value, "
         "the comparison that decided its answer, and where the answer is not the exact one, why, in one "
-        "line. With doubles: each coordinate exactly (decimal and hex float), the float the four tests get "
-        "for it, and the exact sign of the point's side of each edge");
+        "line. With doubles: first each coordinate exactly (decimal and hex float), the float the four tests "
+        "get for it, and the exact sign of the point's side of each edge; then the same steps on those "
+        "floats, with exact values where the floats are integers, and one line instead where float "
+        "overflows a coordinate");
     check
         ->add_flag(
             "--hex", a->hex,

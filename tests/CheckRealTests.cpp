@@ -210,6 +210,47 @@ TEST(CheckReal, ExplainShowsEachDoubleItsFloatAndTheExactSigns)
         2);
 }
 
+// With doubles --explain goes on, as for integers, to each test step by step on the floats it
+// gets: its values, the comparison that decided, and why its answer is not the exact one.
+TEST(CheckReal, ExplainGoesOnToEachTestStepByStep)
+{
+    const CliRun run = Cli({"check", "--explain", "0", "0", "1", "0", "0", "1", "0.1", "0.9"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t tests = run.out.find("explain  each test on the floats above\n");
+    ASSERT_NE(tests, std::string::npos) << run.out;
+    EXPECT_GT(tests, run.out.find("The orientation of A, B, C")) << "the floats are shown first";
+    const std::string steps = run.out.substr(tests);
+    for (const char* line :
+         {"\narea     PointInTriArea: ", "\nsides    PointInTriSides: ", "\nvector   PointInTriVector: ",
+          "\nlines    PointInTriLines: ",
+          "    d2                           float  -0.000000022351741790771484375  -0x1.8p-26\n",
+          "  => |whole - sum| <= 0.01  true   0, far from 0.01\n",
+          "  why      rounded to float, the inputs put P inside where the doubles put it outside: "
+          "the conversion moved it, not the test's arithmetic\n",
+          "  fails    edge A->B: k = (py - uy) / (vy - uy): vy - uy = 0 and py - uy != 0: "})
+        EXPECT_NE(steps.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << steps;
+    // Four tests, each with its answer.
+    std::size_t answers = 0;
+    for (std::size_t at = steps.find("\n  answer   "); at != std::string::npos;
+         at = steps.find("\n  answer   ", at + 1))
+        ++answers;
+    EXPECT_EQ(answers, 4u) << steps;
+}
+
+// Where float overflows a coordinate, the steps would follow an infinity: one line says so.
+TEST(CheckReal, ExplainSaysWhyAnOverflowedTestHasNoSteps)
+{
+    const CliRun run =
+        Cli({"check", "--explain", "--methods", "area", "0", "0", "1e39", "0", "0", "1e39", "1", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(
+        run.out.find("\n  steps    not shown: float overflows X2 and Y3 to infinity; the steps follow finite "
+                     "arithmetic only, and the test answers "),
+        std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("\nsides "), std::string::npos) << "only the tests of --methods";
+}
+
 struct BadNumber {
     const char* name;
     std::string text;    // given as PY
