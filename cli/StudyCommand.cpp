@@ -174,20 +174,31 @@ void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
 
 // Under a class's rows, the points judged of the methods that could not judge them all (errors,
 // input rounding), so that a share of all the points is read against what was judged:
-// "judged of 800000 points: area 187, sides 187". Empty where every method judged every point.
+// "judged of 800000 points: area 187, sides 187", wrapped within the table's 100 columns. Empty
+// where every method judged every point.
 std::string JudgedNote(const analysis::StudyBlock& block)
 {
-    std::string listed;
+    std::vector<std::string> listed;
     std::int64_t points = 0;
     for (const analysis::StudyRow& row : block.rows) {
         const std::int64_t judged = Judged(row.counts);
         points = std::max(points, row.counts.answers.Points());
         if (judged != row.counts.answers.Points())
-            listed +=
-                (listed.empty() ? "" : ", ") + std::string(row.method->name) + " " + std::to_string(judged);
+            listed.push_back(std::string(row.method->name) + " " + std::to_string(judged));
     }
-    return listed.empty() ? std::string()
-                          : "judged of " + std::to_string(points) + " points: " + listed + "\n";
+    if (listed.empty())
+        return {};
+    std::string note = "judged of " + std::to_string(points) + " points:", line = note;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const std::string item = " " + listed[i] + (i + 1 < listed.size() ? "," : "");
+        if (line.size() + item.size() > 100) {
+            note += "\n ";
+            line = " ";
+        }
+        note += item;
+        line += item;
+    }
+    return note + "\n";
 }
 
 void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& result, std::ostream& out)
