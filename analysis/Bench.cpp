@@ -189,15 +189,15 @@ std::vector<Sample> TimeRound(const std::vector<TimedRow<Point>>& rows, const Tr
     return samples;
 }
 
-// Where float(x) of the coordinates puts the point in another exact region than the doubles'
-// own: the four tests answer for another point. Empty where it does not.
+// Where float(x) of the coordinates is input rounding (IsInputRounding), the four tests answer
+// for another point: from where to where it moved it. Empty where it is not.
 std::string FloatMove(const geometry::RealTriangle& t, RealPoint p)
 {
     const auto to = FloatRegion(FloatInputs(t, p.x, p.y));
     if (!to)
         return "float overflows a coordinate to infinity";
     const geometry::Region from = geometry::ClassifyExactly(t, p.x, p.y).region;
-    if (from == *to)
+    if (!IsInputRounding(WhereOf(from), WhereOf(*to)))
         return {};
     return "float moves the point from " + std::string(geometry::Describe(from)) + " to " +
            std::string(geometry::Describe(*to));

@@ -51,8 +51,8 @@ struct BenchRow {
     std::int64_t errorPoints = 0;   // points where it raised one: those are not timed
     std::int64_t insideCount = 0;   // points the test calls inside
     std::int64_t timedPoints = 0;   // points it answered for; none means nothing was timed
-    // Of a float method's points where it answered, those that float(x) of the coordinates moves
-    // to another exact region than the doubles' own: its answer there is for another point.
+    // Of a float method's points where it answered, those where float(x) of the coordinates is
+    // input rounding (IsInputRounding): its answer there is for another point.
     // Always 0 for integer coordinates, which float holds or the window rounds alike.
     std::int64_t roundedPoints = 0;
     std::string rounding;           // the first such move: "float moves the point from outside to inside"

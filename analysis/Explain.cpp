@@ -74,6 +74,7 @@ bool Same(const std::optional<Exact>& a, const std::optional<Exact>& b)
 class Recorder {
 public:
     Recorder(const Inputs& ints, const Inputs& floats) : ints_(ints), floats_(floats) {}
+    Recorder() = default; // no exact values at all
 
     void Begin(std::string title) { blocks_.push_back({std::move(title), {}}); }
 
@@ -100,16 +101,16 @@ private:
     void Push(std::string label, Precision precision, Ext value, const ExactOf& exact)
     {
         Step step{std::move(label), precision, value, std::nullopt, std::nullopt};
-        if (exact) {
-            step.exact = exact(ints_);
-            const std::optional<Exact> ofFloats = exact(floats_);
+        if (exact && ints_ && floats_) {
+            step.exact = exact(*ints_);
+            const std::optional<Exact> ofFloats = exact(*floats_);
             if (!Same(ofFloats, step.exact))
                 step.exactOfFloats = ofFloats;
         }
         blocks_.back().steps.push_back(std::move(step));
     }
 
-    Inputs ints_, floats_;
+    std::optional<Inputs> ints_, floats_;
     std::vector<Block> blocks_;
 };
 
@@ -250,7 +251,8 @@ constexpr Wide Inputs::*kABC[6] = {&Inputs::X1, &Inputs::Y1, &Inputs::X2,
 TestExplanation ExplainArea(Recorder r, const std::array<float, 8>& f)
 {
     const auto [X1, Y1, X2, Y2, X3, Y3, PX, PY] = f;
-    TestExplanation e{"area", "PointInTriArea", "inside when |whole - sum| <= 0.01", {}, {}, {}, {}, {}, {}};
+    TestExplanation e{"area", "PointInTriArea", "inside when |whole - sum| <= 0.01", {}, {}, {}, {}, {}, {},
+                      {}};
     auto area = [](Wide Inputs::*const(&n)[6]) {
         return [&n](const Inputs& in) { return TwiceAreaExactly(in, n); };
     };
@@ -311,7 +313,8 @@ TestExplanation ExplainSides(Recorder r, const std::array<float, 8>& f)
 {
     const auto [X1, Y1, X2, Y2, X3, Y3, PX, PY] = f;
     TestExplanation e{
-        "sides", "PointInTriSides", "inside when d1, d2, d3 are all >= 0 or all < 0", {}, {}, {}, {}, {}, {}};
+        "sides", "PointInTriSides", "inside when d1, d2, d3 are all >= 0 or all < 0", {}, {}, {}, {}, {}, {},
+        {}};
     float d[3];
     std::optional<Exact> exact[3];
     d[0] = LineSide(r, "edge A->B: d1 = LineSide(X1, Y1, X2, Y2, PX, PY)", "d1", X1, Y1, X2, Y2, PX, PY, kAB);
@@ -357,6 +360,7 @@ TestExplanation ExplainVector(Recorder r, const std::array<float, 8>& f)
     TestExplanation e{"vector",
                       "PointInTriVector",
                       "P - A = s(B - A) + t(C - A): inside when t >= 0, t <= 1, s >= 0 and t + s <= 1",
+                      {},
                       {},
                       {},
                       {},
@@ -454,6 +458,7 @@ TestExplanation ExplainLines(Recorder r, const std::array<float, 8>& f)
                       "PointInTriLines",
                       "inside when a ray from P towards +X crosses exactly one edge (crossed when x >= 0, "
                       "k >= 0, k <= 1)",
+                      {},
                       {},
                       {},
                       {},
@@ -679,13 +684,6 @@ std::string_view IsOrAre(std::size_t count)
     return count == 1 ? "is" : "are";
 }
 
-Where WhereOf(geometry::Region region)
-{
-    if (region == geometry::Region::Inside)
-        return Where::Inside;
-    return region == geometry::Region::Outside ? Where::Outside : Where::Boundary;
-}
-
 std::string_view WhereText(Where where)
 {
     return where == Where::Inside ? "inside" : where == Where::Outside ? "outside" : "on the boundary";
@@ -761,7 +759,7 @@ std::string LinesReason(const TestExplanation& e, const Explanation& x, const st
 }
 
 // Why the test's answer is not the exact one, or empty when it is.
-std::string Reason(const TestExplanation& e, const Explanation& x, Where floatWhere)
+std::string Reason(const TestExplanation& e, const Explanation& x, std::optional<Where> floatWhere)
 {
     if (!e.reason.empty() || e.outcome == Outcome::DivisionByZero || e.outcome == Outcome::InvalidOperation)
         return e.reason;
@@ -770,13 +768,18 @@ std::string Reason(const TestExplanation& e, const Explanation& x, Where floatWh
         return {};
     const std::string called = inside ? "inside" : "outside";
     const Where intWhere = WhereOf(x.exact.region);
-    if (floatWhere != intWhere) {
-        const bool rightForFloats = inside == (floatWhere != Where::Outside);
-        return "rounded to float, the inputs put P " + std::string(WhereText(floatWhere)) +
-               " where the integers put it " + std::string(WhereText(intWhere)) +
+    if (!floatWhere) // the steps are not shown: unexplained says why
+        return "rounded to float, a coordinate becomes an infinity: P has no place, so the conversion, not "
+               "the test's arithmetic, decides";
+    if (IsInputRounding(intWhere, floatWhere)) {
+        const bool rightForFloats = inside == (*floatWhere != Where::Outside);
+        return "rounded to float, the inputs put P " + std::string(WhereText(*floatWhere)) + " where the " +
+               (x.fromDoubles ? "doubles" : "integers") + " put it " + std::string(WhereText(intWhere)) +
                ": the conversion moved it, not the test's arithmetic" +
                (rightForFloats ? "" : ", and the answer is wrong even for the float inputs");
     }
+    if (!e.unexplained.empty())
+        return "its arithmetic meets an infinity or a NaN, which the steps do not follow";
     if (e.deciding) {
         const TestComparison& c = e.comparisons[*e.deciding];
         if (RoundingDecided(c)) {
@@ -805,6 +808,43 @@ std::string Reason(const TestExplanation& e, const Explanation& x, Where floatWh
     return c.text + " is " + (c.result ? "true" : "false") + " for " + c.quantity + " = " +
            DecimalText(c.value, c.precision) + (c.exact ? " (exactly " + ExactText(*c.exact) + ")" : "") +
            ", so " + std::string(PointText(x.exact.region)) + " is called " + called;
+}
+
+// Why a test's steps cannot be followed here, or empty: they model the tests' finite arithmetic,
+// and an infinity or a NaN (an input beyond the float range, a product that overflows) takes the
+// tests' own path through the floating-point exceptions instead.
+std::string Unexplained(const TestExplanation& e, const Explanation& x, Outcome own)
+{
+    constexpr const char* kInputNames[8] = {"X1", "Y1", "X2", "Y2", "X3", "Y3", "PX", "PY"};
+    const std::string answers =
+        "; the steps follow finite arithmetic only, and the test answers " + std::string(OutcomeText(own));
+    std::vector<std::string> infinite;
+    for (std::size_t i = 0; i < 8; ++i)
+        if (!std::isfinite(x.inputs[i]))
+            infinite.push_back(kInputNames[i]);
+    if (!infinite.empty())
+        return "float overflows " + Listed(infinite) + " to infinity" + answers;
+    for (const Block& block : e.blocks)
+        for (const Step& step : block.steps)
+            if (!std::isfinite(step.value))
+                return step.label + " is " + (std::isnan(step.value) ? "not a number" : "infinite") + answers;
+    return {};
+}
+
+// The four tests' steps, each with why its answer is not the exact one; where the steps cannot
+// be followed, the test's own outcome and why instead.
+void ExplainTests(Explanation& x, const Recorder& recorder, std::optional<Where> floatWhere)
+{
+    x.tests = {ExplainArea(recorder, x.inputs), ExplainSides(recorder, x.inputs),
+               ExplainVector(recorder, x.inputs), ExplainLines(recorder, x.inputs)};
+    const auto& f = x.inputs;
+    for (std::size_t i = 0; i < x.tests.size(); ++i) {
+        TestExplanation& test = x.tests[i];
+        const Outcome own = geometry::kOutcomeTests[i](f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]);
+        if (std::string why = Unexplained(test, x, own); !why.empty())
+            test = {test.id, test.function, test.rule, {}, {}, {}, own, std::nullopt, {}, std::move(why)};
+        test.reason = Reason(test, x, floatWhere);
+    }
 }
 
 } // namespace
@@ -940,22 +980,44 @@ Explanation Explain(const geometry::IntTriangle& t, std::int32_t px, std::int32_
     x.orientations.push_back({"double", roundedSigns, roundedValues});
     x.twiceArea = (in.X2 - in.X1) * (in.Y3 - in.Y1) - (in.X3 - in.X1) * (in.Y2 - in.Y1);
 
-    const Recorder recorder(exactInts, exactFloats);
-    x.tests = {ExplainArea(recorder, x.inputs), ExplainSides(recorder, x.inputs),
-               ExplainVector(recorder, x.inputs), ExplainLines(recorder, x.inputs)};
-    const Where floatWhere = LocateExactly(RoundedToFloat(t), RoundedToFloat(px), RoundedToFloat(py));
-    for (TestExplanation& test : x.tests)
-        test.reason = Reason(test, x, floatWhere);
+    ExplainTests(x, Recorder(exactInts, exactFloats),
+                 LocateExactly(RoundedToFloat(t), RoundedToFloat(px), RoundedToFloat(py)));
     return x;
 }
 
-std::string FormatExplanation(const Explanation& x, const ExplainFormat& format)
+Explanation ExplainReal(const geometry::RealTriangle& t, double px, double py)
 {
-    auto shown = [&format](std::string_view method) {
-        return format.methods.empty() ||
-               std::find(format.methods.begin(), format.methods.end(), method) != format.methods.end();
-    };
-    std::ostringstream out;
+    Explanation x;
+    x.fromDoubles = true;
+    const std::array<double, 8> doubles{t[0], t[1], t[2], t[3], t[4], t[5], px, py};
+    bool integral = true;
+    for (std::size_t i = 0; i < 8; ++i) {
+        x.inputs[i] = AsFloat(doubles[i]);
+        integral = integral && x.inputs[i] == std::trunc(x.inputs[i]) && std::fabs(x.inputs[i]) <= 0x1p31f;
+    }
+    x.exact = geometry::ClassifyExactly(t, px, py);
+    x.exactSteps = integral;
+    Recorder recorder;
+    if (integral) {
+        auto asWide = [&x](std::size_t i) {
+            return static_cast<Wide>(static_cast<std::int64_t>(x.inputs[i]));
+        };
+        const Inputs floats{asWide(0), asWide(1), asWide(2), asWide(3),
+                            asWide(4), asWide(5), asWide(6), asWide(7)};
+        recorder = Recorder(floats, floats);
+    }
+    const auto received = FloatRegion(FloatInputs(t, px, py));
+    ExplainTests(x, recorder, received ? std::optional(WhereOf(*received)) : std::nullopt);
+    return x;
+}
+
+namespace {
+
+// The integers, the floats the tests receive, the exact answer and every method's orientations.
+template <typename Shown>
+void FormatIntegerInputs(const Explanation& x, const ExplainFormat& format, const Shown& shown,
+                         std::ostringstream& out)
+{
     const auto& t = x.triangle;
     out << "explain  triangle A(" << t[0] << "," << t[1] << ") B(" << t[2] << "," << t[3] << ") C(" << t[4]
         << "," << t[5] << "), point (" << x.px << "," << x.py << ")\n";
@@ -1007,7 +1069,12 @@ std::string FormatExplanation(const Explanation& x, const ExplainFormat& format)
                 line += "  " + Padded(WideText(v), valueWidth, true);
         out << line << "\n";
     }
+}
 
+template <typename Shown>
+void FormatTests(const Explanation& x, const ExplainFormat& format, const Shown& shown,
+                 std::ostringstream& out)
+{
     // One column width for every step of every test, so that the whole reads as one table.
     std::size_t labelWidth = 0, decimalWidth = 0, hexWidth = 0;
     std::vector<const TestExplanation*> tests;
@@ -1062,6 +1129,8 @@ std::string FormatExplanation(const Explanation& x, const ExplainFormat& format)
                     << Padded(c.result ? "true" : "false", 5) << "  " << Distance(c) << "\n";
             }
         }
+        if (!test.unexplained.empty())
+            out << "  steps    not shown: " << test.unexplained << "\n";
         if (!test.failedDivision.empty())
             out << "  fails    " << test.failedDivision << "\n";
         out << "  answer   " << OutcomeText(test.outcome);
@@ -1073,6 +1142,29 @@ std::string FormatExplanation(const Explanation& x, const ExplainFormat& format)
         if (!test.reason.empty())
             out << "  why      " << test.reason << "\n";
     }
+}
+
+} // namespace
+
+std::string FormatExplanation(const Explanation& x, const ExplainFormat& format)
+{
+    auto shown = [&format](std::string_view method) {
+        return format.methods.empty() ||
+               std::find(format.methods.begin(), format.methods.end(), method) != format.methods.end();
+    };
+    std::ostringstream out;
+    if (x.fromDoubles) // the caller shows the coordinates, their floats and the exact signs first
+        out << "explain  each test on the floats above\n"
+            << "comparisons: the distance from the threshold in float ulps where it is at most " << kNearUlps
+            << ", else \"far\"\n"
+            << (x.exactSteps
+                    ? "exact: the exact value of each step from the float inputs, which are integers\n"
+                    : "exact: not shown, nor whether rounding decided a comparison: the float inputs are "
+                      "not all integers, and the exact values of their products can need more than 128 "
+                      "bits\n");
+    else
+        FormatIntegerInputs(x, format, shown, out);
+    FormatTests(x, format, shown, out);
     return out.str();
 }
 

@@ -7,6 +7,7 @@
 // operations in the same order, rounded to float at the same places.
 
 #include "geometry/ExactClass.h"
+#include "geometry/ExactDouble.h"
 #include "geometry/PointInTri.h"
 
 #include <array>
@@ -90,6 +91,9 @@ struct TestExplanation {
     /// Why the outcome is not the exact answer (under the closed boundary rule), in one line;
     /// empty when it is.
     std::string reason;
+    /// Where the steps are not shown, why, in one line: a float input or a value the test
+    /// computes is infinite or not a number, which these steps do not follow. Empty otherwise.
+    std::string unexplained;
 };
 
 /// One method's three orientation signs, (P - U) x (V - U) for the edges A->B, B->C, C->A. The
@@ -102,6 +106,12 @@ struct OrientationRow {
 };
 
 struct Explanation {
+    // For doubles (ExplainReal), the coordinates, their floats and the exact signs are the
+    // caller's to show; the triangle, the point, the orientations and twiceArea are left empty.
+    bool fromDoubles = false;
+    // The steps' exact values are there: the inputs are integers, or the floats of the doubles
+    // are integers below 2^31 in magnitude.
+    bool exactSteps = true;
     geometry::IntTriangle triangle{};
     std::int32_t px = 0, py = 0;
     std::array<float, 8> inputs{}; // X1, Y1, X2, Y2, X3, Y3, PX, PY as the tests receive them
@@ -113,6 +123,13 @@ struct Explanation {
 
 /// Each test's arithmetic for one triangle and point, converted to float as the tests receive them.
 Explanation Explain(const geometry::IntTriangle& triangle, std::int32_t px, std::int32_t py);
+
+/// The same for a point of doubles: each test's arithmetic on float(x) of each coordinate, and
+/// why its answer is not the exact answer for the doubles. The steps' exact values are those of
+/// the float inputs where these are all integers below 2^31 (a float's exact rational can need
+/// hundreds of bits, beyond these steps' 128); elsewhere there are none, and no comparison is
+/// said to be decided by rounding.
+Explanation ExplainReal(const geometry::RealTriangle& triangle, double px, double py);
 
 struct ExplainFormat {
     bool hex = false;                      // each value also in hexadecimal floating point

@@ -251,16 +251,25 @@ std::optional<geometry::Region> FloatRegion(const std::array<double, 8>& in)
     return geometry::ClassifyExactly({in[0], in[1], in[2], in[3], in[4], in[5]}, in[6], in[7]).region;
 }
 
-bool FloatMovesPoint(const geometry::RealTriangle& t, double px, double py, geometry::Region exact)
+Where WhereOf(geometry::Region region)
+{
+    if (region == geometry::Region::Inside)
+        return Where::Inside;
+    return region == geometry::Region::Outside ? Where::Outside : Where::Boundary;
+}
+
+bool IsInputRounding(Where given, std::optional<Where> received)
+{
+    return !received || *received != given;
+}
+
+bool IsInputRounding(const geometry::RealTriangle& t, double px, double py, geometry::Region given)
 {
     const std::array<double, 8> inputs = FloatInputs(t, px, py);
     if (std::equal(inputs.begin(), inputs.begin() + 6, t.begin()) && inputs[6] == px && inputs[7] == py)
         return false; // every coordinate a float already: the same point, asked no further
-    const auto moved = FloatRegion(inputs);
-    auto where = [](geometry::Region r) { // inside, boundary or outside
-        return r == geometry::Region::Inside ? 0 : r == geometry::Region::Outside ? 2 : 1;
-    };
-    return !moved || where(*moved) != where(exact);
+    const auto received = FloatRegion(inputs);
+    return IsInputRounding(WhereOf(given), received ? std::optional(WhereOf(*received)) : std::nullopt);
 }
 
 Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, double py,

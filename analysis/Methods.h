@@ -202,10 +202,22 @@ std::array<double, 8> FloatInputs(const geometry::RealTriangle& triangle, double
 /// an infinity and the point has no place.
 std::optional<geometry::Region> FloatRegion(const std::array<double, 8>& inputs);
 
-/// Input rounding: whether float(x) of each coordinate, as the four tests receive them, puts the
-/// point in another of inside, boundary and outside than `exact`, the region of the point itself,
-/// or gives a coordinate no place (an infinity). Their answer there is for another point.
-bool FloatMovesPoint(const geometry::RealTriangle& triangle, double px, double py, geometry::Region exact);
+/// Where a point lies for judging an answer: the three places every boundary rule decides from.
+/// A degenerate triangle has no interior.
+enum class Where : std::uint8_t { Inside, Boundary, Outside };
+Where WhereOf(geometry::Region region);
+
+/// Input rounding, as every command counts and draws it: the point the four tests receive,
+/// float(x) of each coordinate, lies in another of inside, boundary and outside than the point
+/// given, or has no place at all (`received` empty: a coordinate became an infinity). Their
+/// answer there is about another point. A move within the boundary, an edge to a vertex, is not
+/// input rounding: it leaves every method's right answer as it was, so an answer wrong there is
+/// the test's own.
+bool IsInputRounding(Where given, std::optional<Where> received);
+
+/// Whether float(x) of the coordinates is input rounding at a point of doubles whose exact
+/// region is `given`.
+bool IsInputRounding(const geometry::RealTriangle& triangle, double px, double py, geometry::Region given);
 
 /// "A(x1,y1) B(x2,y2) C(x3,y3)"
 std::string TriangleText(const geometry::IntTriangle& triangle);

@@ -3,6 +3,7 @@
 #include "Random64.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -37,6 +38,19 @@ double StepUlps(double value, int steps)
     for (int i = 0; i < std::abs(steps); ++i)
         value = std::nextafter(value, toward);
     return value;
+}
+
+// Doubles in order as integers: one apart for neighbouring doubles, -0 and +0 both 0.
+std::int64_t OrderKey(double value)
+{
+    const auto bits = std::bit_cast<std::int64_t>(std::fabs(value));
+    return std::signbit(value) ? -bits : bits;
+}
+
+double FromOrderKey(std::int64_t key)
+{
+    const double magnitude = std::bit_cast<double>(key < 0 ? -key : key);
+    return key < 0 ? -magnitude : magnitude;
 }
 
 RealPoint Vertex(const RealTriangle& t, int v)
@@ -96,9 +110,28 @@ RealPoint BesideLine(RealPoint u, RealPoint v, double along, int steps)
         // Raising y raises the orientation where the edge runs right; raising x lowers it where
         // the edge runs up.
         const bool raises = steep ? v.y - u.y < 0 : v.x - u.x > 0;
-        const int toward = (start < 0) == raises ? 1 : -1;
-        for (int i = 0; i < 64 && side() == start; ++i)
-            moving = StepUlps(moving, toward);
+        const std::int64_t toward = (start < 0) == raises ? 1 : -1;
+        // The guess can be millions of ulps off where the other coordinate is far larger (its
+        // rounding, times the slope, is many of this one's ulps): so double the stride until
+        // the side changes, then halve the bracket down to the first double that meets or
+        // crosses the line.
+        const std::int64_t from = OrderKey(moving);
+        const __int128 largest = OrderKey(std::numeric_limits<double>::max());
+        const auto sideAt = [&](std::int64_t ulps) { // within the finite doubles
+            moving = FromOrderKey(static_cast<std::int64_t>(
+                std::clamp<__int128>(from + __int128{toward} * ulps, -largest, largest)));
+            return side();
+        };
+        std::int64_t stayed = 0, crossed = 1; // in ulps from `from`
+        while (crossed < (std::int64_t{1} << 62) && sideAt(crossed) == start) {
+            stayed = crossed;
+            crossed *= 2;
+        }
+        while (crossed - stayed > 1) {
+            const std::int64_t middle = stayed + (crossed - stayed) / 2;
+            (sideAt(middle) == start ? stayed : crossed) = middle;
+        }
+        sideAt(crossed);
     }
     moving = StepUlps(moving, steps);
     return p;

@@ -145,18 +145,6 @@ void TimeClass(const StudyOptions& options, Generator generate, StudyBlock& bloc
     }
 }
 
-Where WhereOf(geometry::Region region)
-{
-    switch (region) {
-    case geometry::Region::Inside:
-        return Where::Inside;
-    case geometry::Region::Outside:
-        return Where::Outside;
-    default:
-        return Where::Boundary;
-    }
-}
-
 using Counts = std::vector<StudyCounts>; // one per method
 
 void Tally(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
@@ -184,7 +172,7 @@ std::array<Triangle, 3> Reordered(const Triangle& t)
 }
 
 // The case's exact answers, and for each point whether rounding its coordinates and the
-// triangle's to float moves it to another of inside, boundary and outside.
+// triangle's to float is input rounding there.
 struct Judged {
     std::array<geometry::ExactAnswer, kPointsPerCase> exact;
     std::array<bool, kPointsPerCase> floatMoves;
@@ -202,8 +190,9 @@ Judged Judge(const Case& c)
     geometry::ClassifyBatch(t, xs, ys, judged.exact); // the case's answers together, through the batch form
     const WideTriangle rounded = RoundedToFloat(t);
     for (std::size_t i = 0; i < kPointsPerCase; ++i)
-        judged.floatMoves[i] = LocateExactly(rounded, RoundedToFloat(xs[i]), RoundedToFloat(ys[i])) !=
-                               WhereOf(judged.exact[i].region);
+        judged.floatMoves[i] =
+            IsInputRounding(WhereOf(judged.exact[i].region),
+                            LocateExactly(rounded, RoundedToFloat(xs[i]), RoundedToFloat(ys[i])));
     return judged;
 }
 
@@ -213,9 +202,7 @@ Judged Judge(const RealCase& c)
     for (std::size_t i = 0; i < kPointsPerCase; ++i) {
         const RealPoint& p = c.points[i];
         judged.exact[i] = geometry::ClassifyExactly(c.triangle, p.x, p.y);
-        // Beyond the float range a coordinate becomes an infinity: no place at all.
-        const auto rounded = FloatRegion(FloatInputs(c.triangle, p.x, p.y));
-        judged.floatMoves[i] = !rounded || WhereOf(*rounded) != WhereOf(judged.exact[i].region);
+        judged.floatMoves[i] = IsInputRounding(c.triangle, p.x, p.y, judged.exact[i].region);
     }
     return judged;
 }
@@ -316,6 +303,12 @@ WideTriangle RoundedToFloat(const IntTriangle& t)
     WideTriangle rounded{};
     std::transform(t.begin(), t.end(), rounded.begin(), [](std::int32_t v) { return RoundedToFloat(v); });
     return rounded;
+}
+
+bool IsInputRounding(const IntTriangle& t, IntPoint p, geometry::Region given)
+{
+    return IsInputRounding(WhereOf(given),
+                           LocateExactly(RoundedToFloat(t), RoundedToFloat(p.x), RoundedToFloat(p.y)));
 }
 
 std::int64_t StudyUnits(const StudyOptions& options)

@@ -35,9 +35,9 @@ struct StudyCounts {
     std::int64_t right = 0;
     std::int64_t rounding = 0; // wrong in the interior or the exterior
     std::int64_t boundary = 0; // wrong on an edge or at a vertex: the boundary rule not followed
-    // Float inputs only: an answer at a point whose exact class (inside, boundary, outside)
-    // is another once its coordinates are rounded to float, or which a coordinate beyond the
-    // float range turns to an infinity. Not judged: the conversion moved it.
+    // Float inputs only: an answer at a point where rounding the coordinates to float is input
+    // rounding (IsInputRounding: another of inside, boundary and outside, or an infinity). Not
+    // judged: the conversion moved it.
     std::int64_t inputRounding = 0;
     // The answer (or error) is not the same for the vertices as A B C, B C A, C A B and C B A.
     std::int64_t orderInconsistent = 0;
@@ -93,12 +93,15 @@ StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress 
 
 /// Where a point lies, exactly, for 64-bit coordinates (which the float-rounded 32-bit ones
 /// need: float(2147483647) is 2^31). A degenerate triangle has no interior.
-enum class Where : std::uint8_t { Inside, Boundary, Outside };
 using WideTriangle = std::array<std::int64_t, 6>;
 Where LocateExactly(const WideTriangle& triangle, std::int64_t px, std::int64_t py);
 
 /// Each coordinate rounded to float, as the four tests receive it, and back to an integer.
 WideTriangle RoundedToFloat(const geometry::IntTriangle& triangle);
 std::int64_t RoundedToFloat(std::int32_t value);
+
+/// Whether float(x) of the coordinates is input rounding (IsInputRounding) at an integer point
+/// whose exact region is `given`.
+bool IsInputRounding(const geometry::IntTriangle& triangle, IntPoint point, geometry::Region given);
 
 } // namespace analysis

@@ -81,10 +81,20 @@ ClassSummary SummarizeClass(const StudyBlock& block)
         if (!s.exact && row.method && row.method->family == Family::Exact)
             s.exact = &row;
     }
+    auto meets = [](const StudyRow& row, const StudyRow* best) {
+        return &row != best && row.timedChecks > 0 && row.cpuNs.ciLow <= best->cpuNs.ciHigh;
+    };
     if (s.fastest)
         for (const StudyRow& row : block.rows)
-            if (&row != s.fastest && row.timedChecks > 0 && row.cpuNs.ciLow <= s.fastest->cpuNs.ciHigh)
+            if (meets(row, s.fastest))
                 s.tiedWithFastest.push_back(&row);
+    if (s.fastestNeverWrong)
+        for (const StudyRow* row : s.neverWrong)
+            if (meets(*row, s.fastestNeverWrong))
+                s.tiedWithFastestNeverWrong.push_back(row);
+    if (s.fastest && s.fastest != s.fastestNeverWrong &&
+        (!s.fastestNeverWrong || s.fastest->cpuNs.median < s.fastestNeverWrong->cpuNs.median))
+        s.fasterButWrong = s.fastest;
     if (block.loop.timedChecks > 0)
         s.loop = &block.loop;
     return s;
@@ -95,6 +105,69 @@ std::string TimesText(double ratio)
     std::ostringstream text;
     text << std::fixed << std::setprecision(ratio < 9.995 ? 2 : 0) << ratio << "\u00d7";
     return text.str();
+}
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& parts, std::string_view between)
+{
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty())
+            text += between;
+        text += part;
+    }
+    return text;
+}
+
+std::string Named(const StudyRow* row)
+{
+    return std::string(RowName(*row));
+}
+
+std::string NamesOf(const std::vector<const StudyRow*>& rows)
+{
+    std::vector<std::string> names;
+    for (const StudyRow* row : rows)
+        names.push_back(Named(row));
+    return Joined(names, ", ");
+}
+
+} // namespace
+
+SummaryWords WordsOf(const ClassSummary& s, const StudyBlock& block)
+{
+    SummaryWords words;
+    const StudyRow* answer = s.fastestNeverWrong;
+    if (answer)
+        words.answer = Named(answer) + ", " + Ns(answer->cpuNs.median) + " ns";
+    else
+        words.answer = s.neverWrong.empty() ? "none" : NamesOf(s.neverWrong) + ", not timed";
+    if (const StudyRow* wrong = s.fasterButWrong)
+        words.fasterWrong = Named(wrong) + ", " + Ns(wrong->cpuNs.median) + " ns, wrong on " +
+                            Percent(s.points - wrong->counts.right, s.points);
+    words.tied = NamesOf(s.tiedWithFastestNeverWrong);
+
+    std::vector<std::string> parts;
+    if (answer && s.loop && s.loop->cpuNs.median > 0)
+        parts.push_back(Named(answer) + " takes " + TimesText(answer->cpuNs.median / s.loop->cpuNs.median) +
+                        " the loop's time");
+    if (answer && s.exact && s.exact != answer && s.exact->timedChecks > 0 && answer->cpuNs.median > 0 &&
+        s.exact->cpuNs.median >= answer->cpuNs.median)
+        parts.push_back(Named(s.exact) + " is " + TimesText(s.exact->cpuNs.median / answer->cpuNs.median) +
+                        " slower than " + Named(answer));
+    words.comparisons = Joined(parts, "; ");
+
+    // The methods never wrong, or, where they are most of them, "all but" the others.
+    std::vector<std::string> never, wrong;
+    for (const StudyRow& row : block.rows)
+        (std::find(s.neverWrong.begin(), s.neverWrong.end(), &row) != s.neverWrong.end() ? never : wrong)
+            .push_back(Named(&row));
+    words.neverWrong = never.empty()                     ? "none"
+                       : wrong.empty()                   ? "all"
+                       : never.size() > wrong.size() + 1 ? "all but " + Joined(wrong, ", ")
+                                                         : Joined(never, ", ");
+    return words;
 }
 
 } // namespace analysis

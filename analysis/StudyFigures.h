@@ -49,6 +49,10 @@ struct ClassSummary {
     std::vector<const StudyRow*> tiedWithFastest; // timed rows whose 95% interval meets the fastest's
     std::vector<const StudyRow*> neverWrong;     // in the block's order
     const StudyRow* fastestNeverWrong = nullptr; // least median among those
+    // Never wrong, timed, and whose 95% interval meets fastestNeverWrong's: as fast within noise.
+    std::vector<const StudyRow*> tiedWithFastestNeverWrong;
+    // The fastest, where its median is below every never-wrong row's: so it is wrong somewhere.
+    const StudyRow* fasterButWrong = nullptr;
     const StudyRow* exact = nullptr;             // the first of the exact family, to compare with
     const StudyRow* loop = nullptr;              // the baseline, where it was timed
     std::int64_t points = 0;                     // of the class: every share's denominator
@@ -61,5 +65,19 @@ ClassSummary SummarizeClass(const StudyBlock& block);
 
 /// A ratio of times for people: "1.84x" below 10, "12x" from there, with a multiplication sign.
 std::string TimesText(double ratio);
+
+/// What a class's summary says, in words, from its ClassSummary: the question asked is which
+/// method to use, so the answer is the fastest that is never wrong there, with its time, and a
+/// faster method that is wrong is named beside it with the share of the points it gets wrong.
+struct SummaryWords {
+    std::string answer;      // "exact, 14.2 ns"; "none" where every method is wrong somewhere
+    std::string fasterWrong; // "double, 16.9 ns, wrong on 25.06%"; empty where none is faster
+    std::string tied;        // "cgal, geos": never wrong too, and as fast within noise
+    std::string comparisons; // "exact takes 3.70× the loop's time; cgal is 2.10× slower than exact"
+    std::string neverWrong;  // "all", "none", "exact, cgal", or "all but area, sides" where shorter
+};
+
+/// The words of one class's row; `block` is the block the summary was made from.
+SummaryWords WordsOf(const ClassSummary& summary, const StudyBlock& block);
 
 } // namespace analysis

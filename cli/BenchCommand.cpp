@@ -296,10 +296,9 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
         // The answer is for the point float(x) made of it, not the point given.
         if (r.roundedPoints > 0)
             out << "  (input rounding: "
-                << (r.timedPoints == 1
-                        ? r.rounding
-                        : "float moves " + std::to_string(r.roundedPoints) + " of " +
-                              std::to_string(r.timedPoints) + " points to another exact region")
+                << (r.timedPoints == 1 ? r.rounding
+                                       : "float moves " + std::to_string(r.roundedPoints) + " of " +
+                                             std::to_string(r.timedPoints) + " points across the boundary")
                 << ")";
         out << "\n";
     }
@@ -432,7 +431,8 @@ CommandRun AddBenchCommand(CLI::App& app)
         "each (the loop row's conversions too), the libraries and double the doubles, and exact decides "
         "for the doubles; random points are drawn in the triangle's bounding box as doubles; the table "
         "shows each number not read exactly as the double it became, and a test's row says where float(x) "
-        "moved the point to another exact region (input rounding: its answer is for another point).\n"
+        "moved the point between inside, boundary and outside (input rounding: its answer is for another "
+        "point).\n"
         "--checks x --repetitions x --random-points is at most " +
         std::to_string(kMaxChecksPerRow) + " (--checks x --repetitions with --moving-point).");
     return [a, bench](Streams io) {

@@ -64,9 +64,9 @@ CheckInput ReadInput(const std::vector<std::string>& texts)
 
 using analysis::ShortestDecimal;
 
-// Where float(x) of the coordinates moves the point to another exact region than the doubles'
-// own, the four tests answer for another point: that is input rounding, not their arithmetic.
-// Empty where the rounding changes nothing that matters.
+// Where float(x) of the coordinates is input rounding (analysis::IsInputRounding), the four
+// tests answer for another point, not by their arithmetic: from where to where it moved it.
+// Empty where it is not.
 std::string FloatRounding(const geometry::RealTriangle& t, double px, double py,
                           const geometry::ExactAnswer& exact)
 {
@@ -79,7 +79,7 @@ std::string FloatRounding(const geometry::RealTriangle& t, double px, double py,
                 overflowed += (overflowed.empty() ? "" : ", ") + std::string(kArgumentNames[i]);
         return "input rounding: float overflows " + overflowed + " to infinity";
     }
-    if (*moved == exact.region)
+    if (!analysis::IsInputRounding(analysis::WhereOf(exact.region), analysis::WhereOf(*moved)))
         return {};
     return "input rounding: float moves the point from " + std::string(geometry::Describe(exact.region)) +
            " to " + std::string(geometry::Describe(*moved));
@@ -272,8 +272,14 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
             out << " (its boundary is outside)";
         out << "\n";
     }
-    if (a.explain)
-        out << "\n" << RealExplanation(input);
+    if (a.explain) {
+        out << "\n" << RealExplanation(input) << "\n";
+        analysis::ExplainFormat format;
+        format.hex = true; // a double's digits are only exact in full, and a float's as well
+        for (const analysis::Method* m : methods)
+            format.methods.push_back(m->name);
+        out << analysis::FormatExplanation(analysis::ExplainReal(t, px, py), format);
+    }
     return kExitOk;
 }
 
@@ -348,8 +354,10 @@ CommandRun AddCheckCommand(CLI::App& app)
         "--explain", a->explain,
         "Then each test of --methods step by step: every value it computes, exactly, beside the exact value, "
         "the comparison that decided its answer, and where the answer is not the exact one, why, in one "
-        "line. With doubles: each coordinate exactly (decimal and hex float), the float the four tests get "
-        "for it, and the exact sign of the point's side of each edge");
+        "line. With doubles: first each coordinate exactly (decimal and hex float), the float the four tests "
+        "get for it, and the exact sign of the point's side of each edge; then the same steps on those "
+        "floats, with exact values where the floats are integers, and one line instead where float "
+        "overflows a coordinate");
     check
         ->add_flag(
             "--hex", a->hex,
@@ -370,8 +378,9 @@ CommandRun AddCheckCommand(CLI::App& app)
         "but as outside for " +
         open +
         ". When the coordinates are not all 32-bit integers, each number not read exactly is shown as the "
-        "double it became; the four tests get float(x) of each, and where that moves the point to another "
-        "exact region their row says so instead of judging them.");
+        "double it became; the four tests get float(x) of each, and where that moves the point between "
+        "inside, boundary and outside (input rounding) their row says so instead of judging them; a move "
+        "along the boundary, an edge to a vertex, is judged.");
     return [a](Streams io) { return Check(*a, io.out); };
 }
 

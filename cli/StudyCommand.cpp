@@ -172,13 +172,43 @@ void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
         }
 }
 
+// Under a class's rows, the points judged of the methods that could not judge them all (errors,
+// input rounding), so that a share of all the points is read against what was judged:
+// "judged of 800000 points: area 187, sides 187", wrapped within the table's 100 columns. Empty
+// where every method judged every point.
+std::string JudgedNote(const analysis::StudyBlock& block)
+{
+    std::vector<std::string> listed;
+    std::int64_t points = 0;
+    for (const analysis::StudyRow& row : block.rows) {
+        const std::int64_t judged = Judged(row.counts);
+        points = std::max(points, row.counts.answers.Points());
+        if (judged != row.counts.answers.Points())
+            listed.push_back(std::string(row.method->name) + " " + std::to_string(judged));
+    }
+    if (listed.empty())
+        return {};
+    std::string note = "judged of " + std::to_string(points) + " points:", line = note;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const std::string item = " " + listed[i] + (i + 1 < listed.size() ? "," : "");
+        if (line.size() + item.size() > 100) {
+            note += "\n ";
+            line = " ";
+        }
+        note += item;
+        line += item;
+    }
+    return note + "\n";
+}
+
 void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& result, std::ostream& out)
 {
     out << "study: " << o.cases << " cases of " << kPointsPerCase << " points in each class, seed " << o.seed
         << "; times over the first " << std::min(o.timedCases, o.cases) << " cases, " << o.repetitions
         << " samples\n"
         << "ns: median thread CPU time per check, with its 95% confidence interval\n"
-        << "right: share of the points judged (all but errors and input)\n"
+        << "right: share of all the class's points where the answer is right\n"
+        << "judged: below a class, how many points were judged (all but errors and input), where not all\n"
         << "rounding, boundary: wrong inside or outside; wrong on an edge or at a vertex\n"
         << "div/0, invalid, library: the errors raised instead of an answer\n"
         << "input: float inputs whose exact class the conversion changed, not judged\n"
@@ -215,13 +245,14 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
                 << std::string(m.name) + (m.boundary == analysis::Boundary::Open ? "*" : "") << std::right
                 << std::setw(6) << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
                 << (timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-") << std::setw(8)
-                << Percent(c.right, Judged(c));
+                << Percent(c.right, c.answers.Points());
             for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
                 out << std::setw(column.width) << column.count(c);
             out << std::setw(7) << (m.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-")
                 << std::setw(7)
                 << Percent(c.orderInconsistent, c.answers.Points()) << "\n";
         }
+        out << JudgedNote(block);
     }
 }
 

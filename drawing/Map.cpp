@@ -374,7 +374,7 @@ private:
         const double y = o_.real ? realY_ : y_;
         for (std::size_t col = 0; col < regions_.size(); ++col) {
             const double x = o_.real ? realXs_[col] : o_.originX + static_cast<double>(col);
-            moved_[col] = analysis::FloatMovesPoint(triangle, x, y, static_cast<geometry::Region>(regions_[col]));
+            moved_[col] = analysis::IsInputRounding(triangle, x, y, static_cast<geometry::Region>(regions_[col]));
         }
         return moved_;
     }

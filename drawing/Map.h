@@ -56,7 +56,7 @@ QPoint PixelAt(const MapLayout& layout, const MapOptions& options, std::size_t i
                std::int32_t j);
 
 /// How many of a panel's points its method answered each way; inputRounding counts the inside
-/// and outside answers at points that float(x) moved (analysis::FloatMovesPoint: the answer is
+/// and outside answers at points that float(x) moved (analysis::IsInputRounding: the answer is
 /// for another point), and disagrees those elsewhere that the exact answer, under the method's
 /// boundary rule, contradicts: the method's own wrong answers.
 struct MapPanelCounts {

@@ -71,7 +71,7 @@ std::string CountsTable(const analysis::StudyBlock& block)
 {
     std::ostringstream out;
     out << "<table class=\"counts\" data-class=\"" << Html(block.inputClass->name) << "\">\n"
-        << "<thead><tr><th>method</th><th>ns</th><th>95% interval</th><th>right</th>";
+        << "<thead><tr><th>method</th><th>ns</th><th>95% interval</th><th>right</th><th>judged</th>";
     for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
         out << "<th>" << column.header << "</th>";
     out << "<th>input</th><th>order</th><th>points</th></tr></thead>\n<tbody>\n";
@@ -86,9 +86,9 @@ std::string CountsTable(const analysis::StudyBlock& block)
                    (timed ? Ns(row.cpuNs.median) : "-") + "</td>") +
             Varies(Cell(timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-"));
         if (!row.method) { // the loop: a time, and no answers to count
-            out << "<tr data-method=\"" << analysis::kLoopRowName << "\" class=\"baseline\"><th scope=\"row\">"
-                << analysis::kLoopRowName << "</th>" << times << "<td colspan=\""
-                << analysis::StudyCountColumns().size() + 4
+            out << "<tr data-method=\"" << analysis::kLoopRowName
+                << "\" class=\"baseline\"><th scope=\"row\">" << analysis::kLoopRowName << "</th>" << times
+                << "<td colspan=\"" << analysis::StudyCountColumns().size() + 5
                 << "\">the loop alone, calling a test that does nothing: the baseline</td></tr>\n";
             continue;
         }
@@ -96,7 +96,8 @@ std::string CountsTable(const analysis::StudyBlock& block)
         const analysis::StudyCounts& c = row.counts;
         out << "<tr data-method=\"" << Html(m.name) << "\"><th scope=\"row\">" << Html(m.name)
             << (m.boundary == analysis::Boundary::Open ? "*" : "") << "</th>" << times
-            << Cell(Percent(c.right, c.answers.Points()), "right_share");
+            << Cell(Percent(c.right, c.answers.Points()), "right_share")
+            << Cell(std::to_string(analysis::Judged(c)), "judged");
         for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
             out << Cell(std::to_string(column.count(c)), std::string(column.key).c_str());
         out << Cell(m.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-",
@@ -146,81 +147,50 @@ std::string Capitalised(std::string text)
     return text;
 }
 
-std::string Name(const analysis::StudyRow& row)
-{
-    return "<b>" + Html(analysis::RowName(row)) + "</b>";
-}
-
-// How the fastest compares with the loop alone and with the exact answer, in the words a reader
-// would use: "area takes 1.84x the loop's time; exact is 2.30x slower than area".
-std::string Comparisons(const analysis::ClassSummary& s)
-{
-    if (!s.fastest)
-        return "not timed";
-    const double fastest = s.fastest->cpuNs.median;
-    std::vector<std::string> parts;
-    if (s.loop && s.loop->cpuNs.median > 0)
-        parts.push_back(Name(*s.fastest) + " takes " + analysis::TimesText(fastest / s.loop->cpuNs.median) +
-                        " the loop's time");
-    auto slower = [&](const analysis::StudyRow& row, const std::string& what) {
-        if (fastest > 0 && row.timedChecks > 0)
-            parts.push_back(Name(row) + what + " is " + analysis::TimesText(row.cpuNs.median / fastest) +
-                            " slower than " + Name(*s.fastest));
-    };
-    if (s.exact && s.exact != s.fastest)
-        slower(*s.exact, "");
-    if (s.fastestNeverWrong && s.fastestNeverWrong != s.fastest && s.fastestNeverWrong != s.exact)
-        slower(*s.fastestNeverWrong, ", the fastest never wrong,");
-    return Joined(parts, "; ");
-}
-
-// The methods never wrong in a class, or, where they are most of them, "all but" the others.
-std::string NeverWrongText(const std::vector<std::string>& never, const std::vector<std::string>& wrong)
-{
-    if (never.empty())
-        return "none";
-    if (wrong.empty())
-        return "all";
-    if (never.size() > wrong.size() + 1)
-        return "all but " + Joined(wrong, ", ");
-    return Joined(never, ", ");
-}
-
-// The first screen: for each class the fastest method, how it compares, the methods never wrong,
-// and a grid of the share each method gets right, all from the rows the tables below show.
+// The first screen: for each class the fastest method never wrong there, a faster one that is
+// wrong, how the answer compares, the methods never wrong, and a grid of the share each method
+// gets right, all from the rows the tables below show. The words are analysis::WordsOf's.
 std::string SummarySection(const analysis::StudyResult& result)
 {
     std::vector<analysis::ClassSummary> summaries;
-    for (const analysis::StudyBlock& block : result.blocks)
+    std::vector<analysis::SummaryWords> words;
+    for (const analysis::StudyBlock& block : result.blocks) {
         summaries.push_back(analysis::SummarizeClass(block));
-    // Ties have a column of their own, there only when some class has them: a row then stays one
-    // line however many there are.
-    const bool anyTied = std::any_of(summaries.begin(), summaries.end(),
-                                     [](const analysis::ClassSummary& s) { return !s.tiedWithFastest.empty(); });
+        words.push_back(analysis::WordsOf(summaries.back(), block));
+    }
+    // Ties and faster wrong methods have columns of their own, there only when some class has
+    // them: a row then stays one line however many there are.
+    const bool anyTied = std::any_of(words.begin(), words.end(),
+                                     [](const analysis::SummaryWords& w) { return !w.tied.empty(); });
+    const bool anyFasterWrong = std::any_of(
+        words.begin(), words.end(), [](const analysis::SummaryWords& w) { return !w.fasterWrong.empty(); });
     std::ostringstream out;
     out << "<section id=\"summary\">\n<h2>At a glance</h2>\n<div class=\"glance\">\n"
-        << "<table class=\"summary\">\n<thead><tr><th>class</th><th>fastest (median ns a check)</th>"
-        << Varies(anyTied ? "<th>tied within noise</th>" : "")
+        << "<table class=\"summary\">\n<thead><tr><th>class</th><th>fastest never wrong (median a check)</th>"
+        << Varies(std::string(anyFasterWrong ? "<th>faster, but wrong</th>" : "") +
+                  (anyTied ? "<th>tied within noise</th>" : ""))
         << "<th>against the loop and exact</th><th>never wrong</th></tr></thead>\n<tbody>\n";
     for (std::size_t b = 0; b < result.blocks.size(); ++b) {
         const analysis::StudyBlock& block = result.blocks[b];
         const analysis::ClassSummary& s = summaries[b];
-        std::vector<std::string> never, wrong;
-        for (const analysis::StudyRow& row : block.rows)
-            (std::find(s.neverWrong.begin(), s.neverWrong.end(), &row) != s.neverWrong.end() ? never : wrong)
-                .push_back(Html(analysis::RowName(row)));
-        std::vector<std::string> tied;
-        for (const analysis::StudyRow* row : s.tiedWithFastest)
-            tied.push_back(Html(analysis::RowName(*row)));
-        const std::string fastest =
-            (s.fastest ? "<td data-fastest=\"" + Html(analysis::RowName(*s.fastest)) + "\">" + Name(*s.fastest) +
-                             " " + Ns(s.fastest->cpuNs.median) + "</td>"
-                       : "<td data-fastest=\"\">not timed</td>") +
-            (anyTied ? "<td>" + Joined(tied, ", ") + "</td>" : "");
+        const analysis::SummaryWords& w = words[b];
+        std::vector<std::string> never;
+        for (const analysis::StudyRow* row : s.neverWrong)
+            never.push_back(Html(analysis::RowName(*row)));
+        auto nameOf = [](const analysis::StudyRow* row) {
+            return row ? Html(analysis::RowName(*row)) : std::string();
+        };
+        const std::string answers =
+            "<td data-fastest-never-wrong=\"" + nameOf(s.fastestNeverWrong) + "\">" + Html(w.answer) +
+            "</td>" +
+            (anyFasterWrong ? "<td data-faster-but-wrong=\"" + nameOf(s.fasterButWrong) + "\">" +
+                                  Html(w.fasterWrong) + "</td>"
+                            : "") +
+            (anyTied ? "<td>" + Html(w.tied) + "</td>" : "");
         out << "<tr data-class=\"" << Html(block.inputClass->name) << "\"><th scope=\"row\"><a href=\"#class-"
             << Html(block.inputClass->name) << "\">" << Html(block.inputClass->name) << "</a></th>"
-            << Varies(fastest + "<td>" + Comparisons(s) + "</td>") << "<td data-never-wrong=\""
-            << Joined(never, " ") << "\">" << NeverWrongText(never, wrong) << "</td></tr>\n";
+            << Varies(answers + "<td>" + Html(w.comparisons) + "</td>") << "<td data-never-wrong=\""
+            << Joined(never, " ") << "\">" << Html(w.neverWrong) << "</td></tr>\n";
     }
     out << "</tbody>\n</table>\n";
 
@@ -242,12 +212,17 @@ std::string SummarySection(const analysis::StudyResult& result)
             out << "</tr>\n";
         }
     out << "</tbody>\n</table>\n</div>\n"
-        << "<p class=\"small\"><b>Fastest</b>: the least median of the methods' times (the loop alone, "
-           "calling a test that does nothing, is the baseline, not a method); <i>tied within noise</i> names "
-           "the methods whose 95% interval meets the fastest's, any of which a rerun may call fastest. "
-           "<b>Never wrong</b>: right at "
-           "every point of the class: no wrong answer, no error, and no point that rounding the input to "
-           "float moved (the answer there is about another point, so it does not count as right). The grid "
+        << "<p class=\"small\"><b>Fastest never wrong</b>: of the methods right at every point of the class, "
+           "the one with the least median time (the loop alone, calling a test that does nothing, is the "
+           "baseline, not a method); <i>faster, but wrong</i> names a method quicker still, with the share "
+           "of "
+           "the class's points it does not get right; <i>tied within noise</i> names the methods never wrong "
+           "whose 95% interval meets the answer's, any of which a rerun may call fastest. <b>Never "
+           "wrong</b>: "
+           "right at every point of the class: no wrong answer, no error, and no point that rounding the "
+           "input "
+           "to float moved (the answer there is about another point, so it does not count as right). The "
+           "grid "
            "and the charts below share one denominator, all the class's points; the charts split what is "
            "not right.</p>\n</section>\n";
     return out.str();
@@ -397,7 +372,8 @@ std::string ReportPage(const ReportContent& c)
     out << "<li><a href=\"#maps\">maps</a></li>\n<li><a href=\"#environment\">environment</a> and "
            "<a href=\"#command\">command line</a></li>\n</ul></nav>\n";
 
-    out << "<section id=\"study\">\n<div class=\"keep\">\n<h2>Speed and wrong answers by class of input</h2>\n"
+    out << "<section id=\"study\">\n<div class=\"keep\">\n<h2>Speed and wrong answers by class of "
+           "input</h2>\n"
         << "<p>Left: thread CPU time per check, the median of the samples (mark: a circle for the four "
            "tests, a diamond for the exact answer, a triangle for the other methods) and its 95% confidence "
            "interval (grey bar), on one scale for every class; the dashed line is the loop alone. Each check "
@@ -406,8 +382,10 @@ std::string ReportPage(const ReportContent& c)
            "(wrong inside or outside), <b>boundary</b> (wrong on an edge or at a vertex: its boundary rule "
            "not followed), the errors raised instead of an answer, and <b>input rounding</b> (float inputs "
            "whose exact class the conversion changed: not judged, and not right). The table gives the "
-           "counts: <b>right</b> is the share of all the points, the one denominator of the charts and the "
-           "summary; <b>order</b> the share of points whose answer changes when the vertices are rotated or "
+           "counts: <b>right</b> is the share of all the points, the one denominator of the charts, the "
+           "summary and study's tables; <b>judged</b> the points judged right or wrong (all but the errors "
+           "and input rounding); <b>order</b> the share of points whose answer changes when the vertices are "
+           "rotated or "
            "reversed; * marks an open boundary (an edge is outside).</p>\n"
         << ColourKey() << "</div>\n";
     const TimeAxis timeAxis = TimeAxisFor(result);

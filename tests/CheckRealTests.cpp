@@ -210,6 +210,47 @@ TEST(CheckReal, ExplainShowsEachDoubleItsFloatAndTheExactSigns)
         2);
 }
 
+// With doubles --explain goes on, as for integers, to each test step by step on the floats it
+// gets: its values, the comparison that decided, and why its answer is not the exact one.
+TEST(CheckReal, ExplainGoesOnToEachTestStepByStep)
+{
+    const CliRun run = Cli({"check", "--explain", "0", "0", "1", "0", "0", "1", "0.1", "0.9"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t tests = run.out.find("explain  each test on the floats above\n");
+    ASSERT_NE(tests, std::string::npos) << run.out;
+    EXPECT_GT(tests, run.out.find("The orientation of A, B, C")) << "the floats are shown first";
+    const std::string steps = run.out.substr(tests);
+    for (const char* line :
+         {"\narea     PointInTriArea: ", "\nsides    PointInTriSides: ", "\nvector   PointInTriVector: ",
+          "\nlines    PointInTriLines: ",
+          "    d2                           float  -0.000000022351741790771484375  -0x1.8p-26\n",
+          "  => |whole - sum| <= 0.01  true   0, far from 0.01\n",
+          "  why      rounded to float, the inputs put P inside where the doubles put it outside: "
+          "the conversion moved it, not the test's arithmetic\n",
+          "  fails    edge A->B: k = (py - uy) / (vy - uy): vy - uy = 0 and py - uy != 0: "})
+        EXPECT_NE(steps.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << steps;
+    // Four tests, each with its answer.
+    std::size_t answers = 0;
+    for (std::size_t at = steps.find("\n  answer   "); at != std::string::npos;
+         at = steps.find("\n  answer   ", at + 1))
+        ++answers;
+    EXPECT_EQ(answers, 4u) << steps;
+}
+
+// Where float overflows a coordinate, the steps would follow an infinity: one line says so.
+TEST(CheckReal, ExplainSaysWhyAnOverflowedTestHasNoSteps)
+{
+    const CliRun run =
+        Cli({"check", "--explain", "--methods", "area", "0", "0", "1e39", "0", "0", "1e39", "1", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(
+        run.out.find("\n  steps    not shown: float overflows X2 and Y3 to infinity; the steps follow finite "
+                     "arithmetic only, and the test answers "),
+        std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("\nsides "), std::string::npos) << "only the tests of --methods";
+}
+
 struct BadNumber {
     const char* name;
     std::string text;    // given as PY
@@ -289,6 +330,65 @@ TEST(CheckRealJson, RealInputParsesBackWithTheDoublesAndTheExactSigns)
             EXPECT_EQ(m["answer"], "outside");
         }
     }
+}
+
+// Input rounding is a move between inside, boundary and outside (analysis::IsInputRounding), on
+// each side of that line: float(1e-50) is 0, which takes a point on edge A-B to vertex A, still
+// on the boundary, where each test's answer is judged as its own; float(0.3) + float(0.7) is 1,
+// which takes an inside point onto edge B-C, where the tests answer for another point.
+struct RoundingCase {
+    const char* name;
+    std::vector<std::string> point;
+    bool inputRounding;
+};
+
+const RoundingCase kRoundingCases[] = {
+    {"edge_to_its_vertex_is_judged", {"1e-50", "0"}, false},
+    {"inside_to_an_edge_is_input_rounding", {"0.3", "0.7"}, true},
+};
+
+void PrintTo(const RoundingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CheckInputRounding : public testing::TestWithParam<RoundingCase> {};
+
+TEST_P(CheckInputRounding, OnlyAMoveBetweenInsideBoundaryAndOutside)
+{
+    const RoundingCase& c = GetParam();
+    std::vector<std::string> args{"check", "--format", "json", "0", "0", "1", "0", "0", "1"};
+    args.insert(args.end(), c.point.begin(), c.point.end());
+    const CliRun run = Cli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);
+    for (const auto& m : j["methods"]) {
+        if (m["input"] != "float" || m["error"] == true)
+            continue;
+        EXPECT_EQ(m["verdict"] == "input rounding", c.inputRounding) << m.dump();
+        EXPECT_EQ(!m["input_rounding"].is_null(), c.inputRounding) << m.dump();
+    }
+    // The table says the same.
+    args.erase(args.begin() + 1, args.begin() + 3);
+    const CliRun table = Cli(args);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.out.find("input rounding") != std::string::npos, c.inputRounding) << table.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckInputRounding, testing::ValuesIn(kRoundingCases),
+                         [](const testing::TestParamInfo<RoundingCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// Judged as its own, the side test's answer at a point of an edge is wrong: it is the test's rule.
+TEST(CheckReal, AWrongAnswerOnTheBoundaryStaysTheTestsOwnAfterAMoveAlongIt)
+{
+    const CliRun run = Cli(Check({"0", "0", "1", "0", "0", "1", "1e-50", "0"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string out = SingleSpaced(run.out);
+    EXPECT_NE(out.find("exact on edge A-B\n"), std::string::npos) << run.out;
+    EXPECT_NE(out.find("\nsides outside disagrees\n"), std::string::npos) << run.out;
+    EXPECT_NE(out.find("\narea inside agrees\n"), std::string::npos) << run.out;
 }
 
 TEST(CheckRealJson, IntegerInputGivesTheTableAnswers)

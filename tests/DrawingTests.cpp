@@ -55,7 +55,7 @@ bool Moved(const analysis::Method& method, const geometry::IntTriangle& t, std::
     const geometry::RealTriangle real{double(t[0]), double(t[1]), double(t[2]),
                                       double(t[3]), double(t[4]), double(t[5])};
     return method.input == analysis::Input::Float &&
-           analysis::FloatMovesPoint(real, x, y, geometry::ClassifyExactly(t, x, y).region);
+           analysis::IsInputRounding(real, x, y, geometry::ClassifyExactly(t, x, y).region);
 }
 
 class MapPng : public testing::TestWithParam<PngWindow> {

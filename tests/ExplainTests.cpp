@@ -146,6 +146,75 @@ INSTANTIATE_TEST_SUITE_P(Sources, ExplainAgrees, testing::ValuesIn(kSources),
                              return name;
                          });
 
+// Points of doubles: each test's steps on float(x) of the coordinates reach the test's own
+// answer with its own stored values, a reason stands exactly where the answer is not the exact
+// one for the doubles, and the steps are left out only where an input or a value is infinite
+// or not a number, saying so.
+class ExplainRealAgrees : public testing::TestWithParam<const char*> {};
+
+TEST_P(ExplainRealAgrees, WithEachTestsOwnAnswerAndValues)
+{
+    const analysis::InputClass* c = analysis::FindInputClass(GetParam());
+    ASSERT_NE(c, nullptr);
+    int shown = 0;
+    for (std::uint64_t i = 0; i < 300 && !HasFailure(); ++i) {
+        const analysis::RealCase k = std::get<analysis::RealCaseGenerator>(c->generate)(7, i);
+        for (const analysis::RealPoint& p : k.points) {
+            const Explanation x = analysis::ExplainReal(k.triangle, p.x, p.y);
+            const auto& f = x.inputs;
+            for (std::size_t t = 0; t < 4; ++t) {
+                const TestExplanation& test = x.tests[t];
+                EXPECT_EQ(Text(test.outcome),
+                          Text(geometry::kOutcomeTests[t](f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7])))
+                    << test.id << "\n"
+                    << analysis::FormatExplanation(x);
+                const bool answered = test.outcome == Outcome::Inside || test.outcome == Outcome::Outside;
+                const bool agrees =
+                    answered && (test.outcome == Outcome::Inside) == x.exact.InClosedTriangle();
+                if (answered) {
+                    EXPECT_EQ(test.reason.empty(), agrees) << test.id << ": '" << test.reason << "'\n"
+                                                           << analysis::FormatExplanation(x);
+                }
+                const bool finite = std::all_of(f.begin(), f.end(), [](float v) { return std::isfinite(v); });
+                EXPECT_EQ(test.unexplained.empty(), !test.blocks.empty()) << test.id;
+                if (finite && test.unexplained.empty())
+                    ++shown;
+                if (!finite) {
+                    EXPECT_NE(test.unexplained.find("to infinity"), std::string::npos) << test.unexplained;
+                }
+            }
+            if (x.tests[1].unexplained.empty()) { // the side test's stored values are LineSide's
+                const float d1 = geometry::LineSide(f[0], f[1], f[2], f[3], f[6], f[7]);
+                const auto step = StepOf(x.tests[1], "d1");
+                ASSERT_TRUE(step);
+                EXPECT_EQ(step->value, d1);
+            }
+        }
+    }
+    EXPECT_GT(shown, 0) << "no test's steps were shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ExplainRealAgrees,
+                         testing::Values("ulp-edge", "decimal", "exponents", "flat", "extreme"),
+                         [](const testing::TestParamInfo<const char*>& row) {
+                             std::string name = row.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// Where the float inputs are integers, each step has its exact value, from those floats.
+TEST(ExplainReal, IntegerFloatsGiveExactSteps)
+{
+    const Explanation whole = analysis::ExplainReal({0, 0, 10, 0, 0, 10}, 5, 5);
+    EXPECT_TRUE(whole.exactSteps);
+    const auto d2 = StepOf(whole.tests[1], "d2");
+    ASSERT_TRUE(d2 && d2->exact);
+    EXPECT_TRUE(d2->exact->num == 0 && d2->exact->den == 1) << analysis::FormatExplanation(whole);
+    const Explanation tenths = analysis::ExplainReal({0, 0, 1, 0, 0, 1}, 0.1, 0.9);
+    EXPECT_FALSE(tenths.exactSteps);
+    EXPECT_FALSE(StepOf(tenths.tests[1], "d2")->exact);
+}
+
 TEST(Explain, SidesInExtendedPrecisionShowsTheZeroThatDecided)
 {
     // At vertex A the side test is inside only because extended precision cancels d1 and d3

@@ -386,11 +386,11 @@ struct RealClassRow {
 };
 
 const RealClassRow kRealRows[] = {
-    {"ulp-edge", &UlpEdgeClaim, 12223177198148302054u},
+    {"ulp-edge", &UlpEdgeClaim, 14852804755755457852u},
     {"decimal", &DecimalClaim, 4120479591508626797u},
     {"exponents", &ExponentsClaim, 17299147797018221708u},
-    {"flat", &FlatClaim, 11872222467024674362u},
-    {"extreme", &ExtremeClaim, 5733233873406413950u},
+    {"flat", &FlatClaim, 18051472639388714861u},
+    {"extreme", &ExtremeClaim, 14238149416786125357u},
 };
 
 void PrintTo(const RealClassRow& row, std::ostream* out)
@@ -462,6 +462,48 @@ INSTANTIATE_TEST_SUITE_P(Classes, RealClassTest, testing::ValuesIn(kRealRows),
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// ulp-edge's claim as a user reads it, along the one coordinate the class steps (y for a flat
+// edge, x for a steep one): a point of positive steps is on one side of the edge's line, a point
+// of negative steps on the other, and a point of no steps is within one ulp of the line. Over
+// triangles far from the origin in one coordinate only, the first guess lies millions of ulps
+// off; the other coordinate's ulp, far larger, would hide that from UlpsToLine.
+TEST(InputClasses, UlpEdgeStepsPutPointsOnTheSideTheirSignSays)
+{
+    const InputClass* c = analysis::FindInputClass("ulp-edge");
+    ASSERT_NE(c, nullptr);
+    int wrongCases = 0;
+    std::string first;
+    for (std::uint64_t seed : kSeeds)
+        for (std::uint64_t i = 0; i < kCasesPerSeed; ++i) {
+            const RealCase k = std::get<analysis::RealCaseGenerator>(c->generate)(seed, i);
+            const int edge = analysis::NearEdgeEdge(i);
+            const RealPoint u = RealVertex(k.triangle, edge), v = RealVertex(k.triangle, (edge + 1) % 3);
+            const bool steep = std::fabs(v.y - u.y) > std::fabs(v.x - u.x);
+            auto stepped = [steep](RealPoint p, double toward) {
+                (steep ? p.x : p.y) = std::nextafter(steep ? p.x : p.y, toward);
+                return p;
+            };
+            int positive = 0; // the side of the points of positive steps
+            bool holds = true;
+            for (std::size_t j = 0; j < analysis::kPointsPerCase; ++j) {
+                const int steps = analysis::kUlpEdgeSteps[j];
+                const RealPoint p = k.points[j];
+                const int side = Side(u, v, p);
+                if (steps == 0) {
+                    holds = holds && (side == 0 || Side(u, v, stepped(p, INFINITY)) != side ||
+                                      Side(u, v, stepped(p, -INFINITY)) != side);
+                    continue;
+                }
+                if (positive == 0)
+                    positive = steps > 0 ? side : -side;
+                holds = holds && side != 0 && side == (steps > 0 ? positive : -positive);
+            }
+            if (!holds && wrongCases++ == 0)
+                first = "seed " + std::to_string(seed) + " case " + std::to_string(i) + ": " + Text(k);
+        }
+    EXPECT_EQ(wrongCases, 0) << "first: " << first;
+}
 
 // The exponents class reaches both ends of its range, where a fixed scale would test one.
 TEST(InputClasses, ExponentsSpanTheirRange)

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
@@ -234,6 +235,82 @@ TEST(MethodList, AMethodWhoseLibraryDidNotLoadAnswersItsErrorWithoutACall)
     EXPECT_EQ(checksCalled, 2);
 }
 
+// Input rounding, the one rule every command counts by: a move between inside, boundary and
+// outside, or an infinity; a move along the boundary is not.
+struct RoundingRuleCase {
+    const char* name;
+    analysis::Where given;
+    std::optional<analysis::Where> received;
+    bool inputRounding;
+};
+
+using analysis::Where;
+
+const RoundingRuleCase kRoundingRules[] = {
+    {"stays_inside", Where::Inside, Where::Inside, false},
+    {"stays_on_the_boundary", Where::Boundary, Where::Boundary, false},
+    {"outside_to_inside", Where::Outside, Where::Inside, true},
+    {"inside_to_the_boundary", Where::Inside, Where::Boundary, true},
+    {"boundary_to_outside", Where::Boundary, Where::Outside, true},
+    {"an_infinity_has_no_place", Where::Inside, std::nullopt, true},
+};
+
+class InputRoundingRule : public testing::TestWithParam<RoundingRuleCase> {};
+
+TEST_P(InputRoundingRule, IsAMoveBetweenInsideBoundaryAndOutside)
+{
+    EXPECT_EQ(analysis::IsInputRounding(GetParam().given, GetParam().received), GetParam().inputRounding);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputRoundingRule, testing::ValuesIn(kRoundingRules),
+                         [](const testing::TestParamInfo<RoundingRuleCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// The same rule at points, of doubles and of integers, on each side of it.
+struct RoundingPointCase {
+    const char* name;
+    geometry::RealTriangle triangle;
+    double px, py;
+    bool inputRounding;
+};
+
+const RoundingPointCase kRoundingPoints[] = {
+    // float(1e-50) is 0: from edge A-B to vertex A, on the boundary still.
+    {"edge_to_its_vertex", {0, 0, 1, 0, 0, 1}, 1e-50, 0, false},
+    // float(0.1) + float(0.9) is 1 - 3 * 2^-27, where the doubles' sum is beyond 1.
+    {"outside_to_inside", {0, 0, 1, 0, 0, 1}, 0.1, 0.9, true},
+    // float(0.3) + float(0.7) is exactly 1, the doubles' sum just below it.
+    {"inside_to_an_edge", {0, 0, 1, 0, 0, 1}, 0.3, 0.7, true},
+    {"beyond_the_float_range", {0, 0, 1e39, 0, 0, 1e39}, 1, 1, true},
+    {"not_moved", {0, 0, 1, 0, 0, 1}, 0.25, 0.25, false},
+};
+
+class InputRoundingAtPoints : public testing::TestWithParam<RoundingPointCase> {};
+
+TEST_P(InputRoundingAtPoints, OfDoubles)
+{
+    const RoundingPointCase& c = GetParam();
+    const geometry::Region given = geometry::ClassifyExactly(c.triangle, c.px, c.py).region;
+    EXPECT_EQ(analysis::IsInputRounding(c.triangle, c.px, c.py, given), c.inputRounding);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputRoundingAtPoints, testing::ValuesIn(kRoundingPoints),
+                         [](const testing::TestParamInfo<RoundingPointCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST(InputRoundingAtPoints, OfIntegers)
+{
+    // 2^25 + 1 and 2^25 + 2 are both 2^25 as floats: a point of edge A-B becomes vertex B.
+    const geometry::IntTriangle along{0, 0, 33554434, 0, 0, 33554432};
+    EXPECT_EQ(geometry::ClassifyExactly(along, 33554433, 0).region, geometry::Region::EdgeAB);
+    EXPECT_FALSE(analysis::IsInputRounding(along, {33554433, 0}, geometry::Region::EdgeAB));
+    // 16777217 is 16777216 as a float: a point outside becomes vertex A.
+    const geometry::IntTriangle across{16777216, 0, 16777216, 100, 16777116, 50};
+    EXPECT_TRUE(analysis::IsInputRounding(across, {16777217, 0}, geometry::Region::Outside));
+}
+
 } // namespace
 
 namespace {
@@ -303,7 +380,7 @@ TEST_P(FloatMoves, WhenFloatPutsThePointElsewhere)
 {
     const MoveCase& c = GetParam();
     const geometry::Region exact = geometry::ClassifyExactly(c.triangle, c.px, c.py).region;
-    EXPECT_EQ(analysis::FloatMovesPoint(c.triangle, c.px, c.py, exact), c.moved);
+    EXPECT_EQ(analysis::IsInputRounding(c.triangle, c.px, c.py, exact), c.moved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FloatMoves, testing::ValuesIn(kMoveCases),
@@ -338,7 +415,7 @@ TEST(FloatMoves, OnIntegersIsStudysJudgement)
                                                    analysis::RoundedToFloat(py)) != where;
         const geometry::RealTriangle real{double(t[0]), double(t[1]), double(t[2]),
                                           double(t[3]), double(t[4]), double(t[5])};
-        ASSERT_EQ(analysis::FloatMovesPoint(real, px, py, exact), study)
+        ASSERT_EQ(analysis::IsInputRounding(real, px, py, exact), study)
             << i << ": (" << px << "," << py << ") in " << analysis::TriangleText(t);
         moved += study;
     }

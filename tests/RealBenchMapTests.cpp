@@ -140,6 +140,19 @@ TEST(RealBenchFormats, JsonAndCsvCarryTheDoublesAndTheRounding)
     EXPECT_TRUE(first.starts_with("area,") && first.ends_with(",1")) << first;
 }
 
+// bench counts input rounding by check's rule: float(1e-50) is 0, which takes a point of edge
+// A-B to vertex A, along the boundary: not input rounding.
+TEST(RealBenchFormats, AMoveAlongTheBoundaryIsNotInputRounding)
+{
+    const CliRun run =
+        Cli({"bench", "--checks", "500", "--repetitions", "2", "--methods", "area", "--triangle", "0", "0",
+             "1", "0", "0", "1", "--point", "1e-50", "0", "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json parsed = nlohmann::json::parse(run.out);
+    ASSERT_EQ(parsed["methods"][0]["method"], "area");
+    EXPECT_FALSE(parsed["methods"][0].contains("input_rounding")) << parsed["methods"][0];
+}
+
 // Random points of a real triangle lie in its bounding box as doubles, and each method's count
 // of inside is what it says at those very points.
 TEST(RealBenchFormats, RandomPointsFillTheRealBoxAndTheCountsAreTheMethodsAnswers)
@@ -261,7 +274,7 @@ TEST_P(RealMapWindows, CountsEqualADirectCountAtTheSamePoints)
                 ++answers[static_cast<std::size_t>(answer)];
                 // Where float(x) moved the point, the answer is for another one: not a disagreement.
                 const bool moved = !analysis::IsError(answer) && method.input == analysis::Input::Float &&
-                                   analysis::FloatMovesPoint(c.triangle, x, y, exact.region);
+                                   analysis::IsInputRounding(c.triangle, x, y, exact.region);
                 inputRounding += moved;
                 disagrees +=
                     !analysis::IsError(answer) && !moved && !analysis::Agrees(answer, exact, method.boundary);

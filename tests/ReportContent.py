@@ -9,10 +9,12 @@
 - nothing in it points outside the file;
 - "-o -" writes the same page to standard output and nothing else;
 - each wrong-answer chart's label and the table's "right" share divide by one denominator, all
-  the class's points, which the chart's axis names;
-- the summary's fastest method is the least median of the class's table (never the loop), its
-  never-wrong methods are those study counts right at every point, and its grid is the tables'
-  "right" shares;
+  the class's points, which the chart's axis names, and "judged" is all but the errors and
+  input rounding;
+- the summary's answer is the method of least median in the class's table (never the loop) of
+  those study counts right at every point, with its time; a method of lesser median is named
+  beside it with the share it does not get right; its never-wrong methods are study's, and its
+  grid is the tables' "right" shares;
 - the page's wording follows --methods and --classes, and the CPU share reads as a percentage.
 
 Usage: ReportContent.py TRILAB_CLI
@@ -53,6 +55,11 @@ def percent(part, whole):
     return f"{min(max(100.0 * part / whole, 0.01), 99.99):.2f}%"
 
 
+def ns(value):
+    """Nanoseconds as the page writes them: one decimal below 100, none above."""
+    return f"{value:.1f}" if value < 100 else f"{value:.0f}"
+
+
 def table_rows(page, cls):
     """{method: {count key: text}} and {method: full median} of the class's table."""
     table = re.search(r'<table class="counts" data-class="' + re.escape(cls) + r'">(.*?)</table>', page, re.S)
@@ -91,6 +98,10 @@ def check_one_denominator(page):
             check(cells["right_share"] == percent(points - not_right, points),
                   f"{cls}/{method}: the table says {cells['right_share']} right, its counts "
                   f"{percent(points - not_right, points)}")
+            errors = sum(int(cells[k]) for k in KINDS[2:])
+            check(cells.get("judged") == str(points - errors - moved),
+                  f"{cls}/{method}: the table says {cells.get('judged')} judged, its counts "
+                  f"{points - errors - moved}: all but the errors and input rounding")
         points = {rows[m]["points"] for m in METHODS if m in rows}
         check(len(points) == 1 and f"share of all {points.pop() if points else '?'} points" in svg,
               f"{cls}: the chart's axis names the denominator, all the class's points")
@@ -111,12 +122,29 @@ def check_summary(page, study):
         _, medians = table_rows(page, cls)
         timed = {m: medians[m] for m in METHODS if m in medians}
         check("loop" in medians and len(timed) == len(METHODS), f"{cls}: every row's median is in the table")
-        fastest = re.search(r'data-fastest="([^"]*)"', row)
-        want = min(timed, key=lambda m: (timed[m], METHODS.index(m))) if timed else None
-        check(fastest is not None and fastest.group(1) == want,
-              f"{cls}: the summary says {fastest and fastest.group(1)} is fastest, the table's medians {want}")
+        counts = {r["method"]: r for r in by_class[cls]["methods"] if r["method"] != "loop"}
+        counted = [m for m, r in counts.items() if r["right"] == r["points"]]
+        # The first answer: the fastest of the methods never wrong, with its time.
+        quickest = lambda methods: min(methods, key=lambda m: (timed[m], METHODS.index(m))) if methods else None
+        answer = quickest([m for m in timed if m in counted])
+        shown = re.search(r'data-fastest-never-wrong="([^"]*)">([^<]*)</td>', row)
+        check(shown is not None and shown.group(1) == (answer or ""),
+              f"{cls}: the summary answers {shown and shown.group(1)}, the fastest never wrong by the "
+              f"table's medians is {answer}")
+        if shown and answer:
+            check(shown.group(2) == f"{answer}, {ns(timed[answer])} ns",
+                  f"{cls}: the answer reads {shown.group(2)!r}")
+        # Beside it, a faster method, which is then wrong, with the share it does not get right.
+        fastest = quickest(list(timed))
+        faster = fastest if fastest != answer and (answer is None or timed[fastest] < timed[answer]) else None
+        beside = re.search(r'data-faster-but-wrong="([^"]*)">([^<]*)</td>', row)
+        check((beside.group(1) if beside else "") == (faster or ""),
+              f"{cls}: the summary names {beside and beside.group(1)} as faster but wrong, the medians {faster}")
+        if beside and faster:
+            c = counts[faster]
+            want = f"{faster}, {ns(timed[faster])} ns, wrong on {percent(c['points'] - c['right'], c['points'])}"
+            check(beside.group(2) == want, f"{cls}: {beside.group(2)!r}, want {want!r}")
         never = re.search(r'data-never-wrong="([^"]*)"', row)
-        counted = [r["method"] for r in by_class[cls]["methods"] if r["method"] != "loop" and r["right"] == r["points"]]
         check(never is not None and never.group(1).split() == counted,
               f"{cls}: never wrong on the page {never and never.group(1)}, in study's counts {counted}")
         # What the cell says, as a list or as "all but" the rest, names the same methods.

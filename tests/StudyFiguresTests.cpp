@@ -43,11 +43,24 @@ analysis::StudyRow Row(const HandRow& given)
     c.right = answered - given.rounding - given.boundary - given.inputRounding;
     c.answers.Add(Answer::Inside, answered);
     c.answers.Add(Answer::DivisionByZero, given.divisionByZero);
-    if (given.ns > 0) {
+    if (given.ns > 0) { // an interval of the median alone: no two rows tie unless equal
         row.timedChecks = 64;
-        row.cpuNs.median = given.ns;
+        row.cpuNs.median = row.cpuNs.ciLow = row.cpuNs.ciHigh = given.ns;
     }
     return row;
+}
+
+analysis::StudyBlock Block(const std::vector<HandRow>& rows, double loopNs)
+{
+    analysis::StudyBlock block;
+    block.inputClass = analysis::FindInputClass("pixel");
+    for (const HandRow& given : rows)
+        block.rows.push_back(Row(given));
+    if (loopNs > 0) {
+        block.loop.timedChecks = 64;
+        block.loop.cpuNs.median = loopNs;
+    }
+    return block;
 }
 
 const SummaryCase kSummaryCases[] = {
@@ -144,7 +157,77 @@ TEST(ClassSummary, RowsWhoseIntervalMeetsTheFastestsAreTiedWithIt)
     for (const analysis::StudyRow* row : s.tiedWithFastest)
         tied.emplace_back(analysis::RowName(*row));
     EXPECT_EQ(tied, std::vector<std::string>{"exact"});
+    // All of them are never wrong, so the answer's ties are the same.
+    EXPECT_EQ(s.tiedWithFastestNeverWrong, s.tiedWithFastest);
+    EXPECT_EQ(analysis::WordsOf(s, block).tied, "exact");
 }
+
+// What the summary says of a class, in words, from blocks of 100 points made by hand: the answer
+// is the fastest method never wrong there, and a faster one, wrong, is named beside it.
+struct WordsCase {
+    const char* name;
+    std::vector<HandRow> rows;
+    double loopNs;
+    analysis::SummaryWords words;
+};
+
+const WordsCase kWordsCases[] = {
+    {"fastest_is_never_wrong",
+     {{"area", 20}, {"exact", 30}},
+     2,
+     {"area, 20.0 ns", "", "", "area takes 10\u00d7 the loop's time; exact is 1.50\u00d7 slower than area",
+      "all"}},
+    {"faster_wrong_method_beside_the_answer",
+     {{"double", 16.9, 25}, {"exact", 30}, {"cgal", 40}},
+     2,
+     {"exact, 30.0 ns", "double, 16.9 ns, wrong on 25.00%", "", "exact takes 15\u00d7 the loop's time",
+      "exact, cgal"}},
+    {"slower_wrong_method_is_not_named",
+     {{"exact", 14}, {"double", 16.9, 25}},
+     0,
+     {"exact, 14.0 ns", "", "", "", "exact"}},
+    {"none_never_wrong",
+     {{"area", 20, 3}, {"sides", 25, 0, 1}},
+     2,
+     {"none", "area, 20.0 ns, wrong on 3.00%", "", "", "none"}},
+    // Input rounding and errors are not right: they count in the share a method gets wrong.
+    {"input_rounding_and_errors_are_wrong",
+     {{"area", 10, 0, 0, 99}, {"sides", 12, 0, 0, 0, 1}, {"exact", 30}},
+     0,
+     {"exact, 30.0 ns", "area, 10.0 ns, wrong on 99.00%", "", "", "exact"}},
+    {"never_wrong_but_not_timed",
+     {{"area", 0}, {"double", 15, 1}},
+     2,
+     {"area, not timed", "double, 15.0 ns, wrong on 1.00%", "", "", "area"}},
+    {"equal_medians_are_not_faster",
+     {{"double", 20, 5}, {"exact", 20}},
+     0,
+     {"exact, 20.0 ns", "", "", "", "exact"}},
+    {"most_never_wrong_read_as_all_but",
+     {{"area", 10, 4}, {"sides", 20}, {"exact", 30}, {"cgal", 40}},
+     0,
+     {"sides, 20.0 ns", "area, 10.0 ns, wrong on 4.00%", "", "exact is 1.50\u00d7 slower than sides",
+      "all but area"}},
+};
+
+class SummaryWordsTest : public testing::TestWithParam<WordsCase> {};
+
+TEST_P(SummaryWordsTest, AnswerTheQuestionAsked)
+{
+    const analysis::StudyBlock block = Block(GetParam().rows, GetParam().loopNs);
+    const analysis::SummaryWords got = analysis::WordsOf(analysis::SummarizeClass(block), block);
+    const analysis::SummaryWords& want = GetParam().words;
+    EXPECT_EQ(got.answer, want.answer);
+    EXPECT_EQ(got.fasterWrong, want.fasterWrong);
+    EXPECT_EQ(got.tied, want.tied);
+    EXPECT_EQ(got.comparisons, want.comparisons);
+    EXPECT_EQ(got.neverWrong, want.neverWrong);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SummaryWordsTest, testing::ValuesIn(kWordsCases),
+                         [](const testing::TestParamInfo<WordsCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 struct TimesCase {
     const char* name;

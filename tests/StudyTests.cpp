@@ -1,6 +1,7 @@
 #include "CliRun.h"
 #include "analysis/Environment.h"
 #include "analysis/Study.h"
+#include "analysis/StudyFigures.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -104,6 +105,33 @@ TEST(StudyReal, ExactIsRightAndEachClassShowsItsFault)
     EXPECT_GT(counts("flat", 2).rounding, 0);
     EXPECT_GT(counts("ulp-edge", 3).inputRounding, 0);
     EXPECT_GE(counts("extreme", 3).inputRounding, points / 2);
+}
+
+// study sets apart as input rounding exactly the points where analysis::IsInputRounding holds:
+// on the decimal class many a point on an edge moves along it to a vertex, which is judged.
+TEST(StudyReal, InputRoundingIsTheOneRuleAtEveryPoint)
+{
+    analysis::StudyOptions options;
+    options.cases = 300;
+    options.timedCases = 1;
+    options.repetitions = 1;
+    options.methods = {analysis::FindMethod("sides")};
+    options.classes = {analysis::FindInputClass("decimal")};
+    const analysis::StudyResult result = analysis::RunStudy(options);
+    const auto generate = std::get<analysis::RealCaseGenerator>(options.classes[0]->generate);
+    std::int64_t moved = 0, alongTheBoundary = 0;
+    for (std::int64_t i = 0; i < options.cases; ++i) {
+        const analysis::RealCase c = generate(options.seed, static_cast<std::uint64_t>(i));
+        for (const analysis::RealPoint& p : c.points) {
+            const geometry::Region given = geometry::ClassifyExactly(c.triangle, p.x, p.y).region;
+            moved += analysis::IsInputRounding(c.triangle, p.x, p.y, given);
+            const auto to = analysis::FloatRegion(analysis::FloatInputs(c.triangle, p.x, p.y));
+            alongTheBoundary += to && *to != given && !analysis::IsInputRounding(c.triangle, p.x, p.y, given);
+        }
+    }
+    EXPECT_EQ(result.blocks.at(0).rows.at(0).counts.inputRounding, moved);
+    EXPECT_GT(alongTheBoundary, 0)
+        << "no point of the class moves along the boundary: the test shows nothing";
 }
 
 struct LocateCase {
@@ -277,6 +305,60 @@ TEST(StudyCommand, JsonCarriesWhatRepeatsTheRun)
     const nlohmann::json repeated = nlohmann::json::parse(Study(again).out);
     EXPECT_EQ(repeated["classes"][0]["methods"][0]["right"], rows[0]["right"]);
     EXPECT_EQ(repeated["classes"][0]["methods"][0]["boundary_misses"], rows[0]["boundary_misses"]);
+}
+
+// "right" means one thing in every output: the share of all the class's points, as the report
+// and the JSON's counts give it; where a method could not judge every point (errors, input
+// rounding), the line below the class says how many it judged. On extreme the float tests judge
+// a handful of 800 points: right at all of those is not right at 100%.
+TEST(StudyCommand, RightIsAShareOfAllThePointsAndTheJudgedAreNamed)
+{
+    const std::vector<std::string> args{
+        "--cases", "100",       "--timed-cases",         "1",         "--repetitions",
+        "1",       "--classes", "extreme,decimal,pixel", "--methods", "area,sides,exact"};
+    const StudyRun table = Study(args);
+    std::vector<std::string> jsonArgs = args;
+    jsonArgs.insert(jsonArgs.end(), {"--format", "json"});
+    const StudyRun json = Study(jsonArgs);
+    ASSERT_EQ(table.status, 0) << table.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(table.out.find("\nright: share of all the class's points"), std::string::npos) << table.out;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    bool someJudgedFewer = false;
+    for (const nlohmann::json& block : j["classes"]) {
+        const std::string name = block["class"];
+        const std::size_t start = table.out.find("\n" + name + ": ");
+        ASSERT_NE(start, std::string::npos) << name;
+        const std::size_t end = table.out.find("\n\n", start + 1);
+        const std::string shown =
+            table.out.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+        std::string judged;
+        for (const nlohmann::json& row : block["methods"]) {
+            if (row["method"] == "loop")
+                continue;
+            const std::int64_t points = row["points"], right = row["right"];
+            const std::int64_t errors = row["division_by_zero"].get<std::int64_t>() +
+                                        row["invalid_operation"].get<std::int64_t>() +
+                                        row["library_error"].get<std::int64_t>();
+            const std::int64_t count = points - errors - row["input_rounding"].get<std::int64_t>();
+            const std::string method = row["method"];
+            std::istringstream line(shown.substr(shown.find("\n" + method + " ") + 1));
+            std::string cell;
+            for (int field = 0; field < 4; ++field) // method, ns, interval, right
+                line >> cell;
+            EXPECT_EQ(cell, analysis::Percent(right, points)) << name << "/" << method << " of " << points;
+            if (count != points) {
+                judged += (judged.empty() ? "" : ", ") + method + " " + std::to_string(count);
+                someJudgedFewer = true;
+            }
+        }
+        const std::string note = "judged of " + std::to_string(800) + " points: " + judged + "\n";
+        EXPECT_EQ(shown.find("judged of ") == std::string::npos, judged.empty()) << shown;
+        if (!judged.empty()) {
+            EXPECT_NE(shown.find("\n" + note), std::string::npos) << "want " << note << " in\n" << shown;
+        }
+    }
+    EXPECT_TRUE(someJudgedFewer) << "the run shows no method that judged fewer points";
 }
 
 TEST(StudyCommand, TableFitsIn100Columns)
