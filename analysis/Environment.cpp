@@ -194,6 +194,13 @@ void ReadCpuInfo(std::string_view cpuinfo, Environment& e)
     e.cores = static_cast<unsigned>(cores.size());
 }
 
+std::string BuildText()
+{
+    const std::string commit = TRILAB_COMMIT;
+    return std::string(TRILAB_VERSION) + " (" + (commit.empty() ? "" : "commit " + commit + ", ") +
+           TRILAB_BUILD_TYPE + ")";
+}
+
 Environment CurrentEnvironment(double cpuShare, std::uint16_t x87ControlWord)
 {
     Environment e;

@@ -60,6 +60,10 @@ struct Environment {
 /// its first processor) and the distinct physical cores. Fills only those fields.
 void ReadCpuInfo(std::string_view cpuinfo, Environment& environment);
 
+/// This build as --version names it: the version, the commit and the build type, e.g.
+/// "1.1.0 (commit 4480016a1b2c, Release)"; every result's environment records the same three.
+std::string BuildText();
+
 /// This machine and this build, with what the timing itself observed.
 Environment CurrentEnvironment(double cpuShare, std::uint16_t x87ControlWord);
 

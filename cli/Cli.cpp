@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "Command.h"
+#include "analysis/Environment.h"
 #include "geometry/RealNumbers.h"
 #include "measurement/RunTimeLib.h"
 
@@ -446,7 +447,7 @@ std::map<std::string, CommandRun> BuildApp(CLI::App& app)
     app.formatter(std::make_shared<HelpFormatter>());
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Help for every command");
-    std::string version = std::string("trilab-cli ") + TRILAB_VERSION + "\nbuilt with";
+    std::string version = "trilab-cli " + analysis::BuildText() + "\nbuilt with";
     for (const std::string& library : analysis::LibraryVersions())
         version += " " + library + ",";
     version += std::string(" Qt ") + TRILAB_QT_VERSION; // the drawing helper's: this program loads none

@@ -3,6 +3,7 @@
 // sentence changed without its behaviour, or a behaviour without its sentence, fails here.
 
 #include "CliRun.h"
+#include "analysis/Environment.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -219,6 +220,24 @@ TEST(DocClaim, EdgeSidesAreTheSignOfPMinusUCrossVMinusU)
     ASSERT_EQ(ccw.status, 0) << ccw.err;
     EXPECT_EQ(nlohmann::json::parse(ccw.out)["exact"]["edge_sides"],
               (nlohmann::json{{"AB", -1}, {"BC", -1}, {"CA", -1}}));
+}
+
+// The README: "--version names the version, the commit and the build type, as every result's
+// environment does".
+TEST(DocClaim, VersionNamesWhatEveryResultsEnvironmentRecords)
+{
+    ASSERT_NE(Words(FileText(TRILAB_README))
+                  .find("--version names the version, the commit and the build type, as "
+                        "every result's environment does"),
+              std::string::npos);
+    const CliRun run = Cli({"--version"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const analysis::Environment e = analysis::CurrentEnvironment(1, 0x037f);
+    const std::string first = run.out.substr(0, run.out.find('\n'));
+    EXPECT_EQ(first, "trilab-cli " + e.trilabVersion + " (" +
+                         (e.trilabCommit.empty() ? "" : "commit " + e.trilabCommit + ", ") + e.buildType +
+                         ")");
+    EXPECT_FALSE(e.buildType.empty());
 }
 
 } // namespace
