@@ -3,12 +3,15 @@
 #include "Methods.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <ctime>
 #include <fstream>
-#include <cmath>
+#include <set>
 #include <sys/utsname.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 // The build's own description comes from CMake; a build without it says so rather than guess.
 #ifndef TRILAB_BUILD_TYPE
@@ -88,14 +91,12 @@ std::string SingleSpaced(std::string_view text)
     return Trimmed(s);
 }
 
-std::string CpuModel()
+// A number of /proc/cpuinfo, or -1: the kernel prints them in decimal.
+int CpuNumber(std::string_view text)
 {
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    for (std::string line; std::getline(cpuinfo, line);)
-        if (line.rfind("model name", 0) == 0)
-            if (const std::size_t colon = line.find(':'); colon != std::string::npos)
-                return Trimmed(line.substr(colon + 1));
-    return {};
+    int value = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value >= 0 ? value : -1;
 }
 
 std::string Governor()
@@ -153,6 +154,53 @@ std::string Compiler()
 
 } // namespace
 
+void ReadCpuInfo(std::string_view cpuinfo, Environment& e)
+{
+    // "physical id" and "core id" name a core; hyperthreads repeat the pair. A kernel that
+    // prints neither (some virtual machines, other architectures) leaves the count unknown.
+    std::set<std::pair<std::string, std::string>> cores;
+    std::string package;
+    int processors = 0;
+    for (std::size_t start = 0; start < cpuinfo.size();) {
+        std::size_t end = cpuinfo.find('\n', start);
+        if (end == std::string_view::npos)
+            end = cpuinfo.size();
+        const std::string_view line = cpuinfo.substr(start, end - start);
+        start = end + 1;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        const std::string key = Trimmed(std::string(line.substr(0, colon)));
+        const std::string value = Trimmed(std::string(line.substr(colon + 1)));
+        if (key == "processor")
+            ++processors;
+        else if (key == "physical id")
+            package = value;
+        else if (key == "core id")
+            cores.emplace(package, value);
+        if (processors > 1)
+            continue; // the first processor describes the CPU; the others only count cores
+        if (key == "model name")
+            e.cpuModel = value;
+        else if (key == "vendor_id")
+            e.cpuVendor = value;
+        else if (key == "cpu family")
+            e.cpuFamily = CpuNumber(value);
+        else if (key == "model")
+            e.cpuModelNumber = CpuNumber(value);
+        else if (key == "stepping")
+            e.cpuStepping = CpuNumber(value);
+    }
+    e.cores = static_cast<unsigned>(cores.size());
+}
+
+std::string BuildText()
+{
+    const std::string commit = TRILAB_COMMIT;
+    return std::string(TRILAB_VERSION) + " (" + (commit.empty() ? "" : "commit " + commit + ", ") +
+           TRILAB_BUILD_TYPE + ")";
+}
+
 Environment CurrentEnvironment(double cpuShare, std::uint16_t x87ControlWord)
 {
     Environment e;
@@ -160,7 +208,13 @@ Environment CurrentEnvironment(double cpuShare, std::uint16_t x87ControlWord)
     e.host = HostName();
     e.trilabVersion = TRILAB_VERSION;
     e.trilabCommit = TRILAB_COMMIT;
-    e.cpuModel = CpuModel();
+    {
+        std::ifstream file("/proc/cpuinfo");
+        std::string cpuinfo;
+        for (std::string line; std::getline(file, line);)
+            cpuinfo += line + '\n';
+        ReadCpuInfo(cpuinfo, e);
+    }
     e.logicalCores = std::thread::hardware_concurrency();
     e.governor = Governor();
     e.kernel = Kernel();
@@ -209,6 +263,20 @@ std::vector<std::string> EnvironmentDifferences(const Environment& before, const
                                   (b.empty() ? "unknown" : b) + "' in the new");
     };
     differ("the CPU model", before.cpuModel, after.cpuModel);
+    // Recorded since 1.1: a run saved before has them empty, which says nothing of its machine.
+    const auto differKnown = [&](std::string_view what, const std::string& a, const std::string& b) {
+        if (!a.empty() && !b.empty())
+            differ(what, a, b);
+    };
+    const auto number = [](long value) { return value < 0 ? std::string() : std::to_string(value); };
+    differKnown("the CPU vendor", before.cpuVendor, after.cpuVendor);
+    differKnown("the CPU family", number(before.cpuFamily), number(after.cpuFamily));
+    differKnown("the CPU model number", number(before.cpuModelNumber), number(after.cpuModelNumber));
+    differKnown("the CPU stepping", number(before.cpuStepping), number(after.cpuStepping));
+    const auto count = [](unsigned value) { return value == 0 ? std::string() : std::to_string(value); };
+    differKnown("the physical cores", count(before.cores), count(after.cores));
+    differKnown("the logical cores", count(before.logicalCores), count(after.logicalCores));
+    differKnown("the kernel", before.kernel, after.kernel);
     const auto build = [](const Environment& e) {
         return e.trilabVersion.empty() ? std::string()
                                        : e.trilabVersion + (e.trilabCommit.empty() ? "" : " (" + e.trilabCommit + ")");

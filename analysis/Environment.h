@@ -34,6 +34,13 @@ struct Environment {
     std::string trilabVersion;          // e.g. "1.0.0"
     std::string trilabCommit;           // the commit built, e.g. "4480016"; empty when not built from git
     std::string cpuModel;               // "model name" of /proc/cpuinfo; empty when unreadable
+    std::string cpuVendor;              // "vendor_id", e.g. "AuthenticAMD"; empty when unreadable
+    // cpuid's family, model and stepping: one model name covers several steppings and, in a
+    // virtual machine, whatever the host hides behind it. -1 when unknown.
+    int cpuFamily = -1;
+    int cpuModelNumber = -1;
+    int cpuStepping = -1;
+    unsigned cores = 0;                 // physical cores: distinct (package, core) pairs; 0 when unknown
     unsigned logicalCores = 0;          // std::thread::hardware_concurrency(); 0 when unknown
     std::string governor;               // cpu0's frequency governor; empty when the kernel shows none
     std::string kernel;                 // uname: system, release, version, machine
@@ -49,6 +56,14 @@ struct Environment {
     X87Control x87;                     // in force while the tests were timed
 };
 
+/// What /proc/cpuinfo's text says of the CPU: model name, vendor, family, model, stepping (of
+/// its first processor) and the distinct physical cores. Fills only those fields.
+void ReadCpuInfo(std::string_view cpuinfo, Environment& environment);
+
+/// This build as --version names it: the version, the commit and the build type, e.g.
+/// "1.1.0 (commit 4480016a1b2c, Release)"; every result's environment records the same three.
+std::string BuildText();
+
 /// This machine and this build, with what the timing itself observed.
 Environment CurrentEnvironment(double cpuShare, std::uint16_t x87ControlWord);
 
@@ -56,9 +71,11 @@ Environment CurrentEnvironment(double cpuShare, std::uint16_t x87ControlWord);
 /// word), one sentence each; empty when nothing.
 std::vector<std::string> EnvironmentWarnings(const Environment& environment);
 
-/// How two environments differ in what decides speed (CPU model, trilab's build, compiler,
-/// build type, flags), one sentence each naming both values; empty when they match. `before`
-/// is the old run.
+/// How two environments differ in what decides speed (the CPU's model name, vendor, family,
+/// model, stepping and cores, the kernel, trilab's build, compiler, build type, flags), one
+/// sentence each naming both values; empty when they match. A CPU number or a core count that
+/// one run did not record (a run saved before trilab 1.1) is not a difference. `before` is
+/// the old run.
 std::vector<std::string> EnvironmentDifferences(const Environment& before, const Environment& after);
 
 } // namespace analysis

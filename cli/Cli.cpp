@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "Command.h"
+#include "analysis/Environment.h"
 #include "geometry/RealNumbers.h"
 #include "measurement/RunTimeLib.h"
 
@@ -449,7 +450,7 @@ std::map<std::string, CommandRun> BuildApp(CLI::App& app)
     // Written only when asked for: GEOS's version is known once it is loaded, and every other
     // run would load it for nothing.
     app.set_version_flag("--version", [] {
-        std::string version = std::string("trilab-cli ") + TRILAB_VERSION + "\nbuilt with";
+        std::string version = "trilab-cli " + analysis::BuildText() + "\nbuilt with";
         for (const std::string& library : analysis::LibraryVersions())
             version += " " + library + ",";
         return version + " Qt " + TRILAB_QT_VERSION; // the drawing helper's: this program loads none

@@ -30,12 +30,20 @@ nlohmann::json EnvironmentJson(const analysis::Environment& e)
     const auto textOrNull = [](const std::string& text) {
         return text.empty() ? nlohmann::json() : nlohmann::json(text);
     };
+    const auto numberOrNull = [](long number) {
+        return number < 0 ? nlohmann::json() : nlohmann::json(number);
+    };
     return {
         {"recorded_utc", e.recordedUtc},
         {"host", textOrNull(e.host)},
         {"trilab", {{"version", e.trilabVersion}, {"commit", textOrNull(e.trilabCommit)}}},
         {"cpu",
          {{"model", textOrNull(e.cpuModel)},
+          {"vendor", textOrNull(e.cpuVendor)},
+          {"family", numberOrNull(e.cpuFamily)},
+          {"model_number", numberOrNull(e.cpuModelNumber)},
+          {"stepping", numberOrNull(e.cpuStepping)},
+          {"cores", e.cores == 0 ? nlohmann::json() : nlohmann::json(e.cores)},
           {"logical_cores", e.logicalCores},
           {"governor", textOrNull(e.governor)}}},
         {"kernel", textOrNull(e.kernel)},
@@ -67,8 +75,17 @@ analysis::Environment EnvironmentFromJson(const nlohmann::json& json)
     e.trilabCommit = StringOr(trilab, "commit");
     const nlohmann::json& cpu = ObjectOr(json, "cpu");
     e.cpuModel = StringOr(cpu, "model");
-    const double cores = NumberOr(cpu, "logical_cores", 0);
-    e.logicalCores = cores >= 0 && cores < 1e6 ? static_cast<unsigned>(cores) : 0;
+    e.cpuVendor = StringOr(cpu, "vendor");
+    // Absent from runs saved before 1.1, and null when unknown: both read as unknown.
+    const auto count = [&cpu](const char* key, double otherwise) {
+        const double n = NumberOr(cpu, key, otherwise);
+        return n >= 0 && n < 1e6 ? static_cast<int>(n) : static_cast<int>(otherwise);
+    };
+    e.cpuFamily = count("family", -1);
+    e.cpuModelNumber = count("model_number", -1);
+    e.cpuStepping = count("stepping", -1);
+    e.cores = static_cast<unsigned>(count("cores", 0));
+    e.logicalCores = static_cast<unsigned>(count("logical_cores", 0));
     e.governor = StringOr(cpu, "governor");
     e.kernel = StringOr(json, "kernel");
     const nlohmann::json& compiler = ObjectOr(json, "compiler");
@@ -94,7 +111,13 @@ analysis::Environment EnvironmentFromJson(const nlohmann::json& json)
 std::string EnvironmentLine(const analysis::Environment& e)
 {
     std::ostringstream line;
-    line << (e.cpuModel.empty() ? "unknown CPU" : e.cpuModel) << ", " << e.logicalCores << " cores";
+    line << (e.cpuModel.empty() ? "unknown CPU" : e.cpuModel);
+    if (e.cpuFamily >= 0 && e.cpuModelNumber >= 0 && e.cpuStepping >= 0)
+        line << " (family " << e.cpuFamily << ", model " << e.cpuModelNumber << ", stepping " << e.cpuStepping
+             << ")";
+    if (e.cores != 0)
+        line << ", " << e.cores << " cores";
+    line << ", " << e.logicalCores << " logical cores";
     if (!e.governor.empty())
         line << " (" << e.governor << ")";
     const std::string kernel = e.kernel.substr(0, e.kernel.find(' ', e.kernel.find(' ') + 1));

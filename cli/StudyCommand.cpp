@@ -344,8 +344,7 @@ CommandRun AddStudyCommand(CLI::App& app)
         "over the first --timed-cases cases of each class, the methods in turn in every round; each round "
         "takes the checks in a new order, so that no branch predictor learns them and a method's time does "
         "not depend on the methods timed beside it. These are times at a point that keeps moving, as "
-        "bench --moving-point takes them, not at bench's repeated point, where the branchy tests look "
-        "faster.\n" +
+        "bench --moving-point takes them, not at bench's repeated point, which a branch predictor learns.\n" +
         StudyBounds() + " At the defaults a run takes well under a minute on two cores.");
     return [a, study](Streams io) {
         if (a->compare.size() == 2) // nothing is run: an option for the run would be ignored

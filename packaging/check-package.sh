@@ -2,7 +2,9 @@
 # Checks a trilab .deb as Debian's tools see it: lintian with no errors, a valid desktop entry
 # and AppStream tree, the dependencies the window needs, manual pages with a section per
 # trilab-cli command, a packaged trilab-cli that runs without Qt and draws through its helper,
-# and, from a build tree, a package whose bytes do not depend on when it was packed.
+# one version in the program, the changelog, NEWS, the manual pages and AppStream, the docs,
+# a bash completion that completes, one description in the package and in AppStream, and, from
+# a build tree, a package whose bytes do not depend on when it was packed.
 #
 #   check-package.sh FILE.deb         check that package
 #   check-package.sh --build DIR      pack the build tree DIR twice with CPack, then check it
@@ -76,6 +78,30 @@ for program in "$root/usr/bin/"* "$helpers/"*; do
 done
 check packaged_map_runs bash -c "'$root/usr/bin/trilab-cli' map 10 10 200 50 60 180 -o '$work/map.png' | grep -q 'pixels, points'"
 check packaged_report_runs bash -c "'$root/usr/bin/trilab-cli' report --cases 10 --timed-cases 1 --repetitions 1 --classes pixel --methods area,exact -o '$work/report.html' && tail -n 1 '$work/report.html' | grep -qx '</html>'"
+
+# What the package is: one version everywhere, the docs beside the license, the completion.
+version=$(dpkg-deb -f "$deb" Version)
+check version_is_the_programs bash -c "'$root/usr/bin/trilab-cli' --version | head -n 1 | grep -q '^trilab-cli $version ('"
+check version_is_the_changelogs bash -c "zcat '$root/usr/share/doc/trilab/changelog.gz' | head -n 1 | grep -qF 'trilab ($version)'"
+check version_is_the_news bash -c "zcat '$root/usr/share/doc/trilab/NEWS.gz' | head -n 1 | grep -q '^trilab $version '"
+check version_is_the_manual_pages bash -c "zcat '$root/usr/share/man/man1/trilab.1.gz' '$root/usr/share/man/man1/trilab-cli.1.gz' | grep '^.TH' | grep -c '\"trilab $version\"' | grep -qx 2"
+check version_is_the_appstream_release bash -c "grep -q '<release version=\"$version\"' '$root'/usr/share/metainfo/*.metainfo.xml"
+for doc in NEWS README.md trilab-cli.md; do
+  check "doc_$doc" bash -c "zcat '$root/usr/share/doc/trilab/$doc.gz' | grep -q trilab"
+done
+check desktop_entry_in_russian bash -c "grep -q '^Name\[ru\]=' '$root/usr/share/applications/trilab.desktop' && grep -q '^Comment\[ru\]=' '$root/usr/share/applications/trilab.desktop'"
+# The Description and the AppStream description say the same, word for word, and more than
+# the four tests.
+dpkg-deb -f "$deb" Description | tail -n +2 | grep -vx ' \.' | tr -s ' \n' '\n' | grep -v '^$' >"$work/description.words"
+awk '/<description>/ {on = 1; next} /<\/description>/ {exit} on' "$root"/usr/share/metainfo/*.metainfo.xml |
+  grep -v -e '<p>' -e '</p>' | tr -s ' \n' '\n' | grep -v '^$' >"$work/metainfo.words"
+check descriptions_agree cmp "$work/description.words" "$work/metainfo.words"
+for word in CGAL GEOS Boost.Geometry double studies HTML; do
+  check "description_names_$word" grep -q "^$word" "$work/description.words"
+done
+completion="$root/usr/share/bash-completion/completions/trilab-cli"
+check bash_completion_is_installed test -f "$completion"
+check bash_completion_completes bash -c "source '$completion' && COMP_WORDS=(trilab-cli bench --ch) COMP_CWORD=2 && _trilab_cli && [ \"\${COMPREPLY[*]}\" = --checks ] && COMP_WORDS=(trilab-cli st) COMP_CWORD=1 && _trilab_cli && [ \"\${COMPREPLY[*]}\" = study ]"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -2,6 +2,7 @@
 // where the exact distribution of the statistic gives way to the normal one.
 
 #include "analysis/Compare.h"
+#include "analysis/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -156,5 +157,126 @@ TEST(CompareWarnings, NameTheBusyMachineAndTheX87ControlOfEitherRun)
     EXPECT_EQ(warnings[2], "the runs differ in the x87 control while timing: '64-bit, to nearest' in the old, "
                            "'53-bit, to nearest' in the new: the ratios mix that change with the code's");
 }
+
+// /proc/cpuinfo as kernels print it: the first processor describes the CPU, the distinct
+// (physical id, core id) pairs count its cores, hyperthreads repeating a pair.
+struct CpuInfoCase {
+    const char* name;
+    const char* cpuinfo;
+    const char* model;
+    int family, modelNumber, stepping;
+    unsigned cores;
+};
+
+const CpuInfoCase kCpuInfos[] = {
+    {"two_packages_with_hyperthreads",
+     "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\nmodel\t\t: 85\nmodel name\t: Xeon\n"
+     "stepping\t: 7\nphysical id\t: 0\ncore id\t\t: 0\n\n"
+     "processor\t: 1\nvendor_id\t: GenuineIntel\ncpu family\t: 6\nmodel\t\t: 85\nmodel name\t: Xeon\n"
+     "stepping\t: 7\nphysical id\t: 0\ncore id\t\t: 0\n\n"
+     "processor\t: 2\ncpu family\t: 6\nmodel\t\t: 85\nstepping\t: 7\nphysical id\t: 1\ncore id\t\t: 0\n\n"
+     "processor\t: 3\ncpu family\t: 6\nmodel\t\t: 85\nstepping\t: 7\nphysical id\t: 1\ncore id\t\t: 1\n",
+     "Xeon", 6, 85, 7, 3},
+    // A later processor's fields describe no other CPU: the first one's stand.
+    {"the_first_processor_describes_the_cpu",
+     "processor\t: 0\nmodel name\t: A\ncpu family\t: 26\nmodel\t\t: 2\nstepping\t: 1\n\n"
+     "processor\t: 1\nmodel name\t: B\ncpu family\t: 25\nmodel\t\t: 3\nstepping\t: 0\n",
+     "A", 26, 2, 1, 0},
+    {"no_core_ids_leave_the_count_unknown", "processor\t: 0\nmodel name\t: VM CPU\n", "VM CPU", -1, -1, -1,
+     0},
+    {"a_stepping_that_is_not_a_number_is_unknown",
+     "processor\t: 0\ncpu family\t: 6\nmodel\t\t: 0x55\nstepping\t: unknown\n", "", 6, -1, -1, 0},
+    {"nothing_readable", "", "", -1, -1, -1, 0},
+};
+
+class CpuInfo : public testing::TestWithParam<CpuInfoCase> {};
+
+TEST_P(CpuInfo, NamesTheFirstProcessorAndCountsDistinctCores)
+{
+    const CpuInfoCase& c = GetParam();
+    analysis::Environment e;
+    analysis::ReadCpuInfo(c.cpuinfo, e);
+    EXPECT_EQ(e.cpuModel, c.model);
+    EXPECT_EQ(e.cpuFamily, c.family);
+    EXPECT_EQ(e.cpuModelNumber, c.modelNumber);
+    EXPECT_EQ(e.cpuStepping, c.stepping);
+    EXPECT_EQ(e.cores, c.cores);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CpuInfo, testing::ValuesIn(kCpuInfos),
+                         [](const testing::TestParamInfo<CpuInfoCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+analysis::Environment KnownMachine()
+{
+    analysis::Environment e;
+    e.cpuModel = "AMD EPYC";
+    e.cpuVendor = "AuthenticAMD";
+    e.cpuFamily = 26;
+    e.cpuModelNumber = 2;
+    e.cpuStepping = 1;
+    e.cores = 15;
+    e.logicalCores = 15;
+    e.kernel = "Linux 6.1.0 #1 SMP x86_64";
+    return e;
+}
+
+// Each field that tells two machines of one model name apart, changed alone.
+struct MachineCase {
+    const char* name;
+    void (*change)(analysis::Environment&);
+    const char* difference; // "" where the change is no difference
+};
+
+const MachineCase kMachines[] = {
+    {"family", [](analysis::Environment& e) { e.cpuFamily = 25; },
+     "the runs differ in the CPU family: '26' in the old, '25' in the new"},
+    {"model_number", [](analysis::Environment& e) { e.cpuModelNumber = 17; },
+     "the runs differ in the CPU model number: '2' in the old, '17' in the new"},
+    {"stepping", [](analysis::Environment& e) { e.cpuStepping = 0; },
+     "the runs differ in the CPU stepping: '1' in the old, '0' in the new"},
+    {"cores", [](analysis::Environment& e) { e.cores = 2; },
+     "the runs differ in the physical cores: '15' in the old, '2' in the new"},
+    {"logical_cores", [](analysis::Environment& e) { e.logicalCores = 2; },
+     "the runs differ in the logical cores: '15' in the old, '2' in the new"},
+    {"kernel", [](analysis::Environment& e) { e.kernel = "Linux 6.12.0 #1 SMP x86_64"; },
+     "the runs differ in the kernel: 'Linux 6.1.0 #1 SMP x86_64' in the old, 'Linux 6.12.0 #1 SMP x86_64' in "
+     "the new"},
+    {"vendor", [](analysis::Environment& e) { e.cpuVendor = "GenuineIntel"; },
+     "the runs differ in the CPU vendor: 'AuthenticAMD' in the old, 'GenuineIntel' in the new"},
+    // What a run saved before these fields were recorded lacks says nothing of its machine.
+    {"numbers_not_recorded",
+     [](analysis::Environment& e) {
+         e.cpuVendor.clear();
+         e.cpuFamily = e.cpuModelNumber = e.cpuStepping = -1;
+         e.cores = 0;
+     },
+     ""},
+};
+
+class MachineDifferences : public testing::TestWithParam<MachineCase> {};
+
+TEST_P(MachineDifferences, NameTheFieldWithBothValuesInEitherOrder)
+{
+    const MachineCase& c = GetParam();
+    const analysis::Environment known = KnownMachine();
+    analysis::Environment changed = known;
+    c.change(changed);
+    const std::vector<std::string> differences = analysis::EnvironmentDifferences(known, changed);
+    if (*c.difference == '\0') {
+        EXPECT_TRUE(differences.empty()) << testing::PrintToString(differences);
+        EXPECT_TRUE(analysis::EnvironmentDifferences(changed, known).empty());
+        return;
+    }
+    EXPECT_EQ(differences, std::vector<std::string>{c.difference});
+    EXPECT_EQ(analysis::EnvironmentDifferences(changed, known).size(), 1u);
+    EXPECT_TRUE(analysis::EnvironmentDifferences(known, known).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, MachineDifferences, testing::ValuesIn(kMachines),
+                         [](const testing::TestParamInfo<MachineCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 } // namespace

@@ -283,6 +283,35 @@ TEST_P(CompareFlowTest, WarnsWhenTheEnvironmentsDiffer)
     EXPECT_EQ(nlohmann::json::parse(run.out)["warnings"], std::vector<std::string>{warning});
 }
 
+// Two machines of one model name, told apart by what a run records beside the name; a run saved
+// before those were recorded reads back and is compared without a warning on them.
+TEST_P(CompareFlowTest, WarnsWhenMachinesOfOneModelNameDifferAndNotWhenOneRunLacksTheFields)
+{
+    const CompareFlow& flow = GetParam();
+    const auto machine = [&](const char* name, const std::string& cpu) {
+        std::string run = flow.run(Spread(10), Spread(2), "Test CPU");
+        const std::string model = R"("model": "Test CPU")";
+        run.replace(run.find(model), model.size(), model + cpu);
+        return Write(name, run);
+    };
+    const std::string fifteen =
+        machine("fifteen.json", R"(, "family": 26, "model_number": 2, "stepping": 1, "cores": 15)");
+    const std::string two =
+        machine("two.json", R"(, "family": 26, "model_number": 2, "stepping": 1, "cores": 2)");
+    const std::string older = machine("older.json", "");
+
+    const CliRun differ = Cli({flow.command, "--compare", fifteen, two, "--format", "json"});
+    ASSERT_EQ(differ.status, 0) << differ.err;
+    const std::string warning = "the runs differ in the physical cores: '15' in the old, '2' in the new: the "
+                                "ratios mix that change with the code's";
+    EXPECT_EQ(differ.err, "trilab-cli: warning: " + warning + "\n");
+
+    const CliRun unrecorded = Cli({flow.command, "--compare", older, fifteen, "--format", "json"});
+    ASSERT_EQ(unrecorded.status, 0) << unrecorded.err;
+    EXPECT_EQ(unrecorded.err, "");
+    EXPECT_TRUE(nlohmann::json::parse(unrecorded.out)["warnings"].empty()) << unrecorded.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, CompareFlowTest, testing::ValuesIn(kFlows),
                          [](const testing::TestParamInfo<CompareFlow>& row) { return std::string(row.param.command); });
 
