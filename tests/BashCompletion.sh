@@ -8,10 +8,7 @@ set -u
 cli=$1
 # shellcheck source=/dev/null
 source "$2" || { echo "FAIL the script does not load"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-passes=0 failures=0
+. "$(dirname "${BASH_SOURCE[0]}")/ShellChecks.sh"
 # complete LINE: what bash offers at the end of LINE, one word a line, sorted.
 complete_line() {
   read -ra COMP_WORDS <<<"$1"
@@ -29,19 +26,17 @@ expect() {
   got=$(complete_line "$line")
   wanted=$(printf '%s\n' "$@" | sort)
   if [ "$got" = "$wanted" ]; then
-    passes=$((passes + 1))
+    pass
   else
-    echo "FAIL $name: '$line' completes to [$(echo $got)], not [$(echo $wanted)]"
-    failures=$((failures + 1))
+    fail "$name: '$line' completes to [$(echo $got)], not [$(echo $wanted)]"
   fi
 }
 # offers NAME LINE WORD: WORD is among the completions of LINE.
 offers() {
   if complete_line "$2" | grep -qxF -- "$3"; then
-    passes=$((passes + 1))
+    pass
   else
-    echo "FAIL $1: '$2' does not offer $3"
-    failures=$((failures + 1))
+    fail "$1: '$2' does not offer $3"
   fi
 }
 
@@ -60,7 +55,7 @@ touch "$work/saved.json"
 
 # What the program's help lists, the completion offers.
 commands=$("$cli" --help | awk 'tolower($0) ~ /^(sub)?commands:/ {on = 1; next} on && NF == 0 {on = 0} on {print $1}')
-[ -n "$commands" ] || { echo "FAIL no command in trilab-cli --help"; failures=$((failures + 1)); }
+[ -n "$commands" ] || fail "no command in trilab-cli --help"
 for command in $commands; do
   offers "command_$command" "trilab-cli " "$command"
   for option in $("$cli" "$command" --help | grep -oE '^ +(-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+'); do
@@ -68,5 +63,4 @@ for command in $commands; do
   done
 done
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -5,14 +5,7 @@
 # Usage: CliLoadsGeos.sh path/to/trilab-cli
 set -u
 cli=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0 passes=0
-
-fail() {
-  echo "FAIL $1"
-  failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/ShellChecks.sh"
 
 # opens NAME STATUS COUNT -- COMMAND...: runs the command under the dynamic loader's trace of the
 # objects it loads, and expects COUNT attempts to open GEOS's library (dlopen calls).
@@ -29,7 +22,7 @@ opens() {
   elif [ "$attempts" -ne "$count" ]; then
     fail "$name: $attempts attempts to load GEOS (expected $count)"
   else
-    passes=$((passes + 1))
+    pass
   fi
 }
 
@@ -61,5 +54,4 @@ grep -q 'GEOS (not loadable)' "$work/out" || fail "unloadable_version: $(cat "$w
 opens unloadable_check 0 1 -- "${broken[@]}" "$cli" check --methods geos "${triangle[@]}" 105 30
 grep -Eq '^geos +library error: .*libgeos_c\.so\.1' "$work/out" || fail "unloadable_check: the library not named: $(cat "$work/out")"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -6,14 +6,7 @@
 # Usage: CliLoadsNoQt.sh path/to/trilab-cli path/to/trilab_man_page path/to/trilab-cli.1.in
 set -u
 cli=$1 man_page=$2 frame=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0 passes=0
-
-fail() {
-  echo "FAIL $1"
-  failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/ShellChecks.sh"
 
 # loads NAME STATUS WANT_QT -- COMMAND...: runs the command under the dynamic loader's trace of
 # the objects it loads; WANT_QT is no where no Qt library may be among them, gui where Qt Gui
@@ -33,7 +26,7 @@ loads() {
   elif [ "$want_qt" = gui ] && { [[ "$qt" != *libQt6Gui* ]] || [[ "$qt" =~ Widgets|Charts|Svg|OpenGL ]]; }; then
     fail "$name: loaded ${qt:-no Qt library}, not Qt Gui alone"
   else
-    passes=$((passes + 1))
+    pass
   fi
 }
 
@@ -73,9 +66,8 @@ if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/err")" -ne 1 ] ||
   ! grep -qx "trilab-cli: map cannot run its helper $work/libexec/trilab/trilab-cli-map: No such file or directory" "$work/err"; then
   fail "map_without_helper: status $status, stderr: $(cat "$work/err")"
 else
-  passes=$((passes + 1))
+  pass
 fi
 [ -e "$work/alone.png" ] && fail "map_without_helper wrote its file"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

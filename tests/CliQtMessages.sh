@@ -5,14 +5,7 @@
 # Usage: CliQtMessages.sh path/to/trilab-cli path/to/trilab-cli-map path/to/trilab-cli-report
 set -u
 cli=$(realpath "$1") map_helper=$(realpath "$2") report_helper=$(realpath "$3")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0 passes=0
-
-fail() {
-  echo "FAIL $1"
-  failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/ShellChecks.sh"
 
 # run NAME STATUS STDERR-REGEX -- COMMAND...: in the folder $work/cwd; '^$' asks for silence.
 run() {
@@ -25,7 +18,7 @@ run() {
   elif if [ "$pattern" = '^$' ]; then [ -s "$work/err" ]; else ! grep -Eq -- "$pattern" "$work/err"; fi; then
     fail "$name: stderr: $(head -c 500 "$work/err")"
   else
-    passes=$((passes + 1))
+    pass
   fi
 }
 
@@ -58,5 +51,4 @@ for dir in /nonexistent/x relative "$work/a-file"; do
 done
 [ -z "$(ls -A "$work/cwd")" ] || fail "the runs left $(ls -A "$work/cwd") in the current folder"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -9,14 +9,7 @@
 set -u
 build=$1 compiler=$2 cli=$(realpath "$3")
 shift 3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0 passes=0
-
-fail() {
-  echo "FAIL $1"
-  failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/ShellChecks.sh"
 
 is_elf() { [ "$(head -c 4 "$1" 2>/dev/null | od -An -c | tr -d ' ')" = '177ELF' ]; }
 
@@ -33,7 +26,7 @@ while IFS= read -r -d '' file; do
   is_elf "$file" || continue
   checked+=("$(realpath "$file")")
   bad=$(search_paths "$file")
-  if [ -n "$bad" ]; then fail "$file: searches $bad"; else passes=$((passes + 1)); fi
+  if [ -n "$bad" ]; then fail "$file: searches $bad"; else pass; fi
 done < <(find "$build" -type f \( -perm -u+x -o -name '*.so' -o -name '*.so.*' \) -print0)
 
 for program in "$@"; do
@@ -62,7 +55,7 @@ planted() {
   elif [ "$status" -ne 0 ]; then
     fail "$name: status $status: $(head -c 300 "$work/err")"
   else
-    passes=$((passes + 1))
+    pass
   fi
 }
 
@@ -71,5 +64,4 @@ planted check_with_geos "$cli" check --methods geos 10 10 200 50 60 180 105 30
 planted map "$cli" map 10 10 200 50 60 180 --size 50 40 -o "$work/map.png"
 grep -q 'GEOS [0-9]' <(cd "$work/cwd" && "$cli" --version) || fail "version: GEOS not loaded from its system folder"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -284,6 +284,12 @@ const RoundingPointCase kRoundingPoints[] = {
     {"inside_to_an_edge", {0, 0, 1, 0, 0, 1}, 0.3, 0.7, true},
     {"beyond_the_float_range", {0, 0, 1e39, 0, 0, 1e39}, 1, 1, true},
     {"not_moved", {0, 0, 1, 0, 0, 1}, 0.25, 0.25, false},
+    {"floats_already", {0, 0, 10, 0, 0, 10}, 1, 1, false},
+    {"rounded_but_still_inside", {0, 0, 1, 0, 0, 1}, 0.1, 0.1, false},
+    {"inside_onto_the_edge", {0, 0, 1, 0, 0, 1}, 0.5, 0.5 - 0x1p-50, true},
+    {"outside_onto_the_edge", {0, 0, 1, 0, 0, 1}, 0.5, 0.5 + 0x1p-50, true},
+    {"the_triangle_moves_onto_the_point", {0, 0, 1, 0, 0, 1 + 0x1p-40}, 0.5, 0.5 + 0x1p-42, true},
+    {"subnormals_all_to_zero", {0, 0, 1e-310, 0, 0, 1e-310}, 2e-310, 2e-310, true},
 };
 
 class InputRoundingAtPoints : public testing::TestWithParam<RoundingPointCase> {};
@@ -353,45 +359,10 @@ TEST(AsFloat, KeepsNaN)
     EXPECT_TRUE(std::isnan(analysis::AsFloat(NAN)));
 }
 
-struct MoveCase {
-    const char* name;
-    geometry::RealTriangle triangle;
-    double px, py;
-    bool moved;
-};
-
-// Input rounding as the maps and study count it: float(x) puts the point in another of inside,
-// boundary and outside, or gives a coordinate no place.
-const MoveCase kMoveCases[] = {
-    {"floats_already", {0, 0, 10, 0, 0, 10}, 1, 1, false},
-    {"rounded_but_still_inside", {0, 0, 1, 0, 0, 1}, 0.1, 0.1, false},
-    {"inside_onto_the_edge", {0, 0, 1, 0, 0, 1}, 0.5, 0.5 - 0x1p-50, true},
-    {"outside_onto_the_edge", {0, 0, 1, 0, 0, 1}, 0.5, 0.5 + 0x1p-50, true},
-    {"the_triangle_moves_onto_the_point", {0, 0, 1, 0, 0, 1 + 0x1p-40}, 0.5, 0.5 + 0x1p-42, true},
-    // An edge point that becomes a vertex stays on the boundary.
-    {"along_the_boundary", {0, 0, 1, 0, 0, 1}, 1e-50, 0, false},
-    {"overflow_to_infinity", {0, 0, 1e39, 0, 0, 1e39}, 1, 1, true},
-    {"subnormals_all_to_zero", {0, 0, 1e-310, 0, 0, 1e-310}, 2e-310, 2e-310, true},
-};
-
-class FloatMoves : public testing::TestWithParam<MoveCase> {};
-
-TEST_P(FloatMoves, WhenFloatPutsThePointElsewhere)
-{
-    const MoveCase& c = GetParam();
-    const geometry::Region exact = geometry::ClassifyExactly(c.triangle, c.px, c.py).region;
-    EXPECT_EQ(analysis::IsInputRounding(c.triangle, c.px, c.py, exact), c.moved);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FloatMoves, testing::ValuesIn(kMoveCases),
-                         [](const testing::TestParamInfo<MoveCase>& row) {
-                             return std::string(row.param.name);
-                         });
-
 // On 32-bit integers it is study's own judgement of the points float(x) moves, so that a map's
 // input rounding and study's mean the same: points beside a vertex of triangles far out, where
 // float holds only some integers.
-TEST(FloatMoves, OnIntegersIsStudysJudgement)
+TEST(InputRoundingAtPoints, OnIntegersIsStudysJudgement)
 {
     analysis::Random64 random(30);
     int moved = 0;
@@ -408,9 +379,7 @@ TEST(FloatMoves, OnIntegersIsStudysJudgement)
         };
         const std::int32_t px = near(t[vertex]), py = near(t[vertex + 1]);
         const geometry::Region exact = geometry::ClassifyExactly(t, px, py).region;
-        const analysis::Where where = exact == geometry::Region::Inside    ? analysis::Where::Inside
-                                      : exact == geometry::Region::Outside ? analysis::Where::Outside
-                                                                           : analysis::Where::Boundary;
+        const analysis::Where where = analysis::WhereOf(exact);
         const bool study = analysis::LocateExactly(analysis::RoundedToFloat(t), analysis::RoundedToFloat(px),
                                                    analysis::RoundedToFloat(py)) != where;
         const geometry::RealTriangle real{double(t[0]), double(t[1]), double(t[2]),

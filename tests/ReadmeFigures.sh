@@ -6,18 +6,15 @@
 #   ReadmeFigures.sh path/to/readme-examples.py path/to/trilab-cli
 set -u
 script=$1 cli=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passes=0 failures=0
+. "$(dirname "${BASH_SOURCE[0]}")/ShellChecks.sh"
 check() {
   local name=$1
   shift
   if "$@" >"$work/out" 2>&1; then
-    passes=$((passes + 1))
+    pass
   else
-    echo "FAIL $name: $*"
+    fail "$name: $*"
     cat "$work/out"
-    failures=$((failures + 1))
   fi
 }
 
@@ -53,5 +50,4 @@ check filled_as_their_example bash -c "grep -qF -- '-->6.50<!--' '$work/fill.md'
 sed 's/on Test CPU, 2 logical cores, trilab/on Other CPU, trilab/' "$work/right.md" >"$work/machine.md"
 check a_machine_that_is_not_the_stamps_fails bash -c "! python3 '$script' --cli '$cli' --check '$work/machine.md' >/dev/null"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
