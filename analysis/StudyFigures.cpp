@@ -107,8 +107,6 @@ std::string TimesText(double ratio)
     return text.str();
 }
 
-namespace {
-
 std::string Joined(const std::vector<std::string>& parts, std::string_view between)
 {
     std::string text;
@@ -119,6 +117,8 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view betwe
     }
     return text;
 }
+
+namespace {
 
 std::string Named(const StudyRow* row)
 {

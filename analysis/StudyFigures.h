@@ -66,6 +66,9 @@ ClassSummary SummarizeClass(const StudyBlock& block);
 /// A ratio of times for people: "1.84x" below 10, "12x" from there, with a multiplication sign.
 std::string TimesText(double ratio);
 
+/// The parts with `between` between each two: ("a", "b", "c") and ", " give "a, b, c".
+std::string Joined(const std::vector<std::string>& parts, std::string_view between);
+
 /// What a class's summary says, in words, from its ClassSummary: the question asked is which
 /// method to use, so the answer is the fastest that is never wrong there, with its time, and a
 /// faster method that is wrong is named beside it with the share of the points it gets wrong.

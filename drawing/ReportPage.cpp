@@ -21,6 +21,7 @@
 
 namespace drawing {
 
+using analysis::Joined;
 using analysis::Ns;
 using analysis::Percent;
 
@@ -108,17 +109,6 @@ std::string CountsTable(const analysis::StudyBlock& block)
     }
     out << "</tbody>\n</table>\n";
     return out.str();
-}
-
-std::string Joined(const std::vector<std::string>& parts, std::string_view between)
-{
-    std::string text;
-    for (const std::string& part : parts) {
-        if (!text.empty())
-            text += between;
-        text += part;
-    }
-    return text;
 }
 
 // "every method (10)", "the method area", "3 methods: area, sides, exact": what was asked for,
