@@ -551,7 +551,26 @@ const BadInput kBadInputs[] = {
      "--size: width and height must be positive"},
     {"map_negative_zoom",
      {"map", "1", "2", "30", "4", "5", "60", "--zoom", "-2", "-o", "@"},
-     "--zoom: must be positive"},
+     "--zoom must be a positive integer (at most 4096)"},
+    // --zoom is a count like every other: plain decimal digits, nothing around them.
+    {"map_zero_zoom",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", "0", "-o", "@"},
+     "--zoom must be a positive integer (at most 4096)"},
+    {"map_hex_zoom",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", "0x10", "-o", "@"},
+     "--zoom must be a positive integer (at most 4096)"},
+    {"map_zoom_after_a_space",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", " 4", "-o", "@"},
+     "--zoom must be a positive integer (at most 4096)"},
+    {"map_zoom_with_a_plus_sign",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", "+4", "-o", "@"},
+     "--zoom must be a positive integer (at most 4096)"},
+    {"map_zoom_not_whole",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", "4.0", "-o", "@"},
+     "--zoom must be a positive integer (at most 4096)"},
+    {"map_zoom_beyond_a_panel",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", "4097", "-o", "@"},
+     "--zoom must be a positive integer (at most 4096)"},
     {"map_too_large",
      {"map", "1", "2", "30", "4", "5", "60", "--size", "5000", "10", "-o", "@"},
      "choose a smaller window"},
@@ -565,15 +584,19 @@ const BadInput kBadInputs[] = {
     {"map_empty_zoom",
      {"map", "1", "2", "30", "4", "5", "60", "--zoom", "", "-o", "@"},
      "--zoom: the value is empty"},
-    // width x zoom leaves the 64-bit range: the check must not overflow on its way.
+    // A zoom beyond a panel's bound is refused as a count, before any product is formed.
     {"map_full_plane_at_the_largest_zoom",
      {"map", "-2147483648", "-2147483648", "2147483647", "-2147483648", "-2147483648", "2147483647", "--zoom",
       "2147483647", "-o", "@"},
-     "the picture would be 11068046436494789838x11068046436494789838 pixels a panel (at most 4096)"},
+     "--zoom must be a positive integer (at most 4096)"},
     {"map_full_plane_at_zoom_1800000000",
      {"map", "-2147483648", "-2147483648", "2147483647", "-2147483648", "-2147483648", "2147483647", "--zoom",
       "1800000000", "-o", "@"},
-     "the picture would be 9277129357200000000x9277129357200000000 pixels a panel"},
+     "--zoom must be a positive integer (at most 4096)"},
+    {"map_full_plane_at_zoom_4096",
+     {"map", "-2147483648", "-2147483648", "2147483647", "-2147483648", "-2147483648", "2147483647", "--zoom",
+      "4096", "-o", "@"},
+     "the picture would be 21110623248384x21110623248384 pixels a panel (at most 4096)"},
     {"map_name_too_long",
      {"map", "1", "2", "30", "4", "5", "60", "-o", "/tmp/" + std::string(300, 'a') + ".png"},
      ".png: File name too long"},
@@ -844,6 +867,37 @@ const BadInput kBadInputs[] = {
     {"unknown_command_close_to_report", {"reprot"}, "unknown command 'reprot'; did you mean 'report'?"},
     {"no_command", {}, "a command is required: check, bench, map, agree, study and report"},
 };
+
+// Leading zeros are decimal, as in every count: no octal, no hex.
+struct ZoomText {
+    const char* name;
+    const char* text;
+    int zoom;
+};
+
+const ZoomText kZoomTexts[] = {
+    {"plain", "4", 4},
+    {"leading_zero_is_not_octal", "010", 10},
+    {"leading_zero_before_an_eight", "08", 8},
+    {"the_largest", "4096", 4096},
+};
+
+class ZoomTexts : public MapCommand, public testing::WithParamInterface<ZoomText> {};
+
+TEST_P(ZoomTexts, AreReadAsDecimalCounts)
+{
+    const std::string file = File("zoom.png");
+    const CliRun run = Cli({"map", "1", "2", "3", "4", "5", "6", "--size", "1", "1", "--methods", "area",
+                            "--zoom", GetParam().text, "-o", file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string firstLine = run.out.substr(0, run.out.find('\n'));
+    EXPECT_TRUE(firstLine.ends_with(", zoom " + std::to_string(GetParam().zoom))) << firstLine;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZoomTexts, testing::ValuesIn(kZoomTexts),
+                         [](const testing::TestParamInfo<ZoomText>& row) {
+                             return std::string(row.param.name);
+                         });
 
 class BadInputs : public MapCommand, public testing::WithParamInterface<BadInput> {};
 
