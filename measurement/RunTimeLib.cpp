@@ -1,5 +1,6 @@
 #include "RunTimeLib.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -115,7 +116,12 @@ std::string FormatFixed4(long double value, std::string_view decimalSeparator)
     std::string digits;
     digits += text[0];
     digits += text.substr(2, ePos - 2); // 18 digits, no point
-    const int exponent = std::stoi(std::string(text.substr(ePos + 1)));
+    // "e+05" or "e-05"; from_chars takes a minus sign only, and no locale.
+    std::string_view exponentText = text.substr(ePos + 1);
+    if (exponentText.starts_with('+'))
+        exponentText.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
 
     // Second step, done on the decimal digits so that halves are seen exactly: the value
     // times 10^4, truncated, with a spare leading zero to take a carry; then half away from zero.

@@ -1,3 +1,4 @@
+#include "DecimalCommaLocale.h"
 #include "measurement/RunTimeLib.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,17 @@ class FormatFixed4Cases : public testing::TestWithParam<Fixed4> {};
 TEST_P(FormatFixed4Cases, Text)
 {
     EXPECT_EQ(FormatFixed4(GetParam().value, GetParam().separator), GetParam().text);
+}
+
+// The window runs under the user's locale (the toolkit sets it), whose decimal comma changes what
+// printf writes and what the C library reads back.
+TEST_P(FormatFixed4Cases, TextUnderADecimalCommaLocale)
+{
+    const testing_support::DecimalCommaLocale comma;
+    if (comma.Name().empty())
+        GTEST_SKIP() << "no decimal-comma locale could be made (localedef, Debian's locales package)";
+    EXPECT_EQ(FormatFixed4(GetParam().value, GetParam().separator), GetParam().text)
+        << "under " << comma.Name();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, FormatFixed4Cases, testing::ValuesIn(kFixed4),
