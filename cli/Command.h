@@ -149,6 +149,11 @@ void CheckRealWindow(const analysis::MapOptions& options);
 void RefuseOptionsExcept(const CLI::App& command, std::initializer_list<std::string_view> used,
                          std::string_view mode);
 
+/// The bounds of bench's --random-points and of bench's and study's --repetitions: what the
+/// largest runs they save hold, by which the reader of saved runs is sized.
+inline constexpr std::int64_t kMaxRandomPoints = 100'000;
+inline constexpr std::int64_t kMaxRepetitions = 1'000;
+
 /// The bound of --threads, and its help text.
 inline constexpr std::int64_t kMaxThreads = 256;
 std::string ThreadsHelp();

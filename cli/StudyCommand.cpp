@@ -301,7 +301,8 @@ CommandRun AddStudyCommand(CLI::App& app)
         ->add_option("--compare", a->compare,
                      "Compare with a run saved by --format json: each class and method's time now over then, "
                      "with its 95% interval and a verdict; with a second file, compare the two saved runs "
-                     "without running anything. A FIFO is read as it is written: with no writer it waits for one, as cat does")
+                     "without running anything. "
+                     "Only a regular file is read: a FIFO, a pipe or a device is refused")
         ->type_name("OLD.json [NEW.json]")
         ->expected(1, 2);
     study->add_option("--noise-band", a->noiseBand, NoiseBandHelp())->type_name("PERCENT");

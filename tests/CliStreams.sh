@@ -50,12 +50,19 @@ expect real_bench_full_disk 1 '^trilab-cli: cannot write the results: No space l
 # into the pipe before the reader left.
 expect agree_into_closed_pipe 0 '^$' -- "$cli agree --triangles 2000 --points 50 | true; [[ \${PIPESTATUS[0]} =~ ^(0|141)$ ]]"
 
-# A saved run is read through a pipe as well as from a file, and a comparison that cannot be
-# written fails.
+# A saved run is read from a regular file only: a pipe, a FIFO (with or without a writer) or a
+# device is refused at once, never waited on; and a comparison that cannot be written fails.
 cat >"$work/run.json" <<'EOF'
 {"methods": [{"method": "area", "samples_ns": [14.2, 14.1, 14.3, 14.2, 14.6, 14.1, 14.2, 14.4]}]}
 EOF
-expect compare_through_a_pipe 0 '^$' -- "$cli bench --compare <(cat '$work/run.json') '$work/run.json' | grep -q '^area .*no significant change\$'"
+expect compare_of_two_files 0 '^$' -- "$cli bench --compare '$work/run.json' '$work/run.json' | grep -q '^area .*no significant change\$'"
+not_regular='^trilab-cli: --compare: cannot read .*: not a regular file; give the file a run was saved in$'
+expect compare_through_a_pipe 2 "$not_regular" -- "$cli bench --compare <(cat '$work/run.json') '$work/run.json'"
+mkfifo "$work/run-fifo"
+# timeout's 124 would say it waited.
+expect compare_fifo_without_a_writer 2 "$not_regular" -- "timeout 20 $cli bench --compare '$work/run-fifo'"
+expect study_compare_fifo_without_a_writer 2 "$not_regular" -- "timeout 20 $cli study --compare '$work/run-fifo' '$work/run.json'"
+expect compare_dev_zero 2 "$not_regular" -- "timeout 20 $cli bench --compare /dev/zero"
 expect compare_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli bench --compare '$work/run.json' '$work/run.json' >/dev/full"
 
 # A Fontconfig configuration that cannot be loaded changes nothing in the picture, and says

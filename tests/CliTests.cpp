@@ -710,6 +710,13 @@ const BadInput kBadInputs[] = {
     {"bench_compare_directory",
      {"bench", "--compare", "/tmp"},
      "--compare: cannot read /tmp: Is a directory"},
+    // A device or a FIFO is refused, not read: /dev/zero would never end, a FIFO wait for a writer.
+    {"bench_compare_a_device",
+     {"bench", "--compare", "/dev/zero"},
+     "--compare: cannot read /dev/zero: not a regular file; give the file a run was saved in"},
+    {"study_compare_a_device",
+     {"study", "--compare", "data/study-before.json", "/dev/null"},
+     "--compare: cannot read /dev/null: not a regular file; give the file a run was saved in"},
     {"bench_compare_not_json",
      {"bench", "--compare", "data/not-json.txt"},
      "not-json.txt is not JSON (at byte 1)"},
