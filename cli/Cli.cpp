@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "Command.h"
+#include "Progress.h"
 #include "geometry/RealNumbers.h"
 #include "measurement/RunTimeLib.h"
 
@@ -217,16 +218,24 @@ std::atomic<int> deferring{0};
 std::atomic<int> pendingSignal{0};
 std::atomic<bool> eraseProgressLine{false};
 
+// Erases the progress line, which no thread writes on any more, and ends the run.
+void EraseAndEnd(int signal)
+{
+    if (eraseProgressLine.load()) [[maybe_unused]]
+        const ssize_t written = ::write(STDERR_FILENO, "\r\x1b[K", 4);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal); // ends the run as the signal does, for the shell to see
+}
+
 extern "C" void EndRun(int signal)
 {
     if (deferring.load() > 0) {
         pendingSignal.store(signal);
         return;
     }
-    if (eraseProgressLine.load()) [[maybe_unused]]
-        const ssize_t written = ::write(STDERR_FILENO, "\r\x1b[K", 4);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal); // ends the run as the signal does, for the shell to see
+    // A line half written is finished first, by its thread, which then ends the run.
+    if (StderrProgressLine().Stop(signal, EraseAndEnd))
+        EraseAndEnd(signal);
 }
 
 } // namespace
