@@ -64,7 +64,7 @@ RealCoordinate ReadCoordinate(const std::string& text, std::string_view what, st
     const geometry::RealReading reading = geometry::ReadReal(text);
     if (reading.Ok())
         return {reading.value, false, reading.exact};
-    const std::string quoted = Quoted(text);
+    const std::string quoted = Quoted(Excerpt(text));
     std::string message = std::string(what) + ": " + std::string(argument) + ": " +
                           (quoted.starts_with('\'') ? quoted : "'" + quoted + "'");
     if (reading.error != geometry::ReadError::Malformed)
@@ -305,10 +305,10 @@ std::size_t Distance(std::string_view a, std::string_view b)
     return d[a.size()][b.size()];
 }
 
-// Always in quotes, escaped where needed.
+// Always in quotes, escaped where needed, and no more than a person reads.
 std::string InQuotes(std::string_view text)
 {
-    const std::string quoted = Quoted(text);
+    const std::string quoted = Quoted(Excerpt(text));
     return quoted.starts_with('\'') ? quoted : "'" + quoted + "'";
 }
 
@@ -386,6 +386,23 @@ public:
     }
 };
 
+// CLI11's messages show the values given as they are: each too long to read is shown as its
+// excerpt, so that the message stays short.
+std::string WithExcerpts(std::string message, const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args)
+        for (const std::string_view value :
+             {std::string_view(arg), std::string_view(arg).substr(std::min(arg.size(), arg.find('=') + 1))}) {
+            const std::string shown = Excerpt(value);
+            if (shown.size() >= value.size())
+                continue;
+            for (std::size_t at = message.find(value); at != std::string::npos;
+                 at = message.find(value, at + shown.size()))
+                message.replace(at, value.size(), shown);
+        }
+    return message;
+}
+
 // An empty value is a mistake, not a default: "--seed \"\"" must not seed from the clock.
 const CLI::Validator kNotEmpty(
     [](const std::string& value) {
@@ -425,7 +442,7 @@ int Run(int argc, const char* const* argv, Streams io)
         if (app.get_subcommands().empty())
             io.err << "trilab-cli: a command is required: " << CommandList() << "\n";
         else
-            io.err << "trilab-cli: " << OneLine(e.what()) << "\n";
+            io.err << "trilab-cli: " << OneLine(WithExcerpts(e.what(), args)) << "\n";
     } catch (const CLI::ArgumentMismatch& e) {
         // CLI11 says "1 required OLD.json [NEW.json] missing"; say what the files are.
         const std::string what = e.what();
@@ -434,10 +451,10 @@ int Run(int argc, const char* const* argv, Streams io)
             << (what.starts_with("--compare:") && what.ends_with("missing")
                     ? "--compare needs the file of a run saved with --format json (OLD.json), and a second "
                       "(NEW.json) to compare two saved runs"
-                    : OneLine(what))
+                    : OneLine(WithExcerpts(what, args)))
             << "\n";
     } catch (const CLI::ParseError& e) {
-        io.err << "trilab-cli: " << OneLine(e.what()) << "\n";
+        io.err << "trilab-cli: " << OneLine(WithExcerpts(e.what(), args)) << "\n";
     } catch (const UsageError& e) {
         io.err << "trilab-cli: " << OneLine(e.what()) << "\n";
     }

@@ -188,6 +188,11 @@ std::string ShellQuoted(std::string_view text);
 /// line and shows what was given.
 std::string Quoted(std::string_view text);
 
+/// What a message refusing a user's text quotes of it: its first 200 characters
+/// (measurement::kMaxQuotedCharacters), whole, and "…" where it was cut, so that a huge text
+/// makes a short line. Quote the excerpt (Quoted) for the message.
+std::string Excerpt(std::string_view text);
+
 /// A field of a CSV line (RFC 4180): as it is when plain, else in double quotes with its double
 /// quotes doubled, so that a comma or a line break in it cannot break the columns.
 std::string CsvField(std::string_view text);
@@ -223,7 +228,7 @@ std::vector<const Row*> NamedRows(const std::string& list, std::span<const Row> 
         const auto found =
             std::find_if(rows.begin(), rows.end(), [&](const Row& row) { return row.name == name; });
         if (found == rows.end()) {
-            const std::string shown = Quoted(name);
+            const std::string shown = Quoted(Excerpt(name));
             throw UsageError(std::string(option) + ": unknown " + std::string(kind) + " " +
                              (shown.starts_with('\'') ? shown : "'" + shown + "'") + "; the " +
                              std::string(kinds) + " are " + RowNames(rows) + ", or all");

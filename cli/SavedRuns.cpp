@@ -262,7 +262,7 @@ bool KnownClass(std::string_view name)
 
 std::string UnknownName(std::string_view kind, const std::string& name)
 {
-    const std::string shown = Quoted(name);
+    const std::string shown = Quoted(Excerpt(name));
     return "unknown " + std::string(kind) + " " + (shown.starts_with('\'') ? shown : "'" + shown + "'");
 }
 

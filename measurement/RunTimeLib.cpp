@@ -74,12 +74,31 @@ std::optional<std::int32_t> ParseInt(std::string_view text)
 
 namespace {
 
+// The bytes of the text's first `most` characters: a UTF-8 lead byte with the continuation bytes
+// after it (three at most), or a stray byte alone, so that no character is split.
+std::size_t BytesOfCharacters(std::string_view text, std::size_t most)
+{
+    std::size_t i = 0;
+    for (std::size_t characters = 0; i < text.size() && characters < most; ++characters) {
+        const auto lead = static_cast<unsigned char>(text[i++]);
+        for (std::size_t k = 0;
+             lead >= 0xc0 && k < 3 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80;
+             ++k)
+            ++i;
+    }
+    return i;
+}
+
 std::string ConvertErrorMessage(std::string_view text)
 {
+    // A window lays out every character of its message: a huge text would hold it for seconds.
+    const std::size_t shown = BytesOfCharacters(text, kMaxQuotedCharacters);
     std::string message;
-    message.reserve(text.size() + 32);
+    message.reserve(shown + 40);
     message += '\'';
-    message += text;
+    message += text.substr(0, shown);
+    if (shown < text.size())
+        message += "…";
     message += "' is not a valid integer value";
     return message;
 }

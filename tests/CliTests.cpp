@@ -538,8 +538,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, FarMaps, testing::ValuesIn(kFarMaps),
 struct BadInput {
     const char* name;
     std::vector<std::string> args;
-    const char* message; // the error line, after "trilab-cli: "
+    std::string message; // the error line, after "trilab-cli: "
 };
+
+std::string Repeated(std::string_view text, std::size_t times)
+{
+    std::string repeated;
+    for (std::size_t i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
+// "1" and 100 000 combining accents: a message quotes its first 200 characters.
+const std::string kHugeText = "1" + Repeated("\xcc\x81", 100'000);
+const std::string kHugeTextExcerpt = "1" + Repeated("\xcc\x81", 199) + "…";
 
 const BadInput kBadInputs[] = {
     {"map_non_integer",
@@ -659,6 +671,19 @@ const BadInput kBadInputs[] = {
     {"check_line_break_in_a_coordinate",
      {"check", "1", "2", "3", "4", "5", "6", "7", "8\n9"},
      "check: PY: '8\\n9' is not a valid integer value"},
+    {"check_huge_coordinate",
+     {"check", "1", "2", "3", "4", "5", "6", "7", kHugeText},
+     "check: PY: '" + kHugeTextExcerpt + "' is not a valid integer value, decimal number or hex float"},
+    {"bench_huge_triangle_coordinate",
+     {"bench", "--triangle", "1", "2", "3", "4", kHugeText, "6"},
+     "--triangle: X3: '" + kHugeTextExcerpt + "' is not a valid integer value, decimal number or hex float"},
+    {"map_huge_format",
+     {"map", "1", "2", "30", "4", "5", "60", "--format", kHugeText, "-o", "@"},
+     "--format: " + kHugeTextExcerpt + " not in {table,csv,json}"},
+    {"study_huge_class",
+     {"study", "--classes", "pixel," + kHugeText},
+     "--classes: unknown class '" + kHugeTextExcerpt + "'"},
+    {"unknown_command_huge", {kHugeText}, "unknown command '" + kHugeTextExcerpt + "'; the commands are"},
     {"check_unknown_option",
      {"check", "--colour", "red", "1", "2", "3", "4", "5", "6", "7", "8"},
      "check: unknown option '--colour'"},
