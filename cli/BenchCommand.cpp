@@ -103,7 +103,7 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
     if (!a.triangle.empty())
         triangle = ReadCoordinates<6>(a.triangle, "--triangle", kTriangleNames);
     if (!a.point.empty())
-        point = ReadCoordinates<2>(a.point, "--point", {"PX", "PY"});
+        point = ReadCoordinates<2>(a.point, "--point", kPointNames);
     options.real = (triangle && !triangle->integers) || (point && !point->integers);
     if (readAs) {
         std::vector<std::string> texts;

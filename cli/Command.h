@@ -103,6 +103,8 @@ RealCoordinates<N> ReadCoordinates(const std::vector<std::string>& texts, std::s
 }
 
 inline constexpr std::array<std::string_view, 6> kTriangleNames{"X1", "Y1", "X2", "Y2", "X3", "Y3"};
+inline constexpr std::array<std::string_view, 2> kPointNames{"PX", "PY"};
+inline constexpr std::array<std::string_view, 2> kOriginNames{"X", "Y"};
 
 /// "TEXT is read as DECIMAL (HEX FLOAT)", a line for each text whose double is not its value,
 /// each text once, so that a user sees the value a decimal became.

@@ -138,7 +138,7 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
     const RealCoordinates<6> triangle = ReadCoordinates<6>(a.triangle, "map", kTriangleNames);
     std::optional<RealCoordinates<2>> origin;
     if (!a.origin.empty())
-        origin = ReadCoordinates<2>(a.origin, "--origin", {"X", "Y"});
+        origin = ReadCoordinates<2>(a.origin, "--origin", kOriginNames);
     std::optional<RealCoordinate> step;
     if (a.step) {
         step = ReadCoordinate(*a.step, "map", "--step");
