@@ -65,6 +65,19 @@ expect study_compare_fifo_without_a_writer 2 "$not_regular" -- "timeout 20 $cli 
 expect compare_dev_zero 2 "$not_regular" -- "timeout 20 $cli bench --compare /dev/zero"
 expect compare_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli bench --compare '$work/run.json' '$work/run.json' >/dev/full"
 
+# A library's message stays on its method's line with its control characters escaped, and the
+# verdicts stay in one column however long it is: here GEOS's loader names a folder whose name
+# holds an escape and a line break, and a file there that is no library.
+geos_dir="$work/geos"$'\e[31m\n'"x"
+mkdir -p "$geos_dir"
+printf 'not a library' >"$geos_dir/libgeos_c.so.1"
+LD_LIBRARY_PATH="$geos_dir" $cli check --methods area,geos,lines 10 10 200 50 60 180 80 80 >"$work/check-geos.txt"
+check check_geos_fails_to_load grep -q '^geos  *library error: .*\\x1B\[31m\\nx' "$work/check-geos.txt"
+check check_library_message_on_its_line test "$(wc -l <"$work/check-geos.txt")" -eq 6
+check check_library_message_escaped bash -c "! grep -q \$'\\e' '$work/check-geos.txt'"
+# Where each line's verdict starts: the same column on every method's line.
+check check_verdicts_in_one_column test "$(tail -n 3 "$work/check-geos.txt" | awk '{ print length($0) - length($NF) }' | sort -u | wc -l)" -eq 1
+
 # A Fontconfig configuration that cannot be loaded changes nothing in the picture, and says
 # nothing on a run that succeeds.
 expect map_with_a_bad_fontconfig_file 0 '^$' -- "FONTCONFIG_FILE=/etc/passwd $small_map -o '$work/fonts.png'"
