@@ -32,6 +32,7 @@ packages=(
   chromium python3-websocket             # opens the report in a headless browser to check it
   optipng                                # keeps the report's screenshot in docs/ small
   groff-base                             # renders the manual page in the tests, at three widths
+  locales                                # the tests make decimal-comma locales with localedef
 )
 
 install_missing() {

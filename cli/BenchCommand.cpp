@@ -28,8 +28,6 @@ namespace {
 // Bounds that keep a run within minutes: a sample is at most about two seconds, and a row's
 // checks all told at most about half a minute at the slowest test's speed.
 constexpr std::int64_t kMaxChecks = 100'000'000;
-constexpr std::int64_t kMaxRepetitions = 1'000;
-constexpr std::int64_t kMaxRandomPoints = 100'000;
 constexpr std::int64_t kMaxChecksPerRow = 2'000'000'000;
 
 constexpr std::int64_t kMovingPoints = 10'000; // the points a moving point is drawn from by default
@@ -105,7 +103,7 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
     if (!a.triangle.empty())
         triangle = ReadCoordinates<6>(a.triangle, "--triangle", kTriangleNames);
     if (!a.point.empty())
-        point = ReadCoordinates<2>(a.point, "--point", {"PX", "PY"});
+        point = ReadCoordinates<2>(a.point, "--point", kPointNames);
     options.real = (triangle && !triangle->integers) || (point && !point->integers);
     if (readAs) {
         std::vector<std::string> texts;
@@ -413,7 +411,9 @@ CommandRun AddBenchCommand(CLI::App& app)
         ->add_option("--compare", a->compare,
                      "Compare with a run saved by --format json: each method's time now over then, with "
                      "its 95% interval and a verdict; with a second file, compare the two saved runs "
-                     "without timing anything. A FIFO is read as it is written: with no writer it waits for one, as cat does")
+                     "without timing anything. "
+                     "A FIFO or a pipe is read as it is written, its first byte waited for 10 s at most; a "
+                     "device is refused")
         ->type_name("OLD.json [NEW.json]")
         ->expected(1, 2);
     bench->add_option("--noise-band", a->noiseBand, NoiseBandHelp())->type_name("PERCENT");

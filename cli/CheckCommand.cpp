@@ -104,6 +104,47 @@ std::string Verdict(const Row& row, const geometry::ExactAnswer& exact)
     return analysis::Agrees(row.answer, exact, row.method->boundary) ? "agrees" : "disagrees";
 }
 
+// A method's line under the exact answer.
+struct MethodLine {
+    std::string_view name;
+    std::string said; // the answer, with a library's message
+    std::string verdict;
+    bool openBoundary;
+};
+
+// What a method said: its answer, and a library's message on the same line, its control
+// characters escaped.
+std::string Said(analysis::Answer answer, const std::string& libraryMessage)
+{
+    std::string said(analysis::Describe(answer));
+    if (answer == analysis::Answer::LibraryError)
+        said += ": " + OneLine(libraryMessage);
+    return said;
+}
+
+// Characters, not bytes, so that a message in UTF-8 keeps the columns.
+std::size_t Width(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+}
+
+// The answers in a column at least 34 wide and as wide as the longest, so that no verdict joins
+// a long message.
+void WriteMethodLines(const std::vector<MethodLine>& lines, std::size_t nameWidth, std::ostream& out)
+{
+    std::size_t saidWidth = 32;
+    for (const MethodLine& line : lines)
+        saidWidth = std::max(saidWidth, Width(line.said));
+    for (const MethodLine& line : lines) {
+        out << std::left << std::setw(static_cast<int>(nameWidth)) << line.name << line.said
+            << std::string(saidWidth + 2 - Width(line.said), ' ') << line.verdict;
+        if (line.openBoundary)
+            out << " (its boundary is outside)";
+        out << "\n";
+    }
+}
+
 std::vector<Row> Rows(const std::vector<const analysis::Method*>& methods, const CheckInput& input,
                       const geometry::ExactAnswer& exact)
 {
@@ -259,19 +300,12 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
     if (exact.shape != geometry::Shape::Proper)
         out << " (the triangle is degenerate: " << geometry::Describe(exact.shape) << " vertices)";
     out << "\n\n";
-    for (const Row& row : Rows(methods, input, exact)) {
-        const analysis::Method* m = row.method;
-        if (m->family == analysis::Family::Exact)
-            continue; // the line above
-        std::string said(analysis::Describe(row.answer));
-        if (row.answer == analysis::Answer::LibraryError)
-            said += ": " + row.libraryMessage;
-        out << std::left << std::setw(static_cast<int>(nameWidth)) << m->name << std::setw(34) << said
-            << Verdict(row, exact);
-        if (m->boundary == analysis::Boundary::Open)
-            out << " (its boundary is outside)";
-        out << "\n";
-    }
+    std::vector<MethodLine> lines;
+    for (const Row& row : Rows(methods, input, exact))
+        if (row.method->family != analysis::Family::Exact) // the line above
+            lines.push_back({row.method->name, Said(row.answer, row.libraryMessage), Verdict(row, exact),
+                             row.method->boundary == analysis::Boundary::Open});
+    WriteMethodLines(lines, nameWidth, out);
     if (a.explain) {
         out << "\n" << RealExplanation(input) << "\n";
         analysis::ExplainFormat format;
@@ -308,22 +342,19 @@ int Check(const CheckArgs& a, std::ostream& out)
     if (exact.shape != geometry::Shape::Proper)
         out << " (the triangle is degenerate: " << geometry::Describe(exact.shape) << " vertices)";
     out << "\n\n";
+    std::vector<MethodLine> lines;
     for (const analysis::Method* m : methods) {
         if (m->family == analysis::Family::Exact)
             continue; // the line above
         std::string libraryMessage;
         const analysis::Answer answer = analysis::Ask(*m, t, p, &libraryMessage);
-        std::string said(analysis::Describe(answer));
-        if (answer == analysis::Answer::LibraryError)
-            said += ": " + libraryMessage;
-        out << std::left << std::setw(static_cast<int>(nameWidth)) << m->name << std::setw(34) << said
-            << (analysis::IsError(answer)                      ? "error"
-                : analysis::Agrees(answer, exact, m->boundary) ? "agrees"
-                                                               : "disagrees");
-        if (m->boundary == analysis::Boundary::Open)
-            out << " (its boundary is outside)";
-        out << "\n";
+        lines.push_back({m->name, Said(answer, libraryMessage),
+                         analysis::IsError(answer)                      ? "error"
+                         : analysis::Agrees(answer, exact, m->boundary) ? "agrees"
+                                                                        : "disagrees",
+                         m->boundary == analysis::Boundary::Open});
     }
+    WriteMethodLines(lines, nameWidth, out);
     if (a.explain) {
         analysis::ExplainFormat format;
         format.hex = a.hex;

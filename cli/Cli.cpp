@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "Command.h"
+#include "Progress.h"
 #include "analysis/Environment.h"
 #include "geometry/RealNumbers.h"
 #include "measurement/RunTimeLib.h"
@@ -64,7 +65,7 @@ RealCoordinate ReadCoordinate(const std::string& text, std::string_view what, st
     const geometry::RealReading reading = geometry::ReadReal(text);
     if (reading.Ok())
         return {reading.value, false, reading.exact};
-    const std::string quoted = Quoted(text);
+    const std::string quoted = Quoted(Excerpt(text));
     std::string message = std::string(what) + ": " + std::string(argument) + ": " +
                           (quoted.starts_with('\'') ? quoted : "'" + quoted + "'");
     if (reading.error != geometry::ReadError::Malformed)
@@ -218,16 +219,24 @@ std::atomic<int> deferring{0};
 std::atomic<int> pendingSignal{0};
 std::atomic<bool> eraseProgressLine{false};
 
+// Erases the progress line, which no thread writes on any more, and ends the run.
+void EraseAndEnd(int signal)
+{
+    if (eraseProgressLine.load()) [[maybe_unused]]
+        const ssize_t written = ::write(STDERR_FILENO, "\r\x1b[K", 4);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal); // ends the run as the signal does, for the shell to see
+}
+
 extern "C" void EndRun(int signal)
 {
     if (deferring.load() > 0) {
         pendingSignal.store(signal);
         return;
     }
-    if (eraseProgressLine.load()) [[maybe_unused]]
-        const ssize_t written = ::write(STDERR_FILENO, "\r\x1b[K", 4);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal); // ends the run as the signal does, for the shell to see
+    // A line half written is finished first, by its thread, which then ends the run.
+    if (StderrProgressLine().Stop(signal, EraseAndEnd))
+        EraseAndEnd(signal);
 }
 
 } // namespace
@@ -297,10 +306,10 @@ std::size_t Distance(std::string_view a, std::string_view b)
     return d[a.size()][b.size()];
 }
 
-// Always in quotes, escaped where needed.
+// Always in quotes, escaped where needed, and no more than a person reads.
 std::string InQuotes(std::string_view text)
 {
-    const std::string quoted = Quoted(text);
+    const std::string quoted = Quoted(Excerpt(text));
     return quoted.starts_with('\'') ? quoted : "'" + quoted + "'";
 }
 
@@ -330,26 +339,88 @@ std::string NegativeHexSpelling(std::string_view text)
 // CLI11 reads an unknown option of a command as one more positional value and then complains
 // about their number; name the option instead. Negative decimal numbers are values, in range
 // or not (the conversion names the range); a negative hex number would be read as an option.
+// The names the readers give the values of an option of coordinates, and of a command's
+// positionals ("X1 Y1 X2 Y2 X3 Y3 PX PY"); none for any other option.
+std::vector<std::string> ValueNames(const CLI::Option& option)
+{
+    std::vector<std::string> names;
+    const std::string name = option.get_name();
+    if (option.get_positional()) {
+        for (std::size_t start = 0; start < name.size();) {
+            const std::size_t space = std::min(name.find(' ', start), name.size());
+            names.push_back(name.substr(start, space - start));
+            start = space + 1;
+        }
+        return names;
+    }
+    for (const auto& [known, values] :
+         {std::pair<std::string_view, std::span<const std::string_view>>{"--triangle", kTriangleNames},
+          {"--point", kPointNames},
+          {"--origin", kOriginNames}})
+        if (name == known)
+            names.assign(values.begin(), values.end());
+    return names;
+}
+
+// "-inf" and "-nan" are refused before the parser, which would take them for options: named as
+// their reader names them, by where they stand on the command line.
+[[noreturn]] void RefuseNotFinite(const CLI::App& command, const std::string& arg, const CLI::Option* option,
+                                  std::size_t index)
+{
+    std::string where = command.get_name();
+    if (option) {
+        const std::vector<std::string> names = ValueNames(*option);
+        if (index < names.size())
+            where = (option->get_positional() ? where : option->get_name()) + ": " + names[index];
+        else if (!option->get_positional())
+            where += ": " + option->get_name(); // as "map: --step: ..."
+    }
+    throw UsageError(where + ": " + InQuotes(arg) + " is not finite");
+}
+
 void RejectUnknownOptions(const CLI::App& command, const std::vector<std::string>& args)
 {
+    const std::vector<const CLI::Option*> positionals =
+        command.get_options([](const CLI::Option* o) { return o->get_positional(); });
+    const CLI::Option* taking = nullptr; // the option whose values come next
+    std::size_t taken = 0, positional = 0;
+    // The option or positional a value stands for, and its place among that one's values.
+    const auto place = [&]() -> std::pair<const CLI::Option*, std::size_t> {
+        if (taking && taken < static_cast<std::size_t>(taking->get_items_expected_max()))
+            return {taking, taken++};
+        taking = nullptr;
+        std::size_t index = positional++;
+        for (const CLI::Option* p : positionals) {
+            const auto count = static_cast<std::size_t>(p->get_items_expected_max());
+            if (index < count)
+                return {p, index};
+            index -= count;
+        }
+        return {nullptr, 0};
+    };
     for (const std::string& arg : args) {
         if (arg == "--")
             return;
-        if (arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9'))
+        if (arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9')) {
+            place();
             continue;
+        }
         // "-.5" and "-inf" are numbers to a reader, options to the parser.
         if (const geometry::RealReading number = geometry::ReadReal(arg);
-            number.error == geometry::ReadError::NotFinite)
-            throw UsageError(command.get_name() + ": " + InQuotes(arg) + " is not finite");
-        else if (number.Ok() && arg[1] == '.')
+            number.error == geometry::ReadError::NotFinite) {
+            const auto [option, index] = place();
+            RefuseNotFinite(command, arg, option, index);
+        } else if (number.Ok() && arg[1] == '.')
             throw UsageError(command.get_name() + ": " + InQuotes(arg) +
                              " would be read as an option: write it -0" + arg.substr(1));
         if (LooksLikeInteger(arg))
-            throw UsageError(command.get_name() + ": " + InQuotes(arg) + " would be read as an option: write it " +
-                             NegativeHexSpelling(arg));
+            throw UsageError(command.get_name() + ": " + InQuotes(arg) +
+                             " would be read as an option: write it " + NegativeHexSpelling(arg));
         const std::string name = arg.substr(0, arg.find('='));
         if (name != "-h" && name != "--help" && command.get_option_no_throw(name) == nullptr)
             throw UsageError(command.get_name() + ": unknown option " + InQuotes(name));
+        taking = name == "-h" || name == "--help" ? nullptr : command.get_option_no_throw(name);
+        taken = arg.find('=') == std::string::npos ? 0 : 1;
     }
 }
 
@@ -377,6 +448,23 @@ public:
         return make_option_name(option, true);
     }
 };
+
+// CLI11's messages show the values given as they are: each too long to read is shown as its
+// excerpt, so that the message stays short.
+std::string WithExcerpts(std::string message, const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args)
+        for (const std::string_view value :
+             {std::string_view(arg), std::string_view(arg).substr(std::min(arg.size(), arg.find('=') + 1))}) {
+            const std::string shown = Excerpt(value);
+            if (shown.size() >= value.size())
+                continue;
+            for (std::size_t at = message.find(value); at != std::string::npos;
+                 at = message.find(value, at + shown.size()))
+                message.replace(at, value.size(), shown);
+        }
+    return message;
+}
 
 // An empty value is a mistake, not a default: "--seed \"\"" must not seed from the clock.
 const CLI::Validator kNotEmpty(
@@ -417,7 +505,7 @@ int Run(int argc, const char* const* argv, Streams io)
         if (app.get_subcommands().empty())
             io.err << "trilab-cli: a command is required: " << CommandList() << "\n";
         else
-            io.err << "trilab-cli: " << OneLine(e.what()) << "\n";
+            io.err << "trilab-cli: " << OneLine(WithExcerpts(e.what(), args)) << "\n";
     } catch (const CLI::ArgumentMismatch& e) {
         // CLI11 says "1 required OLD.json [NEW.json] missing"; say what the files are.
         const std::string what = e.what();
@@ -426,10 +514,10 @@ int Run(int argc, const char* const* argv, Streams io)
             << (what.starts_with("--compare:") && what.ends_with("missing")
                     ? "--compare needs the file of a run saved with --format json (OLD.json), and a second "
                       "(NEW.json) to compare two saved runs"
-                    : OneLine(what))
+                    : OneLine(WithExcerpts(what, args)))
             << "\n";
     } catch (const CLI::ParseError& e) {
-        io.err << "trilab-cli: " << OneLine(e.what()) << "\n";
+        io.err << "trilab-cli: " << OneLine(WithExcerpts(e.what(), args)) << "\n";
     } catch (const UsageError& e) {
         io.err << "trilab-cli: " << OneLine(e.what()) << "\n";
     }

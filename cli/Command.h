@@ -103,6 +103,8 @@ RealCoordinates<N> ReadCoordinates(const std::vector<std::string>& texts, std::s
 }
 
 inline constexpr std::array<std::string_view, 6> kTriangleNames{"X1", "Y1", "X2", "Y2", "X3", "Y3"};
+inline constexpr std::array<std::string_view, 2> kPointNames{"PX", "PY"};
+inline constexpr std::array<std::string_view, 2> kOriginNames{"X", "Y"};
 
 /// "TEXT is read as DECIMAL (HEX FLOAT)", a line for each text whose double is not its value,
 /// each text once, so that a user sees the value a decimal became.
@@ -149,6 +151,11 @@ void CheckRealWindow(const analysis::MapOptions& options);
 void RefuseOptionsExcept(const CLI::App& command, std::initializer_list<std::string_view> used,
                          std::string_view mode);
 
+/// The bounds of bench's --random-points and of bench's and study's --repetitions: what the
+/// largest runs they save hold, by which the reader of saved runs is sized.
+inline constexpr std::int64_t kMaxRandomPoints = 100'000;
+inline constexpr std::int64_t kMaxRepetitions = 1'000;
+
 /// The bound of --threads, and its help text.
 inline constexpr std::int64_t kMaxThreads = 256;
 std::string ThreadsHelp();
@@ -182,6 +189,11 @@ std::string ShellQuoted(std::string_view text);
 /// other control characters and bytes that are not UTF-8 escaped, so that a message stays one
 /// line and shows what was given.
 std::string Quoted(std::string_view text);
+
+/// What a message refusing a user's text quotes of it: its first 200 characters
+/// (measurement::kMaxQuotedCharacters), whole, and "…" where it was cut, so that a huge text
+/// makes a short line. Quote the excerpt (Quoted) for the message.
+std::string Excerpt(std::string_view text);
 
 /// A field of a CSV line (RFC 4180): as it is when plain, else in double quotes with its double
 /// quotes doubled, so that a comma or a line break in it cannot break the columns.
@@ -218,7 +230,7 @@ std::vector<const Row*> NamedRows(const std::string& list, std::span<const Row> 
         const auto found =
             std::find_if(rows.begin(), rows.end(), [&](const Row& row) { return row.name == name; });
         if (found == rows.end()) {
-            const std::string shown = Quoted(name);
+            const std::string shown = Quoted(Excerpt(name));
             throw UsageError(std::string(option) + ": unknown " + std::string(kind) + " " +
                              (shown.starts_with('\'') ? shown : "'" + shown + "'") + "; the " +
                              std::string(kinds) + " are " + RowNames(rows) + ", or all");

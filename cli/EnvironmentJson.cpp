@@ -3,7 +3,7 @@
 
 #include "EnvironmentJson.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <iomanip>
 #include <sstream>
 
@@ -102,9 +102,16 @@ analysis::Environment EnvironmentFromJson(const nlohmann::json& json)
     e.clockResolutionNs = NumberOr(clock, "resolution_ns", 0);
     e.steadyClockResolutionNs = NumberOr(clock, "steady_clock_resolution_ns", 0);
     e.cpuShare = NumberOr(json, "cpu_share", 0);
-    const std::string word = StringOr(ObjectOr(json, "x87"), "control_word");
-    if (!word.empty())
-        e.x87.word = static_cast<std::uint16_t>(std::strtoul(word.c_str(), nullptr, 16));
+    // As Hex() writes it, "0x037f"; anything else reads as 0.
+    const std::string text = StringOr(ObjectOr(json, "x87"), "control_word");
+    std::string_view word = text;
+    if (!word.empty()) {
+        if (word.starts_with("0x") || word.starts_with("0X"))
+            word.remove_prefix(2);
+        std::uint16_t value = 0;
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value, 16);
+        e.x87.word = error == std::errc{} && end == word.data() + word.size() ? value : 0;
+    }
     return e;
 }
 

@@ -23,7 +23,7 @@ struct MapArgs {
     std::optional<std::string> step;
     std::string format = "table";
     std::optional<std::string> output;
-    std::optional<std::int32_t> zoom;
+    std::optional<std::string> zoom;
     std::string threads;
     std::optional<std::string> methods;
 };
@@ -138,7 +138,7 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
     const RealCoordinates<6> triangle = ReadCoordinates<6>(a.triangle, "map", kTriangleNames);
     std::optional<RealCoordinates<2>> origin;
     if (!a.origin.empty())
-        origin = ReadCoordinates<2>(a.origin, "--origin", {"X", "Y"});
+        origin = ReadCoordinates<2>(a.origin, "--origin", kOriginNames);
     std::optional<RealCoordinate> step;
     if (a.step) {
         step = ReadCoordinate(*a.step, "map", "--step");
@@ -179,10 +179,9 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
         width = around.width;
         height = around.height;
     }
-    if (a.zoom && *a.zoom <= 0)
-        throw UsageError("--zoom: must be positive");
-    const std::int64_t zoom =
-        a.zoom ? *a.zoom : std::clamp<std::int64_t>(480 / std::max(width, height), 1, 16);
+    // A zoom above a panel's bound makes too large a panel whatever the window.
+    const std::int64_t zoom = a.zoom ? Count(*a.zoom, "--zoom", analysis::kMaxPanelPixels)
+                                     : std::clamp<std::int64_t>(480 / std::max(width, height), 1, 16);
     const auto pixelsX = CheckedProduct(width, zoom), pixelsY = CheckedProduct(height, zoom);
     if (!pixelsX || !pixelsY || *pixelsX > analysis::kMaxPanelPixels || *pixelsY > analysis::kMaxPanelPixels)
         throw UsageError("the picture would be " + ProductText(width, zoom) + "x" +
@@ -270,7 +269,8 @@ CommandRun AddMapCommand(CLI::App& app)
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
     map->add_option("--zoom", a->zoom,
-                    "K: pixels per point, each way (default: to make a panel about 480 pixels)")
+                    "K: pixels per point, each way (default: to make a panel about 480 pixels; at most " +
+                        std::to_string(analysis::kMaxPanelPixels) + ")")
         ->type_name("K");
     map->add_option("--methods", a->methods, MethodsHelp("the four tests") + "; a panel each")
         ->type_name("LIST");

@@ -1,6 +1,7 @@
 // How messages show the user's texts: on one line, and as given.
 
 #include "Command.h"
+#include "measurement/RunTimeLib.h"
 
 namespace cli {
 
@@ -88,6 +89,15 @@ std::string Quoted(std::string_view text)
         escaped += static_cast<char>(c);
     }
     return plain ? std::string(text) : "'" + escaped + "'";
+}
+
+std::string Excerpt(std::string_view text)
+{
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size() && characters < measurement::kMaxQuotedCharacters;
+         ++characters)
+        end += std::max<std::size_t>(1, Utf8Length(text.substr(end)));
+    return end < text.size() ? std::string(text.substr(0, end)) + "…" : std::string(text);
 }
 
 std::string CsvField(std::string_view text)

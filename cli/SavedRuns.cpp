@@ -13,56 +13,112 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <initializer_list>
 #include <optional>
+#include <poll.h>
 #include <unistd.h>
 
 namespace cli {
 
 namespace {
 
-// A saved run is a few megabytes at most (bench's 100 000 points); more is not one, and reading
-// on would only fill memory (/dev/zero).
-constexpr std::size_t kMaxSavedRunBytes = 16u << 20;
-
-// What a saved run can hold, so that a hostile file costs no more to refuse than a real one
-// costs to read: its values nest six deep (study's classes, rows and samples), and it holds
-// bench's 100 000 points (300 000 values) or study's samples, far fewer.
+// What the largest runs hold, so that every run bench and study save reads back while a hostile
+// file costs no more to refuse than a real one costs to read. bench's largest saves its most
+// points of doubles twice (as decimals and as hex floats), a pair each; study's has a row for each
+// class and method, with a run's most samples in each. Values nest six deep (study's classes,
+// rows and samples).
 constexpr int kMaxDepth = 8;
-constexpr std::size_t kMaxValues = 500'000;
 constexpr std::size_t kMaxWarnings = 64;
 constexpr std::size_t kMaxTextBytes = 4096; // a warning, a CPU model, the compiler's flags
 
-// bench's own bound on --repetitions. The comparison forms every pair of samples, so a file
-// with millions would take gigabytes.
-constexpr std::size_t kMaxSamplesPerRow = 1000;
+// The comparison forms every pair of samples, so a file with millions would take gigabytes.
+constexpr std::size_t kMaxSamplesPerRow = kMaxRepetitions;
 
-// The whole file, through pipes and FIFOs too; the system's reason when it cannot be read.
+// A point is an array of two values, saved twice; a row holds its samples and a few dozen others.
+constexpr std::size_t kValuesOfThePoints = 2 * 3 * std::size_t{kMaxRandomPoints};
+constexpr std::size_t kValuesBesideSamples = 64;
+// As the program indents them, a point's copy takes under 100 bytes and a sample under 64, a
+// number being at most 24 characters ("-1.2345678901234567e-300", "-0x1.065e77a343abfp-996").
+constexpr std::size_t kBytesOfThePoints = 2 * 100 * std::size_t{kMaxRandomPoints};
+constexpr std::size_t kBytesOfASample = 64;
+// The environment, the conditions, the warnings and the rows' other values.
+constexpr std::size_t kValuesOfTheRest = 4096;
+constexpr std::size_t kBytesOfTheRest = 1u << 20;
+
+// The most rows a saved run holds: study's, a row for each class and method and the loop's.
+std::size_t MaxRows()
+{
+    return analysis::InputClasses().size() * (analysis::AllMethods().size() + 1);
+}
+
+std::size_t MaxValues()
+{
+    return kValuesOfThePoints + MaxRows() * (kMaxSamplesPerRow + kValuesBesideSamples) + kValuesOfTheRest;
+}
+
+// More is not a saved run, and reading on would only fill memory.
+std::size_t MaxBytes()
+{
+    return kBytesOfThePoints + MaxRows() * kMaxSamplesPerRow * kBytesOfASample + kBytesOfTheRest;
+}
+
+// How long a FIFO or a pipe may stay silent before its first byte: a named FIFO that no writer
+// ever opens would otherwise be waited on for ever. Once its writer has sent something, the
+// rest is waited for as long as the writer keeps it open, as cat does.
+constexpr int kFirstByteWaitMs = 10'000;
+
+// The whole file; the system's reason when it cannot be read. A regular file, or a FIFO or a
+// pipe (`<(...)`) read as it is written; a device need never end, so none is read.
 std::string ReadFile(const std::string& path, std::string_view option)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto refuse = [&](const std::string& why) {
+        return UsageError(std::string(option) + ": cannot read " + Quoted(path) + ": " + why);
+    };
+    // Not blocking, so that opening a FIFO does not wait for its writer: poll does, bounded.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        throw UsageError(std::string(option) + ": cannot read " + Quoted(path) + ": " + std::strerror(errno));
+        throw refuse(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw refuse(std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        throw refuse(std::strerror(EISDIR));
+    const bool stream = S_ISFIFO(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !stream)
+        throw refuse("not a regular file, a FIFO or a pipe; give the file a run was saved in");
     std::string text;
     char buffer[1 << 16];
+    const std::size_t most = MaxBytes();
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw UsageError(std::string(option) + ": cannot read " + Quoted(path) + ": " + std::strerror(error));
+        if (stream) {
+            // Until a writer has opened a FIFO, poll waits rather than saying its end; once one has
+            // closed it, poll says so (POLLHUP) and the read below gives the end.
+            pollfd wait{fd, POLLIN, 0};
+            const int ready = ::poll(&wait, 1, text.empty() ? kFirstByteWaitMs : -1);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0)
+                throw refuse(std::strerror(errno));
+            if (ready == 0)
+                throw refuse("nothing was written to it in " + std::to_string(kFirstByteWaitMs / 1000) +
+                             " s; give the file a run was saved in");
         }
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got < 0)
+            throw refuse(std::strerror(errno));
         if (got == 0)
             break;
         text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > kMaxSavedRunBytes) {
-            ::close(fd);
+        if (text.size() > most)
             throw UsageError(std::string(option) + ": " + Quoted(path) + " is larger than a saved run can be");
-        }
     }
-    ::close(fd);
     return text;
 }
 
@@ -143,7 +199,7 @@ private:
         error_ = where_ + " " + std::string(why);
         return false;
     }
-    bool Value() { return ++values_ <= kMaxValues || Fail("holds more values than a saved run can"); }
+    bool Value() { return ++values_ <= maxValues_ || Fail("holds more values than a saved run can"); }
     bool Text(const string_t& text)
     {
         return text.size() <= kMaxTextBytes || Fail("holds a text longer than a saved run does");
@@ -159,6 +215,7 @@ private:
     std::string error_;
     int depth_ = 0;
     std::size_t values_ = 0;
+    std::size_t maxValues_ = MaxValues();
 };
 
 nlohmann::json ParseFile(const std::string& path, std::string_view option)
@@ -219,7 +276,7 @@ bool KnownClass(std::string_view name)
 
 std::string UnknownName(std::string_view kind, const std::string& name)
 {
-    const std::string shown = Quoted(name);
+    const std::string shown = Quoted(Excerpt(name));
     return "unknown " + std::string(kind) + " " + (shown.starts_with('\'') ? shown : "'" + shown + "'");
 }
 

@@ -12,7 +12,8 @@ namespace cli {
 /// A run saved by `bench --format json`. A file that cannot be read, is not JSON, holds more
 /// than a run can (values nested deeper, more values, rows or samples, longer texts), names a
 /// method this build does not know or one twice, or holds no samples is a UsageError naming
-/// `option` and the file. A FIFO is read as it is written: one with no writer waits for one.
+/// `option` and the file; so is a device, and a FIFO or a pipe whose first byte does not come
+/// within 10 s. Every run bench saves, at its largest, reads back.
 analysis::TimedRun ReadSavedBench(const std::string& path, std::string_view option);
 
 /// A run saved by `study --format json`, a row for each class and method timed, named

@@ -17,7 +17,6 @@ namespace {
 // as long on one; the memory stays the same whatever the counts.
 constexpr std::int64_t kMaxCases = 100'000'000;
 constexpr std::int64_t kMaxTimedCases = 100'000;
-constexpr std::int64_t kMaxRepetitions = 1'000;
 constexpr std::int64_t kMaxPointsInAll = 1'000'000'000;
 constexpr std::int64_t kMaxTimedChecks = 1'000'000'000;
 

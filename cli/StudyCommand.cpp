@@ -332,7 +332,9 @@ CommandRun AddStudyCommand(CLI::App& app)
         ->add_option("--compare", a->compare,
                      "Compare with a run saved by --format json: each class and method's time now over then, "
                      "with its 95% interval and a verdict; with a second file, compare the two saved runs "
-                     "without running anything. A FIFO is read as it is written: with no writer it waits for one, as cat does")
+                     "without running anything. "
+                     "A FIFO or a pipe is read as it is written, its first byte waited for 10 s at most; a "
+                     "device is refused")
         ->type_name("OLD.json [NEW.json]")
         ->expected(1, 2);
     study->add_option("--noise-band", a->noiseBand, NoiseBandHelp())->type_name("PERCENT");

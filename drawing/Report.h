@@ -25,6 +25,10 @@ struct ReportContent {
     const std::string& commandLine;
 };
 
+/// An environment field as the page shows it: the CPU share ("0.867") as a percentage ("86.7%"),
+/// whatever the locale; any other field, or a share that is not a number, as it is.
+std::string EnvironmentFieldText(const std::string& name, const std::string& value);
+
 /// The whole page, one HTML file that needs nothing beyond itself. Needs a QApplication: the
 /// charts are graphics widgets.
 std::string ReportPage(const ReportContent& content);

@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
@@ -256,19 +257,24 @@ std::string ColourKey()
                    {colors::kOutside, "outside (maps)"}});
 }
 
-// An environment field as a person reads it: the CPU share as a percentage.
-std::string FieldText(const std::string& name, const std::string& value)
+} // namespace
+
+std::string EnvironmentFieldText(const std::string& name, const std::string& value)
 {
     if (name != "cpu_share")
         return value;
-    char* end = nullptr;
-    const double share = std::strtod(value.c_str(), &end);
-    if (end == value.c_str() || !std::isfinite(share))
+    // Not strtod: the page is drawn under the user's locale, whose decimal comma would stop it at
+    // the point.
+    double share = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), share);
+    if (error != std::errc{} || end != value.data() + value.size() || !std::isfinite(share))
         return value;
     std::ostringstream text;
     text << std::fixed << std::setprecision(1) << share * 100 << "%";
     return text.str();
 }
+
+namespace {
 
 std::string MapSection(const analysis::MapOptions& o)
 {
@@ -395,8 +401,8 @@ std::string ReportPage(const ReportContent& c)
 
     std::string environmentRows;
     for (const auto& [name, value] : c.environmentFields)
-        environmentRows +=
-            "<tr><th scope=\"row\">" + Html(name) + "</th><td>" + Html(FieldText(name, value)) + "</td></tr>\n";
+        environmentRows += "<tr><th scope=\"row\">" + Html(name) + "</th><td>" +
+                           Html(EnvironmentFieldText(name, value)) + "</td></tr>\n";
     std::string warnings;
     for (const std::string& warning : analysis::EnvironmentWarnings(c.environment))
         warnings += "<li>" + Html(warning) + "</li>\n";

@@ -1,5 +1,6 @@
 #include "RunTimeLib.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -73,12 +74,31 @@ std::optional<std::int32_t> ParseInt(std::string_view text)
 
 namespace {
 
+// The bytes of the text's first `most` characters: a UTF-8 lead byte with the continuation bytes
+// after it (three at most), or a stray byte alone, so that no character is split.
+std::size_t BytesOfCharacters(std::string_view text, std::size_t most)
+{
+    std::size_t i = 0;
+    for (std::size_t characters = 0; i < text.size() && characters < most; ++characters) {
+        const auto lead = static_cast<unsigned char>(text[i++]);
+        for (std::size_t k = 0;
+             lead >= 0xc0 && k < 3 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80;
+             ++k)
+            ++i;
+    }
+    return i;
+}
+
 std::string ConvertErrorMessage(std::string_view text)
 {
+    // A window lays out every character of its message: a huge text would hold it for seconds.
+    const std::size_t shown = BytesOfCharacters(text, kMaxQuotedCharacters);
     std::string message;
-    message.reserve(text.size() + 32);
+    message.reserve(shown + 40);
     message += '\'';
-    message += text;
+    message += text.substr(0, shown);
+    if (shown < text.size())
+        message += "…";
     message += "' is not a valid integer value";
     return message;
 }
@@ -115,7 +135,12 @@ std::string FormatFixed4(long double value, std::string_view decimalSeparator)
     std::string digits;
     digits += text[0];
     digits += text.substr(2, ePos - 2); // 18 digits, no point
-    const int exponent = std::stoi(std::string(text.substr(ePos + 1)));
+    // "e+05" or "e-05"; from_chars takes a minus sign only, and no locale.
+    std::string_view exponentText = text.substr(ePos + 1);
+    if (exponentText.starts_with('+'))
+        exponentText.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
 
     // Second step, done on the decimal digits so that halves are seen exactly: the value
     // times 10^4, truncated, with a spare leading zero to take a carry; then half away from zero.

@@ -12,7 +12,12 @@
 
 namespace measurement {
 
-/// Raised when a text is not an integer; what() is "'<text>' is not a valid integer value".
+/// The most characters of a user's text that a message quotes; a longer text is cut there and
+/// marked with "…".
+inline constexpr std::size_t kMaxQuotedCharacters = 200;
+
+/// Raised when a text is not an integer; what() is "'<text>' is not a valid integer value", the
+/// text cut after kMaxQuotedCharacters characters.
 class EConvertError : public std::runtime_error {
 public:
     explicit EConvertError(std::string_view text);

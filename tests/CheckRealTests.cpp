@@ -260,7 +260,8 @@ struct BadNumber {
 const BadNumber kBadNumbers[] = {
     {"nan", "nan", "check: PY: 'nan' is not finite"},
     {"infinity", "inf", "check: PY: 'inf' is not finite"},
-    {"negative_infinity", "-Infinity", "check: '-Infinity' is not finite"},
+    {"negative_infinity", "-Infinity", "check: PY: '-Infinity' is not finite"},
+    {"negative_nan", "-nan", "check: PY: '-nan' is not finite"},
     {"beyond_the_largest_double", "1e999", "check: PY: '1e999' is out of range (beyond the largest double)"},
     {"hex_prefix_alone", "0x", "check: PY: '0x' is not a valid integer value, decimal number or hex float"},
     {"two_points", "1.2.3", "check: PY: '1.2.3' is not a valid integer value, decimal number or hex float"},

@@ -44,7 +44,7 @@ loads study 0 no -- "$cli" study --cases 5 --timed-cases 1 --repetitions 1 --cla
 loads bench 0 no -- "$cli" bench --checks 100 --repetitions 2
 loads man_page 0 no -- "$man_page" "$frame" "$work/trilab-cli.1"
 [ -f "$work/never.png" ] && fail "map_usage_error wrote its file"
-grep -q '^trilab-cli: --zoom: must be positive$' <(LC_ALL=C "$cli" map 10 10 200 50 60 180 --zoom 0 -o x.png 2>&1) ||
+grep -q '^trilab-cli: --zoom must be a positive integer (at most 4096)$' <(LC_ALL=C "$cli" map 10 10 200 50 60 180 --zoom 0 -o x.png 2>&1) ||
   fail "map_usage_error: not its message"
 
 # map draws in its helper, which loads Qt Core and Gui but none of the widgets that report's

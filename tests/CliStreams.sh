@@ -50,13 +50,37 @@ expect real_bench_full_disk 1 '^trilab-cli: cannot write the results: No space l
 # into the pipe before the reader left.
 expect agree_into_closed_pipe 0 '^$' -- "$cli agree --triangles 2000 --points 50 | true; [[ \${PIPESTATUS[0]} =~ ^(0|141)$ ]]"
 
-# A saved run is read through a pipe as well as from a file, and a comparison that cannot be
-# written fails.
+# A saved run is read from a regular file, or from a pipe or a FIFO as it is written; a FIFO
+# that no writer opens is given up after 10 s, a device is refused at once; and a comparison that
+# cannot be written fails.
 cat >"$work/run.json" <<'EOF'
 {"methods": [{"method": "area", "samples_ns": [14.2, 14.1, 14.3, 14.2, 14.6, 14.1, 14.2, 14.4]}]}
 EOF
-expect compare_through_a_pipe 0 '^$' -- "$cli bench --compare <(cat '$work/run.json') '$work/run.json' | grep -q '^area .*no significant change\$'"
+same='^area .*no significant change$'
+expect compare_of_two_files 0 '^$' -- "$cli bench --compare '$work/run.json' '$work/run.json' | grep -q '$same'"
+expect compare_through_a_pipe 0 '^$' -- "$cli bench --compare <(cat '$work/run.json') '$work/run.json' | grep -q '$same'"
+expect compare_through_a_slow_pipe 0 '^$' -- "$cli bench --compare <(sleep 1; cat '$work/run.json') '$work/run.json' | grep -q '$same'"
+mkfifo "$work/run-fifo" "$work/written-fifo"
+(sleep 1; cat "$work/run.json" >"$work/written-fifo") &
+expect study_compare_fifo_with_a_late_writer 2 '^trilab-cli: --compare: .*written-fifo is not a run of' -- "timeout 20 $cli study --compare '$work/written-fifo' '$work/run.json'"
+# timeout's 124 would say it waited for ever.
+expect compare_fifo_without_a_writer 2 '^trilab-cli: --compare: cannot read .*: nothing was written to it in 10 s; give the file a run was saved in$' -- "timeout 20 $cli bench --compare '$work/run-fifo'"
+not_a_file='^trilab-cli: --compare: cannot read .*: not a regular file, a FIFO or a pipe; give the file a run was saved in$'
+expect compare_dev_zero 2 "$not_a_file" -- "timeout 20 $cli bench --compare /dev/zero"
 expect compare_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli bench --compare '$work/run.json' '$work/run.json' >/dev/full"
+
+# A library's message stays on its method's line with its control characters escaped, and the
+# verdicts stay in one column however long it is: here GEOS's loader names a folder whose name
+# holds an escape and a line break, and a file there that is no library.
+geos_dir="$work/geos"$'\e[31m\n'"x"
+mkdir -p "$geos_dir"
+printf 'not a library' >"$geos_dir/libgeos_c.so.1"
+LD_LIBRARY_PATH="$geos_dir" $cli check --methods area,geos,lines 10 10 200 50 60 180 80 80 >"$work/check-geos.txt"
+check check_geos_fails_to_load grep -q '^geos  *library error: .*\\x1B\[31m\\nx' "$work/check-geos.txt"
+check check_library_message_on_its_line test "$(wc -l <"$work/check-geos.txt")" -eq 6
+check check_library_message_escaped bash -c "! grep -q \$'\\e' '$work/check-geos.txt'"
+# Where each line's verdict starts: the same column on every method's line.
+check check_verdicts_in_one_column test "$(tail -n 3 "$work/check-geos.txt" | awk '{ print length($0) - length($NF) }' | sort -u | wc -l)" -eq 1
 
 # A Fontconfig configuration that cannot be loaded changes nothing in the picture, and says
 # nothing on a run that succeeds.

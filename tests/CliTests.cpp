@@ -538,8 +538,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, FarMaps, testing::ValuesIn(kFarMaps),
 struct BadInput {
     const char* name;
     std::vector<std::string> args;
-    const char* message; // the error line, after "trilab-cli: "
+    std::string message; // the error line, after "trilab-cli: "
 };
+
+std::string Repeated(std::string_view text, std::size_t times)
+{
+    std::string repeated;
+    for (std::size_t i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
+// "1" and 100 000 combining accents: a message quotes its first 200 characters.
+const std::string kHugeText = "1" + Repeated("\xcc\x81", 100'000);
+const std::string kHugeTextExcerpt = "1" + Repeated("\xcc\x81", 199) + "…";
 
 const BadInput kBadInputs[] = {
     {"map_non_integer",
@@ -551,7 +563,26 @@ const BadInput kBadInputs[] = {
      "--size: width and height must be positive"},
     {"map_negative_zoom",
      {"map", "1", "2", "30", "4", "5", "60", "--zoom", "-2", "-o", "@"},
-     "--zoom: must be positive"},
+     "--zoom must be a positive integer (at most 4096)"},
+    // --zoom is a count like every other: plain decimal digits, nothing around them.
+    {"map_zero_zoom",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", "0", "-o", "@"},
+     "--zoom must be a positive integer (at most 4096)"},
+    {"map_hex_zoom",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", "0x10", "-o", "@"},
+     "--zoom must be a positive integer (at most 4096)"},
+    {"map_zoom_after_a_space",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", " 4", "-o", "@"},
+     "--zoom must be a positive integer (at most 4096)"},
+    {"map_zoom_with_a_plus_sign",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", "+4", "-o", "@"},
+     "--zoom must be a positive integer (at most 4096)"},
+    {"map_zoom_not_whole",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", "4.0", "-o", "@"},
+     "--zoom must be a positive integer (at most 4096)"},
+    {"map_zoom_beyond_a_panel",
+     {"map", "1", "2", "30", "4", "5", "60", "--zoom", "4097", "-o", "@"},
+     "--zoom must be a positive integer (at most 4096)"},
     {"map_too_large",
      {"map", "1", "2", "30", "4", "5", "60", "--size", "5000", "10", "-o", "@"},
      "choose a smaller window"},
@@ -565,15 +596,19 @@ const BadInput kBadInputs[] = {
     {"map_empty_zoom",
      {"map", "1", "2", "30", "4", "5", "60", "--zoom", "", "-o", "@"},
      "--zoom: the value is empty"},
-    // width x zoom leaves the 64-bit range: the check must not overflow on its way.
+    // A zoom beyond a panel's bound is refused as a count, before any product is formed.
     {"map_full_plane_at_the_largest_zoom",
      {"map", "-2147483648", "-2147483648", "2147483647", "-2147483648", "-2147483648", "2147483647", "--zoom",
       "2147483647", "-o", "@"},
-     "the picture would be 11068046436494789838x11068046436494789838 pixels a panel (at most 4096)"},
+     "--zoom must be a positive integer (at most 4096)"},
     {"map_full_plane_at_zoom_1800000000",
      {"map", "-2147483648", "-2147483648", "2147483647", "-2147483648", "-2147483648", "2147483647", "--zoom",
       "1800000000", "-o", "@"},
-     "the picture would be 9277129357200000000x9277129357200000000 pixels a panel"},
+     "--zoom must be a positive integer (at most 4096)"},
+    {"map_full_plane_at_zoom_4096",
+     {"map", "-2147483648", "-2147483648", "2147483647", "-2147483648", "-2147483648", "2147483647", "--zoom",
+      "4096", "-o", "@"},
+     "the picture would be 21110623248384x21110623248384 pixels a panel (at most 4096)"},
     {"map_name_too_long",
      {"map", "1", "2", "30", "4", "5", "60", "-o", "/tmp/" + std::string(300, 'a') + ".png"},
      ".png: File name too long"},
@@ -636,6 +671,43 @@ const BadInput kBadInputs[] = {
     {"check_line_break_in_a_coordinate",
      {"check", "1", "2", "3", "4", "5", "6", "7", "8\n9"},
      "check: PY: '8\\n9' is not a valid integer value"},
+    {"check_huge_coordinate",
+     {"check", "1", "2", "3", "4", "5", "6", "7", kHugeText},
+     "check: PY: '" + kHugeTextExcerpt + "' is not a valid integer value, decimal number or hex float"},
+    {"bench_huge_triangle_coordinate",
+     {"bench", "--triangle", "1", "2", "3", "4", kHugeText, "6"},
+     "--triangle: X3: '" + kHugeTextExcerpt + "' is not a valid integer value, decimal number or hex float"},
+    {"map_huge_format",
+     {"map", "1", "2", "30", "4", "5", "60", "--format", kHugeText, "-o", "@"},
+     "--format: " + kHugeTextExcerpt + " not in {table,csv,json}"},
+    {"study_huge_class",
+     {"study", "--classes", "pixel," + kHugeText},
+     "--classes: unknown class '" + kHugeTextExcerpt + "'"},
+    {"unknown_command_huge", {kHugeText}, "unknown command '" + kHugeTextExcerpt + "'; the commands are"},
+    // "-inf" and "-nan" are refused before the parser takes them for options, named as a finite
+    // number's reader names them: by where they stand.
+    {"check_negative_infinity",
+     {"check", "0", "0", "1", "0", "0", "1", "-inf", "0"},
+     "check: PX: '-inf' is not finite"},
+    {"check_negative_nan_among_the_vertices",
+     {"check", "--methods", "area", "0", "0", "1", "0", "-NaN", "1", "0", "0"},
+     "check: X3: '-NaN' is not finite"},
+    {"map_negative_infinity_after_an_option",
+     {"map", "0", "0", "1", "--zoom", "2", "0", "-inf", "1", "-o", "@"},
+     "map: X3: '-inf' is not finite"},
+    {"map_origin_negative_infinity",
+     {"map", "0", "0", "1", "0", "0", "1", "--origin", "0", "-Infinity", "-o", "@"},
+     "--origin: Y: '-Infinity' is not finite"},
+    {"map_step_negative_infinity",
+     {"map", "0", "0", "1", "0", "0", "1", "--step", "-inf", "-o", "@"},
+     "map: --step: '-inf' is not finite"},
+    {"bench_triangle_negative_nan",
+     {"bench", "--triangle", "0", "0", "1", "0", "0", "-nan"},
+     "--triangle: Y3: '-nan' is not finite"},
+    {"bench_point_negative_infinity", {"bench", "--point", "1", "-inf"}, "--point: PY: '-inf' is not finite"},
+    {"report_triangle_negative_infinity_after_an_equals_sign",
+     {"report", "--triangle=-inf", "0", "1", "0", "0", "1", "-o", "@"},
+     "--triangle: X1: '-inf' is not finite"},
     {"check_unknown_option",
      {"check", "--colour", "red", "1", "2", "3", "4", "5", "6", "7", "8"},
      "check: unknown option '--colour'"},
@@ -687,6 +759,13 @@ const BadInput kBadInputs[] = {
     {"bench_compare_directory",
      {"bench", "--compare", "/tmp"},
      "--compare: cannot read /tmp: Is a directory"},
+    // A device or a FIFO is refused, not read: /dev/zero would never end, a FIFO wait for a writer.
+    {"bench_compare_a_device",
+     {"bench", "--compare", "/dev/zero"},
+     "--compare: cannot read /dev/zero: not a regular file, a FIFO or a pipe; give the file a run was saved in"},
+    {"study_compare_a_device",
+     {"study", "--compare", "data/study-before.json", "/dev/null"},
+     "--compare: cannot read /dev/null: not a regular file, a FIFO or a pipe; give the file a run was saved in"},
     {"bench_compare_not_json",
      {"bench", "--compare", "data/not-json.txt"},
      "not-json.txt is not JSON (at byte 1)"},
@@ -838,6 +917,37 @@ const BadInput kBadInputs[] = {
     {"unknown_command_close_to_report", {"reprot"}, "unknown command 'reprot'; did you mean 'report'?"},
     {"no_command", {}, "a command is required: check, bench, map, agree, study and report"},
 };
+
+// Leading zeros are decimal, as in every count: no octal, no hex.
+struct ZoomText {
+    const char* name;
+    const char* text;
+    int zoom;
+};
+
+const ZoomText kZoomTexts[] = {
+    {"plain", "4", 4},
+    {"leading_zero_is_not_octal", "010", 10},
+    {"leading_zero_before_an_eight", "08", 8},
+    {"the_largest", "4096", 4096},
+};
+
+class ZoomTexts : public MapCommand, public testing::WithParamInterface<ZoomText> {};
+
+TEST_P(ZoomTexts, AreReadAsDecimalCounts)
+{
+    const std::string file = File("zoom.png");
+    const CliRun run = Cli({"map", "1", "2", "3", "4", "5", "6", "--size", "1", "1", "--methods", "area",
+                            "--zoom", GetParam().text, "-o", file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string firstLine = run.out.substr(0, run.out.find('\n'));
+    EXPECT_TRUE(firstLine.ends_with(", zoom " + std::to_string(GetParam().zoom))) << firstLine;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZoomTexts, testing::ValuesIn(kZoomTexts),
+                         [](const testing::TestParamInfo<ZoomText>& row) {
+                             return std::string(row.param.name);
+                         });
 
 class BadInputs : public MapCommand, public testing::WithParamInterface<BadInput> {};
 

@@ -548,18 +548,23 @@ TEST_F(FormMainErrorTest, ConversionErrorQuotesTheTextAsPlainText)
     EXPECT_EQ(form.State().RunCount(), 0);
 }
 
-TEST_F(FormMainErrorTest, ALongPasteIsKeptWholeAndQuotedWhole)
+// The field keeps a long paste whole; the report quotes its first 200 characters, since the box
+// lays out every character it shows ("1" and 100 000 combining accents held the window half a
+// minute).
+TEST_F(FormMainErrorTest, ALongPasteIsKeptWholeAndItsFirst200CharactersQuoted)
 {
-    const QString pasted = QString(40'000, QLatin1Char(' ')) + QStringLiteral("5x");
-    for (const char* name : {"edIter", "edAutoIter"}) {
-        Child<QLineEdit>(form, name)->setText(pasted);
-        EXPECT_EQ(Child<QLineEdit>(form, name)->text(), pasted) << name;
+    const QString accents(100'000, QChar(0x0301));
+    for (const QString& pasted : {QString(40'000, QLatin1Char(' ')) + QStringLiteral("5x"), "1" + accents}) {
+        for (const char* name : {"edIter", "edAutoIter"}) {
+            Child<QLineEdit>(form, name)->setText(pasted);
+            EXPECT_EQ(Child<QLineEdit>(form, name)->text(), pasted) << name;
+        }
+        Report report;
+        report.CloseWhenShown();
+        ClickAt({100, 60});
+        ASSERT_TRUE(report.seen);
+        EXPECT_EQ(report.text, QStringLiteral("'%1…' is not a valid integer value.").arg(pasted.left(200)));
     }
-    Report report;
-    report.CloseWhenShown();
-    ClickAt({100, 60});
-    ASSERT_TRUE(report.seen);
-    EXPECT_EQ(report.text, QStringLiteral("'%1' is not a valid integer value.").arg(pasted));
 }
 
 struct TitleCase {

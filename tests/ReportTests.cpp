@@ -1,8 +1,10 @@
 #include "Cli.h"
 #include "Command.h"
+#include "DecimalCommaLocale.h"
 #include "Drawing.h"
 #include "DrawingRuns.h"
 #include "drawing/Map.h"
+#include "drawing/Report.h"
 
 #include <gtest/gtest.h>
 
@@ -432,6 +434,40 @@ TEST_P(ShellQuoting, ReadsBackAsTheSameBytes)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShellQuoting, testing::ValuesIn(kShellCases),
                          [](const testing::TestParamInfo<ShellCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// The page is drawn under the user's locale (the toolkit sets it): a decimal comma there must not
+// cut the CPU share it reads back from the environment's JSON at the point.
+struct FieldCase {
+    const char* name;
+    const char* field;
+    const char* value; // as the environment's JSON writes it
+    const char* shown;
+};
+
+const FieldCase kFieldCases[] = {
+    {"share_below_one", "cpu_share", "0.867", "86.7%"},
+    {"share_of_one", "cpu_share", "1.0", "100.0%"},
+    {"share_with_an_exponent", "cpu_share", "8.67e-1", "86.7%"},
+    {"share_with_a_comma_is_not_a_number", "cpu_share", "0,867", "0,867"},
+    {"share_with_text_after_it", "cpu_share", "0.867x", "0.867x"},
+    {"another_field_as_it_is", "clock.resolution_ns", "0.5", "0.5"},
+};
+
+class EnvironmentFieldUnderADecimalComma : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(EnvironmentFieldUnderADecimalComma, ReadsAsUnderC)
+{
+    const testing_support::DecimalCommaLocale comma;
+    if (comma.Name().empty())
+        GTEST_SKIP() << "no decimal-comma locale could be made (localedef, Debian's locales package)";
+    EXPECT_EQ(drawing::EnvironmentFieldText(GetParam().field, GetParam().value), GetParam().shown)
+        << "under " << comma.Name();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EnvironmentFieldUnderADecimalComma, testing::ValuesIn(kFieldCases),
+                         [](const testing::TestParamInfo<FieldCase>& row) {
                              return std::string(row.param.name);
                          });
 

@@ -1,3 +1,4 @@
+#include "DecimalCommaLocale.h"
 #include "measurement/RunTimeLib.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -97,6 +99,50 @@ INSTANTIATE_TEST_SUITE_P(Rules, StrToIntRejects, testing::ValuesIn(kBadInts),
                              return std::string(row.param.name);
                          });
 
+std::string Repeat(std::string_view text, std::size_t times)
+{
+    std::string repeated;
+    for (std::size_t i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
+// A message quotes at most 200 characters of the text, whole characters, and marks the cut: the
+// window lays out every character of its error box, which took half a minute for "1" and 100 000
+// combining accents.
+struct LongText {
+    const char* name;
+    std::string text;
+    std::string quoted; // between the quotes
+};
+
+const std::string kAcute = "\xcc\x81"; // U+0301 COMBINING ACUTE ACCENT
+
+const LongText kLongTexts[] = {
+    {"200_characters_whole", Repeat("7", 199) + "x", Repeat("7", 199) + "x"},
+    {"201_characters_cut", Repeat("7", 200) + "x", Repeat("7", 200) + "…"},
+    {"one_and_100000_combining_accents", "1" + Repeat(kAcute, 100'000), "1" + Repeat(kAcute, 199) + "…"},
+    {"cyrillic_counted_in_characters", Repeat("\xd0\xb6", 300), Repeat("\xd0\xb6", 200) + "…"},
+    {"stray_bytes_one_character_each", Repeat("\x81", 300), Repeat("\x81", 200) + "…"},
+};
+
+class StrToIntRejectsALongText : public testing::TestWithParam<LongText> {};
+
+TEST_P(StrToIntRejectsALongText, QuotingItsFirst200Characters)
+{
+    try {
+        StrToInt(GetParam().text);
+        FAIL() << "accepted";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), "'" + GetParam().quoted + "' is not a valid integer value");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, StrToIntRejectsALongText, testing::ValuesIn(kLongTexts),
+                         [](const testing::TestParamInfo<LongText>& row) {
+                             return std::string(row.param.name);
+                         });
+
 struct Fixed4 {
     const char* name;
     long double value;
@@ -123,6 +169,17 @@ class FormatFixed4Cases : public testing::TestWithParam<Fixed4> {};
 TEST_P(FormatFixed4Cases, Text)
 {
     EXPECT_EQ(FormatFixed4(GetParam().value, GetParam().separator), GetParam().text);
+}
+
+// The window runs under the user's locale (the toolkit sets it), whose decimal comma changes what
+// printf writes and what the C library reads back.
+TEST_P(FormatFixed4Cases, TextUnderADecimalCommaLocale)
+{
+    const testing_support::DecimalCommaLocale comma;
+    if (comma.Name().empty())
+        GTEST_SKIP() << "no decimal-comma locale could be made (localedef, Debian's locales package)";
+    EXPECT_EQ(FormatFixed4(GetParam().value, GetParam().separator), GetParam().text)
+        << "under " << comma.Name();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, FormatFixed4Cases, testing::ValuesIn(kFixed4),

@@ -2,10 +2,13 @@
 // refused at once, in one line naming the file, before anything is timed.
 
 #include "CliRun.h"
+#include "analysis/InputClasses.h"
+#include "analysis/Methods.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,6 +114,11 @@ const HostileRun kHostileRuns[] = {
          return BenchRun(BenchRow("area"), R"("environment": {"cpu": {"model": ")" + Repeat("x", 1 << 20) + "\"}}, ");
      },
      "holds a text longer than a saved run does"},
+    {"a_million_points", "bench",
+     [] { return BenchRun(BenchRow("area"), R"("points": [)" + Repeat("[1, 2], ", 999'999) + "[1, 2]], "); },
+     "holds more values than a saved run can"},
+    {"fifty_megabytes_of_spaces", "bench", [] { return BenchRun(BenchRow("area")) + std::string(50u << 20, ' '); },
+     "is larger than a saved run can be"},
     {"thousands_of_warnings", "study",
      [] { return StudyRun(StudyClass("pixel", BenchRow("area")), R"("warnings": [)" + Repeat("\"w\", ", 100'000) + "\"w\"], "); },
      "holds more warnings than a run gives"},
@@ -188,6 +196,57 @@ TEST_F(SavedRunFiles, AThousandSamplesARowAreARunsMost)
     const nlohmann::json j = nlohmann::json::parse(run.out);
     EXPECT_EQ(j["methods"][0]["old_samples"], 1000);
     EXPECT_EQ(j["methods"][0]["verdict"], "no significant change");
+}
+
+// bench's largest run: its most points, of doubles whose every decimal and hex float is as long
+// as they come, and a run's most samples for each method and the loop. The points are bench's
+// own; the samples are repeated from its row, since timing every method a thousand times over
+// 100 000 points would take minutes.
+TEST_F(SavedRunFiles, BenchsLargestRunReadsBack)
+{
+    const CliRun saved =
+        Cli({"bench", "--format", "json", "--triangle", "-1.2345678901234567e-300", "-1.1e-300", "-1.9e-300",
+             "-1.3e-300", "-1.4e-300", "-1.95e-300", "--random-points", "100000", "--checks", "1",
+             "--repetitions", "1", "--methods", "area"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    nlohmann::json run = nlohmann::json::parse(saved.out);
+    ASSERT_EQ(run["points"].size(), 100'000u);
+    ASSERT_EQ(run["points_hex"].size(), 100'000u);
+    const nlohmann::json timed =
+        *std::find_if(run["methods"].begin(), run["methods"].end(),
+                      [](const nlohmann::json& row) { return row.contains("samples_ns"); });
+    std::vector<std::string> names{"loop"};
+    for (const analysis::Method& m : analysis::AllMethods())
+        names.emplace_back(m.name);
+    run["methods"] = nlohmann::json::array();
+    for (const std::string& name : names) {
+        nlohmann::json row = timed;
+        row["method"] = name;
+        row["samples_ns"] = nlohmann::json::array();
+        for (int i = 0; i < 1000; ++i)
+            row["samples_ns"].push_back(476.25496000014545 + i * 1.0000000000000002e-9);
+        run["methods"].push_back(row);
+    }
+    const std::string path = Write("largest.json", run.dump(2));
+    const CliRun compared = Cli({"bench", "--compare", path, path, "--format", "json"});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    const nlohmann::json j = nlohmann::json::parse(compared.out);
+    EXPECT_EQ(j["methods"].size(), names.size());
+    EXPECT_EQ(j["methods"][0]["old_samples"], 1000);
+}
+
+// study's largest: a run's most samples in every row of every class, as study itself saves them.
+TEST_F(SavedRunFiles, StudysLargestRunReadsBack)
+{
+    const CliRun saved =
+        Cli({"study", "--format", "json", "--cases", "1", "--timed-cases", "1", "--repetitions", "1000"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const std::string path = Write("largest.json", saved.out);
+    const CliRun compared = Cli({"study", "--compare", path, path, "--format", "json"});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    const nlohmann::json j = nlohmann::json::parse(compared.out);
+    EXPECT_EQ(j["methods"].size(), analysis::InputClasses().size() * (analysis::AllMethods().size() + 1));
+    EXPECT_EQ(j["methods"][0]["old_samples"], 1000);
 }
 
 } // namespace

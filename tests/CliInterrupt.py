@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Ctrl-C on a terminal, as a person presses it: the run ends by the signal and leaves nothing of
+its progress line on the screen, whenever the key comes. Usage: CliInterrupt.py path/to/trilab-cli"""
+import os
+import pty
+import random
+import select
+import sys
+import tempfile
+import time
+
+cli = sys.argv[1]
+work = tempfile.mkdtemp()
+RUNS = {
+    "study": [cli, "study", "--cases", "200000", "--timed-cases", "2000", "--repetitions", "3"],
+    # report draws in its helper, which gets the key too.
+    "report": [cli, "report", "--cases", "200000", "--timed-cases", "2000", "--repetitions", "3",
+               "-o", os.path.join(work, "page.html")],
+}
+random.seed(1)
+failures = passes = 0
+
+
+def read_until(fd, deadline, out):
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.01)
+        if ready:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:  # the terminal closed: the program ended
+                return out, True
+            if not chunk:
+                return out, True
+            out += chunk
+    return out, False
+
+
+for name, args in RUNS.items():
+    for attempt in range(6):
+        pid, fd = pty.fork()
+        if pid == 0:  # standard error on the terminal, the results elsewhere
+            os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+            os.execv(args[0], args)
+        out, ended = read_until(fd, time.time() + random.uniform(0.2, 0.8), b"")
+        os.write(fd, b"\x03")  # Ctrl-C, through the terminal
+        out, ended = read_until(fd, time.time() + 20, out)
+        _, status = os.waitpid(pid, 0)
+        os.close(fd)
+        by_signal = os.WIFSIGNALED(status) and os.WTERMSIG(status) == 2
+        # The terminal echoes ^C; after it only the erasing of the line.
+        screen = out.rsplit(b"^C", 1)
+        if not ended or not by_signal or "\x1b[K" not in out.decode("utf-8", "replace") or \
+                len(screen) != 2 or screen[1] != b"\r\x1b[K":
+            failures += 1
+            print(f"FAIL {name} #{attempt}: status {status}, ended {ended}, last bytes {out[-120:]!r}")
+        else:
+            passes += 1
+
+print(f"{passes} passed, {failures} failed")
+sys.exit(1 if failures else 0)
