@@ -210,18 +210,18 @@ void Multiply(Product& out, const Difference& a, const Difference& b)
 struct Axis {
     Binary p, u, v;
     int shiftP = 0, shiftU = 0, shiftV = 0;
+    int lowest = 1 << 20; // the least exponent: each value is a multiple of 2^lowest
     bool small = true;
 };
 
 Axis Align(double p, double u, double v)
 {
     Axis a{Decompose(p), Decompose(u), Decompose(v)};
-    int base = 1 << 20;
     for (const Binary* b : {&a.p, &a.u, &a.v})
         if (b->m != 0)
-            base = std::min(base, b->e);
+            a.lowest = std::min(a.lowest, b->e);
     const auto shift = [&](const Binary& b, int& s) {
-        s = b.m == 0 ? 0 : b.e - base;
+        s = b.m == 0 ? 0 : b.e - a.lowest;
         a.small = a.small && (b.m == 0 || s + static_cast<int>(std::bit_width(b.m)) <= 62);
     };
     shift(a.p, a.shiftP);
@@ -237,16 +237,18 @@ std::int64_t SmallValue(const Binary& b, int shift)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Between the filter and the integers, one cheaper try: the filter on the differences to U,
-// since (U - P) x (V - P) = (V - U) x (P - U). For a point far from a short edge, the
-// differences to P round the edge away and the filter cannot tell, while those to U keep it
-// exactly; near the edge neither can, and the integers decide.
+// Between the filter and the integers of many limbs: the filter on other differences, 128-bit
+// integers where each axis's exponents are close, and where they are not, the cross product
+// with each axis scaled by a power of two (which changes D by a positive factor, not its sign)
+// to where its largest magnitude is in [1, 2). Scaled, no product overflows, and none underflows
+// unless its factors are tiny beside their axis: the filter again, then exact expansions of
+// doubles, which need no alignment.
 
 // floor(log2) of an axis's largest magnitude; -1075 for an axis of zeros. From the bits:
 // std::ilogb, a library call, made a point far from the triangle take twice as long.
 int AxisExponent(double a, double b, double c)
 {
-    const double largest = std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
+    const double largest = std::max(std::max(std::fabs(a), std::fabs(b)), std::fabs(c));
     if (largest == 0)
         return -1075;
     const auto bits = std::bit_cast<std::uint64_t>(largest);
@@ -254,18 +256,137 @@ int AxisExponent(double a, double b, double c)
     return field != 0 ? field - 1023 : static_cast<int>(std::bit_width(bits)) - 1075;
 }
 
+// 2^k, for -1022 <= k <= 1023.
+double PowerOfTwo(int k)
+{
+    return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
+}
+
+// One axis's values times 2^-e, e = AxisExponent(...), so that each is below 2 in magnitude.
+// The factor, up to 2^1074, is taken as two representable powers. Scaling up is exact; scaling
+// down is exact unless a value falls below 2^-1074 times its own odd part, and in any case
+// each value is off by at most 2^-1075 after each step: 2^-1074 in all.
+struct ScaledAxis {
+    double p, u, v;
+    int lowestBit; // each scaled value, where exact, is a multiple of 2^lowestBit
+};
+
+ScaledAxis Scale(double p, double u, double v, int e, int lowest)
+{
+    const int k1 = -e / 2, k2 = -e - k1; // each in [-512, 537]
+    const double f1 = PowerOfTwo(k1), f2 = PowerOfTwo(k2);
+    return {p * f1 * f2, u * f1 * f2, v * f1 * f2, lowest - e};
+}
+
+// Error-free transformations. With round-to-nearest and gradual underflow, the error of a
+// double sum is itself a double, and TwoSum recovers it: a + b = s + t exactly, for any a, b
+// whose sum does not overflow (Knuth's algorithm: bv and av are b's and a's parts of s, each
+// computed exactly, and their leftovers sum to the error without rounding).
+inline void TwoSum(double a, double b, double& s, double& t)
+{
+    s = a + b;
+    const double bv = s - a, av = s - bv;
+    t = (a - av) + (b - bv);
+}
+
+// Veltkamp's split: a = high + low exactly, each of at most 26 significant bits, high a multiple
+// of a's last bit times 2^27; exact for |a| below 2^995 (no overflow in 134217729 a).
+inline void Split(double a, double& high, double& low)
+{
+    const double c = 134217729.0 * a; // 2^27 + 1
+    high = c - (c - a);
+    low = a - high;
+}
+
+// Dekker's product: a b = p + t exactly. The four partial products of the halves have at most
+// 52 bits each and are multiples of the halves' last bits; so are the differences Dekker's
+// proof shows to be exact. Where that granularity, ulp(a) ulp(b) with 53-bit ulps, is at least
+// 2^-1074, no step can round on underflow either, and no step overflows below |a b| < 2^1000.
+inline void TwoProduct(double a, double ah, double al, double b, double bh, double bl, double& p, double& t)
+{
+    p = a * b;
+    t = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
+// The exact sum of terms[0, n) keeps its value through a cascade of TwoSums: the running sum
+// ends in terms[n - 1], each step's error where its summand was. Once that rounded sum exceeds
+// the others' magnitudes added up, it has the exact sum's sign; where those are all zero, it is
+// the exact sum. The others' total T is added up in doubles as `rest`: each of the n - 2 sums
+// of non-negative terms rounds down by at most a factor 1 - u, so T <= rest (1 + 15u) for n <= 16,
+// which rest (1 + 2^-40) rounded still exceeds (where rounding that product could go below it,
+// rest is subnormal, its sums were exact and T = rest). A few passes settle the sign of every
+// case met in practice; kUndecided where they did not.
+constexpr int kUndecided = 2;
+
+template <std::size_t N>
+int SignOfSum(std::array<double, N>& terms)
+{
+    static_assert(N <= 16);
+    for (int pass = 0; pass < 4; ++pass) {
+        double sum = terms[0];
+        for (std::size_t i = 1; i < N; ++i)
+            TwoSum(sum, terms[i], sum, terms[i - 1]);
+        terms[N - 1] = sum;
+        double rest = 0;
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            rest += std::fabs(terms[i]);
+        if ((rest == 0) | (std::fabs(sum) > rest * 0x1.00000000001p0))
+            return SignOf(sum);
+    }
+    return kUndecided;
+}
+
+// Sign of (ux - px)(vy - py) - (uy - py)(vx - px) for scaled values, exactly, or kUndecided.
+// Each difference is a two-term expansion h + t (TwoSum; below 4, no overflow), both terms
+// multiples of 2^lowestBit of their axis and so, where nonzero, at least that large: a 53-bit
+// ulp of each is at least 2^(lowestBit - 52). Each product of an x term and a y term is then
+// exact as p + t by Dekker's product, since the caller keeps lowestBit x + lowestBit y - 104 at
+// or above -1074. The 16 products' terms are below 16 and their sums far from overflow.
+int ExpansionCrossSign(const ScaledAxis& x, const ScaledAxis& y)
+{
+    double x1h, x1t, y1h, y1t, x2h, x2t, y2h, y2t;
+    TwoSum(x.u, -x.p, x1h, x1t);
+    TwoSum(y.u, -y.p, y1h, y1t);
+    TwoSum(x.v, -x.p, x2h, x2t);
+    TwoSum(y.v, -y.p, y2h, y2t);
+    const double values[8] = {x1h, x1t, y2h, y2t, y1h, y1t, x2h, x2t};
+    double halves[8][2];
+    for (std::size_t i = 0; i < 8; ++i)
+        Split(values[i], halves[i][0], halves[i][1]);
+    std::array<double, 16> terms;
+    // Left and right products' leading terms first: near the line they cancel exactly.
+    const auto product = [&](std::size_t a, std::size_t b, double& p, double& t) {
+        TwoProduct(values[a], halves[a][0], halves[a][1], values[b], halves[b][0], halves[b][1], p, t);
+    };
+    product(0, 2, terms[0], terms[2]);   // x1h y2h
+    product(4, 6, terms[1], terms[3]);   // y1h x2h
+    product(0, 3, terms[4], terms[8]);   // x1h y2t
+    product(1, 2, terms[5], terms[9]);   // x1t y2h
+    product(4, 7, terms[6], terms[10]);  // y1h x2t
+    product(5, 6, terms[7], terms[11]);  // y1t x2h
+    product(1, 3, terms[12], terms[14]); // x1t y2t
+    product(5, 7, terms[13], terms[15]); // y1t x2t
+    for (const std::size_t right : {1u, 3u, 6u, 7u, 10u, 11u, 13u, 15u})
+        terms[right] = -terms[right];
+    return SignOfSum(terms);
+}
+
 // Sign of (ux - px)(vy - py) - (uy - py)(vx - px), exactly; called where the filter from P
 // could not tell.
 [[gnu::noinline]] int ExactCrossSign(double px, double py, double ux, double uy, double vx, double vy)
 {
-    // The products lie below 2^(ex + ey + 4). Below 2^-1010, no difference of two of them passes
-    // the filter's absolute term, 2^-1000: it cannot tell, and their subnormals would slow it.
+    // The filter on the differences to U, since (U - P) x (V - P) = (V - U) x (P - U). For a
+    // point far from a short edge, the differences to P round the edge away and the filter
+    // cannot tell, while those to U keep it exactly. The products lie below 2^(ex + ey + 4).
+    // Below 2^-1010, no difference of two of them passes the filter's absolute term, 2^-1000: it
+    // cannot tell, and their subnormals would slow it.
     const int ex = AxisExponent(px, ux, vx), ey = AxisExponent(py, uy, vy);
     if (ex + ey + 4 > -1010) {
         const Filtered f = FilteredCross(vx - ux, vy - uy, px - ux, py - uy);
         if (f.certain)
             return SignOf(f.det);
     }
+    // Close exponents within each axis (the usual case next to an edge): 128-bit integers.
     const Axis x = Align(px, ux, vx), y = Align(py, uy, vy);
     if (x.small && y.small) {
         const std::int64_t xp = SmallValue(x.p, x.shiftP), yp = SmallValue(y.p, y.shiftP);
@@ -274,6 +395,22 @@ int AxisExponent(double a, double b, double c)
         const __int128 l = x1 * y2, r = y1 * x2; // each below 2^126 in magnitude
         return (l > r) - (l < r);
     }
+    if ((ex == -1075) | (ey == -1075)) // all of one axis zero: both products are zero
+        return 0;
+    // Mixed magnitudes within an axis: scaled, the filter again (where products overflowed or
+    // underflowed unscaled, scaled they do not), then exact expansions. Scaling's errors of at
+    // most 2^-1074 a value move D, below 2^5 now, by less than 2^-1060: the filter's absolute
+    // term, 2^-1000, covers them.
+    const ScaledAxis sx = Scale(px, ux, vx, ex, x.lowest), sy = Scale(py, uy, vy, ey, y.lowest);
+    const Filtered f = FilteredCross(sx.v - sx.u, sy.v - sy.u, sx.p - sx.u, sy.p - sy.u);
+    if (f.certain)
+        return SignOf(f.det);
+    if (sx.lowestBit + sy.lowestBit >= -970) { // scaling was exact, and so is every step below
+        const int sign = ExpansionCrossSign(sx, sy);
+        if (sign != kUndecided)
+            return sign;
+    }
+    // Exponents too far apart for expansions in doubles: integers of many limbs.
     SignedDifference x1, y1, x2, y2;
     Subtract(x1, x.u, x.shiftU, x.p, x.shiftP);
     Subtract(y2, y.v, y.shiftV, y.p, y.shiftP);

@@ -48,6 +48,17 @@ constexpr RealTriangle kSegment{-1.5, 2.25, -1.5, 2.25, 4.5, -6.75};
 // Edge A-B rises 2 over 2^1000, from A at (0, -1).
 constexpr RealTriangle kWide{0, -1, 0x1p1000, 1, 0, 1};
 constexpr RealTriangle kPoint{1e-300, -3.5, 1e-300, -3.5, 1e-300, -3.5};
+// Magnitudes from 0.1 to 1234.567 within each axis: more than 62 bits between an axis's largest
+// and least bits, and P = (617.3335, 0.5) is 1 ulp above edge A-B's line.
+constexpr RealTriangle kMixedMagnitudes{0.1, 0.3, 1234.567, 0.7, 17.25, 988.125};
+constexpr double kMixedX = 0x1.34aab020c49bap+9, kMixedY = 0.5;
+// Edge A-B on y = 3x from 2^-40 to 2^40, and (1 + 2^-50, 3 + 3 2^-50) on it: every difference to
+// B rounds in double. Scaled by 2^600 (products beyond the double range) and by 2^-560 (below
+// it), the answers stay.
+constexpr double kWideX = 1 + 0x1p-50, kWideY = 3 + 0x3p-50;
+constexpr RealTriangle kWideAxis{0x1p-40, 0x3p-40, 0x1p40, 0x3p40, 0, 1};
+constexpr RealTriangle kWideAxisHigh{0x1p560, 0x3p560, 0x1p640, 0x3p640, 0, 0x1p600};
+constexpr RealTriangle kWideAxisLow{0x1p-600, 0x3p-600, 0x1p-520, 0x3p-520, 0, 0x1p-560};
 
 struct HardCase {
     const char* name;
@@ -144,6 +155,23 @@ const HardCase kHardCases[] = {
     // range exactly, and the point 2^-1073 off the edge's line.
     {"SubnormalBesideHugeOutside", kWide, kTiny, -1, Shape::Proper, Region::Outside, 1},
     {"SubnormalBesideHugeInside", kWide, kTiny, Up(-1), Shape::Proper, Region::Inside, 1},
+    // Exact arithmetic without alignment: the differences' rounding errors carried as
+    // expansions of doubles, the axes scaled where products leave the double range.
+    {"MixedMagnitudesOneUlpAboveEdge", kMixedMagnitudes, kMixedX, kMixedY, Shape::Proper, Region::Inside, 1},
+    {"MixedMagnitudesOneUlpBelowEdge", kMixedMagnitudes, kMixedX, Down(kMixedY), Shape::Proper,
+     Region::Outside, 1},
+    {"WideAxisOnEdge", kWideAxis, kWideX, kWideY, Shape::Proper, Region::EdgeAB, 1},
+    {"WideAxisOneUlpAboveEdge", kWideAxis, kWideX, Up(kWideY), Shape::Proper, Region::Inside, 1},
+    {"WideAxisOneUlpBelowEdge", kWideAxis, kWideX, Down(kWideY), Shape::Proper, Region::Outside, 1},
+    {"WideAxisOneUlpAlongOffEdge", kWideAxis, Up(kWideX), kWideY, Shape::Proper, Region::Outside, 1},
+    {"WideAxisBeyondOverflowOnEdge", kWideAxisHigh, 0x1p600 * kWideX, 0x1p600 * kWideY, Shape::Proper,
+     Region::EdgeAB, 1},
+    {"WideAxisBeyondOverflowOneUlpBelowEdge", kWideAxisHigh, 0x1p600 * kWideX, 0x1p600 * Down(kWideY),
+     Shape::Proper, Region::Outside, 1},
+    {"WideAxisBelowUnderflowOnEdge", kWideAxisLow, 0x1p-560 * kWideX, 0x1p-560 * kWideY, Shape::Proper,
+     Region::EdgeAB, 1},
+    {"WideAxisBelowUnderflowOneUlpAboveEdge", kWideAxisLow, 0x1p-560 * kWideX, 0x1p-560 * Up(kWideY),
+     Shape::Proper, Region::Inside, 1},
     {"MixedExponentsInside",
      {0x1p-60, 0, 0x1p60, 0x1p-60, 0, 0x1p60},
      0x1p-60,
