@@ -205,28 +205,22 @@ void Multiply(Product& out, const Difference& a, const Difference& b)
         --out.size;
 }
 
-// The three values of one axis over their smallest exponent: shifts, and whether each
-// shifted value fits in 62 bits (so that differences fit in 63).
+// The three values of one axis over their smallest exponent.
 struct Axis {
     Binary p, u, v;
     int shiftP = 0, shiftU = 0, shiftV = 0;
-    int lowest = 1 << 20; // the least exponent: each value is a multiple of 2^lowest
-    bool small = true;
 };
 
 Axis Align(double p, double u, double v)
 {
     Axis a{Decompose(p), Decompose(u), Decompose(v)};
+    int base = 1 << 20;
     for (const Binary* b : {&a.p, &a.u, &a.v})
         if (b->m != 0)
-            a.lowest = std::min(a.lowest, b->e);
-    const auto shift = [&](const Binary& b, int& s) {
-        s = b.m == 0 ? 0 : b.e - a.lowest;
-        a.small = a.small && (b.m == 0 || s + static_cast<int>(std::bit_width(b.m)) <= 62);
-    };
-    shift(a.p, a.shiftP);
-    shift(a.u, a.shiftU);
-    shift(a.v, a.shiftV);
+            base = std::min(base, b->e);
+    a.shiftP = a.p.m == 0 ? 0 : a.p.e - base;
+    a.shiftU = a.u.m == 0 ? 0 : a.u.e - base;
+    a.shiftV = a.v.m == 0 ? 0 : a.v.e - base;
     return a;
 }
 
@@ -254,6 +248,25 @@ int AxisExponent(double a, double b, double c)
     const auto bits = std::bit_cast<std::uint64_t>(largest);
     const int field = static_cast<int>(bits >> 52);
     return field != 0 ? field - 1023 : static_cast<int>(std::bit_width(bits)) - 1075;
+}
+
+constexpr int kNoBit = 1 << 20; // the lowest set bit of zero: above every double's
+
+// The exponent of x's lowest set bit (x is an odd multiple of 2^LowestBit(x)), without branches.
+int LowestBit(double x)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63);
+    const auto field = static_cast<int>(bits >> 52);
+    const std::uint64_t significand =
+        (bits & ((std::uint64_t{1} << 52) - 1)) | (field != 0 ? std::uint64_t{1} << 52 : 0);
+    const int lowest = std::max(field, 1) - 1075 + std::countr_zero(significand);
+    return significand == 0 ? kNoBit : lowest;
+}
+
+// The lowest set bit among an axis's values: each is a multiple of 2^AxisLowestBit(...).
+int AxisLowestBit(double a, double b, double c)
+{
+    return std::min(std::min(LowestBit(a), LowestBit(b)), LowestBit(c));
 }
 
 // 2^k, for -1022 <= k <= 1023.
@@ -302,10 +315,21 @@ inline void Split(double a, double& high, double& low)
 // 52 bits each and are multiples of the halves' last bits; so are the differences Dekker's
 // proof shows to be exact. Where that granularity, ulp(a) ulp(b) with 53-bit ulps, is at least
 // 2^-1074, no step can round on underflow either, and no step overflows below |a b| < 2^1000.
-inline void TwoProduct(double a, double ah, double al, double b, double bh, double bl, double& p, double& t)
+[[gnu::always_inline]] inline void SplitProduct(double a, const double (&ah)[2], double b,
+                                                const double (&bh)[2], double& p, double& t)
 {
     p = a * b;
-    t = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+    t = ((ah[0] * bh[0] - p) + ah[0] * bh[1] + ah[1] * bh[0]) + ah[1] * bh[1];
+}
+
+// The same with one fused multiply-add: a b - p is a multiple of ulp(a) ulp(b) no larger than
+// half an ulp of p, so it has at most 53 bits and, with that granularity at least 2^-1074, is a
+// double: its one rounding is exact. Only in functions built for FMA (the target's flags forbid
+// contracting anything else).
+[[gnu::always_inline]] inline void FusedProduct(double a, double b, double& p, double& t)
+{
+    p = a * b;
+    t = __builtin_fma(a, b, -p);
 }
 
 // The exact sum of terms[0, n) keeps its value through a cascade of TwoSums: the running sum
@@ -319,7 +343,7 @@ inline void TwoProduct(double a, double ah, double al, double b, double bh, doub
 constexpr int kUndecided = 2;
 
 template <std::size_t N>
-int SignOfSum(std::array<double, N>& terms)
+[[gnu::always_inline]] inline int SignOfSum(std::array<double, N>& terms)
 {
     static_assert(N <= 16);
     for (int pass = 0; pass < 4; ++pass) {
@@ -342,7 +366,8 @@ int SignOfSum(std::array<double, N>& terms)
 // ulp of each is at least 2^(lowestBit - 52). Each product of an x term and a y term is then
 // exact as p + t by Dekker's product, since the caller keeps lowestBit x + lowestBit y - 104 at
 // or above -1074. The 16 products' terms are below 16 and their sums far from overflow.
-int ExpansionCrossSign(const ScaledAxis& x, const ScaledAxis& y)
+template <bool kFused>
+[[gnu::always_inline]] inline int ExpansionCrossSignWith(const ScaledAxis& x, const ScaledAxis& y)
 {
     double x1h, x1t, y1h, y1t, x2h, x2t, y2h, y2t;
     TwoSum(x.u, -x.p, x1h, x1t);
@@ -350,14 +375,18 @@ int ExpansionCrossSign(const ScaledAxis& x, const ScaledAxis& y)
     TwoSum(x.v, -x.p, x2h, x2t);
     TwoSum(y.v, -y.p, y2h, y2t);
     const double values[8] = {x1h, x1t, y2h, y2t, y1h, y1t, x2h, x2t};
-    double halves[8][2];
-    for (std::size_t i = 0; i < 8; ++i)
-        Split(values[i], halves[i][0], halves[i][1]);
+    double halves[8][2] = {};
+    if constexpr (!kFused)
+        for (std::size_t i = 0; i < 8; ++i)
+            Split(values[i], halves[i][0], halves[i][1]);
     std::array<double, 16> terms;
-    // Left and right products' leading terms first: near the line they cancel exactly.
     const auto product = [&](std::size_t a, std::size_t b, double& p, double& t) {
-        TwoProduct(values[a], halves[a][0], halves[a][1], values[b], halves[b][0], halves[b][1], p, t);
+        if constexpr (kFused)
+            FusedProduct(values[a], values[b], p, t);
+        else
+            SplitProduct(values[a], halves[a], values[b], halves[b], p, t);
     };
+    // Left and right products' leading terms first: near the line they cancel exactly.
     product(0, 2, terms[0], terms[2]);   // x1h y2h
     product(4, 6, terms[1], terms[3]);   // y1h x2h
     product(0, 3, terms[4], terms[8]);   // x1h y2t
@@ -371,9 +400,25 @@ int ExpansionCrossSign(const ScaledAxis& x, const ScaledAxis& y)
     return SignOfSum(terms);
 }
 
+[[gnu::target("fma")]] int FusedExpansionCrossSign(const ScaledAxis& x, const ScaledAxis& y)
+{
+    return ExpansionCrossSignWith<true>(x, y);
+}
+
+int SplitExpansionCrossSign(const ScaledAxis& x, const ScaledAxis& y)
+{
+    return ExpansionCrossSignWith<false>(x, y);
+}
+
+bool UseFused(ProductPath path)
+{
+    return path == ProductPath::Fastest && ExactProductsAreFused();
+}
+
 // Sign of (ux - px)(vy - py) - (uy - py)(vx - px), exactly; called where the filter from P
 // could not tell.
-[[gnu::noinline]] int ExactCrossSign(double px, double py, double ux, double uy, double vx, double vy)
+[[gnu::noinline]] int ExactCrossSign(double px, double py, double ux, double uy, double vx, double vy,
+                                     ProductPath path = ProductPath::Fastest)
 {
     // The filter on the differences to U, since (U - P) x (V - P) = (V - U) x (P - U). For a
     // point far from a short edge, the differences to P round the edge away and the filter
@@ -386,9 +431,11 @@ int ExpansionCrossSign(const ScaledAxis& x, const ScaledAxis& y)
         if (f.certain)
             return SignOf(f.det);
     }
-    // Close exponents within each axis (the usual case next to an edge): 128-bit integers.
-    const Axis x = Align(px, ux, vx), y = Align(py, uy, vy);
-    if (x.small && y.small) {
+    // Close exponents within each axis (the usual case next to an edge): over the least
+    // exponent, every value is below 2^62 and differences fit in 63 bits, products in 127.
+    const int lowX = AxisLowestBit(px, ux, vx), lowY = AxisLowestBit(py, uy, vy);
+    if ((ex - lowX <= 61) & (ey - lowY <= 61)) {
+        const Axis x = Align(px, ux, vx), y = Align(py, uy, vy);
         const std::int64_t xp = SmallValue(x.p, x.shiftP), yp = SmallValue(y.p, y.shiftP);
         const __int128 x1 = SmallValue(x.u, x.shiftU) - xp, y1 = SmallValue(y.u, y.shiftU) - yp;
         const __int128 x2 = SmallValue(x.v, x.shiftV) - xp, y2 = SmallValue(y.v, y.shiftV) - yp;
@@ -397,20 +444,23 @@ int ExpansionCrossSign(const ScaledAxis& x, const ScaledAxis& y)
     }
     if ((ex == -1075) | (ey == -1075)) // all of one axis zero: both products are zero
         return 0;
-    // Mixed magnitudes within an axis: scaled, the filter again (where products overflowed or
-    // underflowed unscaled, scaled they do not), then exact expansions. Scaling's errors of at
-    // most 2^-1074 a value move D, below 2^5 now, by less than 2^-1060: the filter's absolute
-    // term, 2^-1000, covers them.
-    const ScaledAxis sx = Scale(px, ux, vx, ex, x.lowest), sy = Scale(py, uy, vy, ey, y.lowest);
-    const Filtered f = FilteredCross(sx.v - sx.u, sy.v - sy.u, sx.p - sx.u, sy.p - sy.u);
-    if (f.certain)
-        return SignOf(f.det);
+    // Mixed magnitudes within an axis: scaled, the filter again where products overflowed or
+    // underflowed unscaled (elsewhere it would repeat the one above), then exact expansions.
+    // Scaling's errors of at most 2^-1074 a value move D, below 2^5 now, by less than 2^-1060:
+    // the filter's absolute term, 2^-1000, covers them.
+    const ScaledAxis sx = Scale(px, ux, vx, ex, lowX), sy = Scale(py, uy, vy, ey, lowY);
+    if ((ex + ey + 4 < 0) | (ex + ey + 4 > 1000)) {
+        const Filtered f = FilteredCross(sx.v - sx.u, sy.v - sy.u, sx.p - sx.u, sy.p - sy.u);
+        if (f.certain)
+            return SignOf(f.det);
+    }
     if (sx.lowestBit + sy.lowestBit >= -970) { // scaling was exact, and so is every step below
-        const int sign = ExpansionCrossSign(sx, sy);
+        const int sign = UseFused(path) ? FusedExpansionCrossSign(sx, sy) : SplitExpansionCrossSign(sx, sy);
         if (sign != kUndecided)
             return sign;
     }
     // Exponents too far apart for expansions in doubles: integers of many limbs.
+    const Axis x = Align(px, ux, vx), y = Align(py, uy, vy);
     SignedDifference x1, y1, x2, y2;
     Subtract(x1, x.u, x.shiftU, x.p, x.shiftP);
     Subtract(y2, y.v, y.shiftV, y.p, y.shiftP);
@@ -533,12 +583,26 @@ int OrientationSign(double ax, double ay, double bx, double by, double cx, doubl
 
 std::array<int, 3> EdgeSides(const RealTriangle& t, double px, double py)
 {
+    return EdgeSides(t, px, py, ProductPath::Fastest);
+}
+
+std::array<int, 3> EdgeSides(const RealTriangle& t, double px, double py, ProductPath path)
+{
     const FilteredEdges f = FilterEdges(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
     const auto side = [&](const Filtered& edge, double ux, double uy, double vx, double vy) {
-        return -(edge.certain ? SignOf(edge.det) : ExactCrossSign(px, py, ux, uy, vx, vy));
+        return -(edge.certain ? SignOf(edge.det) : ExactCrossSign(px, py, ux, uy, vx, vy, path));
     };
     return {side(f.ab, t[0], t[1], t[2], t[3]), side(f.bc, t[2], t[3], t[4], t[5]),
             side(f.ca, t[4], t[5], t[0], t[1])};
+}
+
+bool ExactProductsAreFused()
+{
+    static const bool fma = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("fma") != 0;
+    }();
+    return fma;
 }
 
 ExactAnswer ClassifyExactly(const RealTriangle& t, double px, double py)

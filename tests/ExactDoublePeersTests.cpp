@@ -194,6 +194,8 @@ TEST_P(ExactDoubleAgainstCgal, SameSignsAndAnswers)
         const RealTriangle& t = c.t;
         const std::array<int, 3> sides = geometry::EdgeSides(t, c.px, c.py);
         ASSERT_EQ(sides, peers::CgalSides(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py)) << Show(c);
+        // Products by Dekker's splitting, as on a CPU without fused multiply-adds.
+        ASSERT_EQ(geometry::EdgeSides(t, c.px, c.py, geometry::ProductPath::Split), sides) << Show(c);
         const int orientation = geometry::OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]);
         ASSERT_EQ(orientation, peers::CgalOrientation(t[0], t[1], t[2], t[3], t[4], t[5])) << Show(c);
         const bool closed = peers::CgalContains(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py);

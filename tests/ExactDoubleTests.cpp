@@ -250,6 +250,9 @@ TEST_P(ExactDoubleTable, ExactAnswer)
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(sides[i], onEdge[i] ? 0 : -orientation) << "edge " << i;
     }
+    // Products by Dekker's splitting, as on a CPU without fused multiply-adds.
+    EXPECT_EQ(geometry::EdgeSides(t, row.px, row.py, geometry::ProductPath::Split),
+              geometry::EdgeSides(t, row.px, row.py));
 }
 
 INSTANTIATE_TEST_SUITE_P(HardCases, ExactDoubleTable,
@@ -259,6 +262,17 @@ INSTANTIATE_TEST_SUITE_P(HardCases, ExactDoubleTable,
                              return std::string(std::get<0>(row.param).name) +
                                     (std::get<1>(row.param) == Order::Abc ? "_ABC" : "_CBA");
                          });
+
+// On an axis whose bits span 63 (3 2^61 beside 1), differences from P reach 3 2^62, beyond 64-bit
+// integers: the exact stage must not take them as such. P is on the line of A-B, beyond B.
+TEST(ExactDoubleHardCase, AxisOfSixtyThreeBitsOnEdgeLine)
+{
+    constexpr double k = 0x3p61;
+    const RealTriangle t{k, k, 1, 1, 0, 1};
+    const std::array<int, 3> expected{0, -1, 1}; // worked out in exact rationals
+    EXPECT_EQ(geometry::EdgeSides(t, -k, -k), expected);
+    EXPECT_EQ(geometry::EdgeSides(t, -k, -k, geometry::ProductPath::Split), expected);
+}
 
 // The flat triangle is a hard case only if extended precision cannot decide it: this build's
 // long double rounds its determinant to zero, where the exact sign is positive.
@@ -418,6 +432,7 @@ TEST(ExactDoubleAgainstIntegers, SameAnswerScaledToSubnormalsAndNearOverflow)
         for (int& s : sides)
             s *= static_cast<int>(mx * my);
         ASSERT_EQ(geometry::EdgeSides(d, x(c.px), y(c.py)), sides) << where;
+        ASSERT_EQ(geometry::EdgeSides(d, x(c.px), y(c.py), geometry::ProductPath::Split), sides) << where;
     }
 }
 
