@@ -239,15 +239,19 @@ std::int64_t SmallValue(const Binary& b, int shift)
 // doubles, which need no alignment.
 
 // floor(log2) of an axis's largest magnitude; -1075 for an axis of zeros. From the bits:
-// std::ilogb, a library call, made a point far from the triangle take twice as long.
+// std::ilogb, a library call, made a point far from the triangle take twice as long. The
+// magnitudes' bits order as the magnitudes do, and put a NaN above the infinities, as Decompose
+// reads it: the exponent then agrees with Decompose's for every input.
 int AxisExponent(double a, double b, double c)
 {
-    const double largest = std::max(std::max(std::fabs(a), std::fabs(b)), std::fabs(c));
+    const auto magnitude = [](double x) {
+        return std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63);
+    };
+    const std::uint64_t largest = std::max(std::max(magnitude(a), magnitude(b)), magnitude(c));
     if (largest == 0)
         return -1075;
-    const auto bits = std::bit_cast<std::uint64_t>(largest);
-    const int field = static_cast<int>(bits >> 52);
-    return field != 0 ? field - 1023 : static_cast<int>(std::bit_width(bits)) - 1075;
+    const int field = static_cast<int>(largest >> 52);
+    return field != 0 ? field - 1023 : static_cast<int>(std::bit_width(largest)) - 1075;
 }
 
 constexpr int kNoBit = 1 << 20; // the lowest set bit of zero: above every double's
