@@ -23,6 +23,10 @@
 //   double     the hand-written double test, inexact: what the arithmetic alone costs;
 //   loop       a test that does nothing: the part of each figure that is the loop and the call.
 //
+// BM_ExactDoubleBatch/<set>/<batch|batch_scalar>: ClassifyBatch over the 1024 points of a set
+//   with one triangle (scattered, mixed_1ulp), on the fastest and the scalar path; "per_point"
+//   is the time of one answer, to set beside BM_ExactDouble/<set>/classify.
+//
 // For reference, Shewchuk's adaptive orient2d (public-domain predicates.c), three calls a check,
 // measured per check on this machine beside these in an earlier comparison (its source is not
 // part of this project): random 56.0 ns (CGAL 50.3, GEOS 70.1), near an edge 137 ns (CGAL 71,
@@ -186,6 +190,24 @@ void BM_ExactDouble(benchmark::State& state, Contains contains, const std::vecto
     }
 }
 
+void BM_Batch(benchmark::State& state, const std::vector<Case>* cases, geometry::BatchPath path)
+{
+    std::vector<double> xs, ys;
+    for (const Case& c : *cases) {
+        xs.push_back(c.px);
+        ys.push_back(c.py);
+    }
+    std::vector<geometry::ExactAnswer> out(xs.size());
+    for (auto _ : state) {
+        geometry::ClassifyBatch(cases->front().t, xs, ys, out, path);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_point"] =
+        benchmark::Counter(static_cast<double>(out.size()) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 const bool kRegistered = [] {
     const std::pair<const char*, Contains> methods[] = {
         {"closed", &geometry::InClosedTriangle}, {"classify", &Classify}, {"cgal", &peers::CgalContains},
@@ -205,6 +227,14 @@ const bool kRegistered = [] {
             benchmark::RegisterBenchmark((std::string("BM_ExactDouble/") + setName + "/" + name).c_str(),
                                          BM_ExactDouble, contains, &Cases(set))
                 ->Unit(benchmark::kNanosecond);
+    for (const auto& [setName, set] :
+         {std::pair{"scattered", Set::Scattered}, std::pair{"mixed_1ulp", Set::Mixed1Ulp}}) {
+        const std::string name = std::string("BM_ExactDoubleBatch/") + setName + "/";
+        benchmark::RegisterBenchmark((name + "batch").c_str(), BM_Batch, &Cases(set),
+                                     geometry::BatchPath::Fastest);
+        benchmark::RegisterBenchmark((name + "batch_scalar").c_str(), BM_Batch, &Cases(set),
+                                     geometry::BatchPath::Scalar);
+    }
     return true;
 }();
 

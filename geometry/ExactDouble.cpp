@@ -2,12 +2,17 @@
 
 #include "ExactSigns.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <type_traits>
 
 namespace geometry {
 
@@ -578,6 +583,82 @@ inline FilteredEdges FilterEdges(double X1, double Y1, double X2, double Y2, dou
     return {FilteredCross(ax, ay, bx, by), FilteredCross(bx, by, cx, cy), FilteredCross(cx, cy, ax, ay)};
 }
 
+// The certain answers of ClassifyExactly: inside where the three signs are alike, else
+// outside, with the triangle's shape, which does not depend on the point.
+inline ExactAnswer CertainAnswer(const FilteredEdges& f, Shape outsideShape)
+{
+    return f.AllAlike() ? ExactAnswer{Shape::Proper, Region::Inside}
+                        : ExactAnswer{outsideShape, Region::Outside};
+}
+
+void ScalarRealBatch(const RealTriangle& t, const double* xs, const double* ys, ExactAnswer* out,
+                     std::size_t n, Shape outsideShape)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const FilteredEdges f = FilterEdges(t[0], t[1], t[2], t[3], t[4], t[5], xs[i], ys[i]);
+        out[i] = f.Certain() ? CertainAnswer(f, outsideShape) : ClassifySlow(t, xs[i], ys[i]);
+    }
+}
+
+// AVX2: the scalar filter's very operations, in the same order, four points a vector (no
+// fused multiply-adds, and the same rounding); each lane's answer is stored as the 8 bytes of an
+// ExactAnswer, and lanes the filter cannot decide are answered one by one.
+static_assert(sizeof(ExactAnswer) == 8 && offsetof(ExactAnswer, region) == 4 &&
+              std::is_trivially_copyable_v<ExactAnswer>);
+static_assert(std::is_same_v<std::underlying_type_t<Shape>, std::int32_t> &&
+              std::is_same_v<std::underlying_type_t<Region>, std::int32_t>);
+
+struct LaneEdge {
+    __m256d det, certain;
+};
+
+[[gnu::target("avx2")]] inline LaneEdge LaneCross(__m256d x1, __m256d y1, __m256d x2, __m256d y2)
+{
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const __m256d l = _mm256_mul_pd(x1, y2), r = _mm256_mul_pd(y1, x2);
+    const __m256d det = _mm256_sub_pd(l, r);
+    const __m256d sum = _mm256_add_pd(_mm256_and_pd(l, magnitude), _mm256_and_pd(r, magnitude));
+    const __m256d bound =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kRelativeBound), sum), _mm256_set1_pd(kAbsoluteBound));
+    return {det, _mm256_cmp_pd(_mm256_and_pd(det, magnitude), bound, _CMP_GT_OQ)};
+}
+
+[[gnu::target("avx2")]] void Avx2RealBatch(const RealTriangle& t, const double* xs, const double* ys,
+                                           ExactAnswer* out, std::size_t n, Shape outsideShape)
+{
+    const __m256d x1 = _mm256_set1_pd(t[0]), y1 = _mm256_set1_pd(t[1]), x2 = _mm256_set1_pd(t[2]),
+                  y2 = _mm256_set1_pd(t[3]), x3 = _mm256_set1_pd(t[4]), y3 = _mm256_set1_pd(t[5]);
+    const auto word = [](ExactAnswer a) {
+        return static_cast<long long>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(a.region)) << 32 |
+                                      static_cast<std::uint32_t>(a.shape));
+    };
+    const __m256i inside = _mm256_set1_epi64x(word({Shape::Proper, Region::Inside}));
+    const __m256i outside = _mm256_set1_epi64x(word({outsideShape, Region::Outside}));
+    const __m256d zero = _mm256_setzero_pd();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d px = _mm256_loadu_pd(xs + i), py = _mm256_loadu_pd(ys + i);
+        const __m256d ax = _mm256_sub_pd(x1, px), ay = _mm256_sub_pd(y1, py), bx = _mm256_sub_pd(x2, px),
+                      by = _mm256_sub_pd(y2, py), cx = _mm256_sub_pd(x3, px), cy = _mm256_sub_pd(y3, py);
+        const LaneEdge ab = LaneCross(ax, ay, bx, by), bc = LaneCross(bx, by, cx, cy),
+                       ca = LaneCross(cx, cy, ax, ay);
+        const __m256d certain = _mm256_and_pd(_mm256_and_pd(ab.certain, bc.certain), ca.certain);
+        const __m256d pab = _mm256_cmp_pd(ab.det, zero, _CMP_GT_OQ),
+                      pbc = _mm256_cmp_pd(bc.det, zero, _CMP_GT_OQ),
+                      pca = _mm256_cmp_pd(ca.det, zero, _CMP_GT_OQ);
+        const __m256d differ = _mm256_or_pd(_mm256_xor_pd(pab, pbc), _mm256_xor_pd(pbc, pca));
+        const __m256i answers = _mm256_castpd_si256(
+            _mm256_blendv_pd(_mm256_castsi256_pd(inside), _mm256_castsi256_pd(outside), differ));
+        std::memcpy(static_cast<void*>(out + i), &answers, sizeof answers); // trivially copyable, as checked
+        const int decided = _mm256_movemask_pd(certain);
+        if (decided != 0xf) [[unlikely]]
+            for (std::size_t k = 0; k < 4; ++k)
+                if ((decided >> k & 1) == 0)
+                    out[i + k] = ClassifySlow(t, xs[i + k], ys[i + k]);
+    }
+    ScalarRealBatch(t, xs + i, ys + i, out + i, n - i, outsideShape);
+}
+
 } // namespace
 
 int OrientationSign(double ax, double ay, double bx, double by, double cx, double cy)
@@ -635,6 +716,21 @@ bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, dou
     if (least > kRelativeBound * sum + kAbsoluteBound) // none is zero: inside where all are alike
         return ((ab > 0) == (bc > 0)) & ((bc > 0) == (ca > 0));
     return InClosedSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+void ClassifyBatch(const RealTriangle& t, std::span<const double> xs, std::span<const double> ys,
+                   std::span<ExactAnswer> out, BatchPath path)
+{
+    if (xs.size() != ys.size() || xs.size() != out.size())
+        throw std::invalid_argument("ClassifyBatch: xs, ys and out differ in length");
+    if (out.empty())
+        return;
+    const Shape outsideShape =
+        OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]) != 0 ? Shape::Proper : Shape::Collinear;
+    if (path == BatchPath::Fastest && BatchHasSimd())
+        Avx2RealBatch(t, xs.data(), ys.data(), out.data(), out.size(), outsideShape);
+    else
+        ScalarRealBatch(t, xs.data(), ys.data(), out.data(), out.size(), outsideShape);
 }
 
 } // namespace geometry

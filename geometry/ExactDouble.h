@@ -10,6 +10,7 @@
 #include "ExactClass.h"
 
 #include <array>
+#include <span>
 
 namespace geometry {
 
@@ -38,6 +39,12 @@ bool ExactProductsAreFused();
 /// The exact answer for any finite doubles. A degenerate triangle (collinear or coincident
 /// vertices) has no interior: its points are at a vertex, on an edge, or outside.
 ExactAnswer ClassifyExactly(const RealTriangle& triangle, double px, double py);
+
+/// out[i] = ClassifyExactly(triangle, xs[i], ys[i]): the filter four points at a time (with AVX2
+/// where BatchPath::Fastest has it, see BatchHasSimd), the points it cannot decide one by one.
+/// Throws std::invalid_argument unless the three spans have the same length.
+void ClassifyBatch(const RealTriangle& triangle, std::span<const double> xs, std::span<const double> ys,
+                   std::span<ExactAnswer> out, BatchPath path = BatchPath::Fastest);
 
 /// ClassifyExactly(...).InClosedTriangle() without the rest of the answer, for timed loops: a
 /// degenerate triangle holds the closed segment between its extreme vertices, or its one point.

@@ -3,6 +3,7 @@
 // are scaled into the subnormal range or to where their differences overflow a double.
 
 #include "NearEdge.h"
+#include "RealCases.h"
 #include "geometry/ExactClass.h"
 #include "geometry/ExactDouble.h"
 
@@ -18,7 +19,9 @@
 #include <ostream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -305,6 +308,91 @@ TEST(ExactDoubleHardCase, NonFiniteCoordinatesGiveSomeAnswer)
         ASSERT_NE(geometry::Describe(answer.region), "?");
         ASSERT_NE(geometry::Describe(answer.shape), "?");
     }
+}
+
+// --- Many points of one triangle at once: the same answers as one at a time.
+
+struct BatchTriangle {
+    const char* name;
+    RealTriangle triangle;
+};
+
+void PrintTo(const BatchTriangle& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const BatchTriangle kBatchTriangles[] = {
+    {"Counterclockwise", {0.1, 0.1, 0.9, 0.3, 0.3, 0.8}},
+    {"Clockwise", {0.1, 0.1, 0.3, 0.8, 0.9, 0.3}},
+    {"MixedMagnitudes", kMixedMagnitudes},
+    {"WideAxisBeyondOverflow", kWideAxisHigh},
+    {"Subnormal", {0, 0, 4 * kTiny, 0, 0, 4 * kTiny}},
+    {"NearOverflow", {-kMax, -kMax, kMax, -kMax, 0, kMax}},
+    {"Collinear", kCollinear},
+    {"Segment", kSegment},
+    {"Point", kPoint},
+};
+
+// Points in the bounding box, a few ulps off each edge or on it, at the vertices,
+// and non-finite ones; 1003 of them, so that a partial group of four is left at the end.
+std::vector<double> BatchPoints(const RealTriangle& t, std::vector<double>& ys)
+{
+    realcases::Source source(21);
+    const double lowX = std::min({t[0], t[2], t[4]}), highX = std::max({t[0], t[2], t[4]});
+    const double lowY = std::min({t[1], t[3], t[5]}), highY = std::max({t[1], t[3], t[5]});
+    std::vector<double> xs;
+    for (int i = 0; i < 1003; ++i) {
+        realcases::Case c{t, 0, 0};
+        switch (i % 4) {
+        case 0: { // (1 - f) low + f high, for f in [0, 1], cannot overflow
+            const double fx = source.Uniform(0, 1), fy = source.Uniform(0, 1);
+            c.px = (1 - fx) * lowX + fx * highX;
+            c.py = (1 - fy) * lowY + fy * highY;
+            break;
+        }
+        case 1:
+        case 2:
+            source.NearEdge(c);
+            break;
+        default:
+            c.px = i % 8 == 3 ? t[static_cast<std::size_t>(2 * (i / 8 % 3))] : std::nan("");
+            c.py = i % 8 == 3 ? t[static_cast<std::size_t>(2 * (i / 8 % 3) + 1)] : HUGE_VAL;
+        }
+        xs.push_back(c.px);
+        ys.push_back(c.py);
+    }
+    return xs;
+}
+
+class ExactDoubleBatch : public ::testing::TestWithParam<BatchTriangle> {};
+
+TEST_P(ExactDoubleBatch, SameAnswersAsOnePointAtATime)
+{
+    const RealTriangle& t = GetParam().triangle;
+    std::vector<double> ys;
+    const std::vector<double> xs = BatchPoints(t, ys);
+    for (const geometry::BatchPath path : {geometry::BatchPath::Fastest, geometry::BatchPath::Scalar}) {
+        std::vector<ExactAnswer> out(xs.size());
+        geometry::ClassifyBatch(t, xs, ys, out, path);
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            ASSERT_EQ(Text(out[i]), Text(geometry::ClassifyExactly(t, xs[i], ys[i])))
+                << "point " << i << " " << std::hexfloat << xs[i] << " " << ys[i]
+                << (path == geometry::BatchPath::Scalar ? ", scalar" : ", fastest");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Triangles, ExactDoubleBatch, ::testing::ValuesIn(kBatchTriangles),
+                         [](const ::testing::TestParamInfo<BatchTriangle>& row) { return row.param.name; });
+
+TEST(ExactDoubleBatchArguments, SpansOfDifferentLengthsAreRefused)
+{
+    const std::vector<double> three(3), four(4);
+    std::vector<ExactAnswer> out(3);
+    EXPECT_THROW(geometry::ClassifyBatch(kHalfSlope, three, four, out), std::invalid_argument);
+    EXPECT_THROW(geometry::ClassifyBatch(kHalfSlope, four, three, out), std::invalid_argument);
+    std::vector<ExactAnswer> none;
+    EXPECT_NO_THROW(geometry::ClassifyBatch(kHalfSlope, {}, {}, none));
 }
 
 // --- Against the integer classification on 32-bit integers.
