@@ -286,8 +286,8 @@ double PowerOfTwo(int k)
 
 // One axis's values times 2^-e, e = AxisExponent(...), so that each is below 2 in magnitude.
 // The factor, up to 2^1074, is taken as two representable powers. Scaling up is exact; scaling
-// down is exact unless a value falls below 2^-1074 times its own odd part, and in any case
-// each value is off by at most 2^-1075 after each step: 2^-1074 in all.
+// down is exact where the scaled values stay multiples of 2^-1074 (lowestBit >= -1074), and in
+// any case each value is off by at most 2^-1075 after each step: 2^-1074 in all.
 struct ScaledAxis {
     double p, u, v;
     int lowestBit; // each scaled value, where exact, is a multiple of 2^lowestBit
@@ -311,8 +311,9 @@ inline void TwoSum(double a, double b, double& s, double& t)
     t = (a - av) + (b - bv);
 }
 
-// Veltkamp's split: a = high + low exactly, each of at most 26 significant bits, high a multiple
-// of a's last bit times 2^27; exact for |a| below 2^995 (no overflow in 134217729 a).
+// Veltkamp's split: a = high + low exactly, each of at most 26 significant bits (low's sign
+// takes the 53rd) and both multiples of a's 53-bit ulp; exact for |a| below 2^995 (no overflow
+// in 134217729 a).
 inline void Split(double a, double& high, double& low)
 {
     const double c = 134217729.0 * a; // 2^27 + 1
@@ -321,8 +322,8 @@ inline void Split(double a, double& high, double& low)
 }
 
 // Dekker's product: a b = p + t exactly. The four partial products of the halves have at most
-// 52 bits each and are multiples of the halves' last bits; so are the differences Dekker's
-// proof shows to be exact. Where that granularity, ulp(a) ulp(b) with 53-bit ulps, is at least
+// 52 bits each and are multiples of ulp(a) ulp(b), with 53-bit ulps; so are the differences
+// Dekker's proof shows to be exact. Where that granularity, ulp(a) ulp(b) with 53-bit ulps, is at least
 // 2^-1074, no step can round on underflow either, and no step overflows below |a b| < 2^1000.
 [[gnu::always_inline]] inline void SplitProduct(double a, const double (&ah)[2], double b,
                                                 const double (&bh)[2], double& p, double& t)
@@ -373,8 +374,8 @@ template <std::size_t N>
 // Each difference is a two-term expansion h + t (TwoSum; below 4, no overflow), both terms
 // multiples of 2^lowestBit of their axis and so, where nonzero, at least that large: a 53-bit
 // ulp of each is at least 2^(lowestBit - 52). Each product of an x term and a y term is then
-// exact as p + t by Dekker's product, since the caller keeps lowestBit x + lowestBit y - 104 at
-// or above -1074. The 16 products' terms are below 16 and their sums far from overflow.
+// exact as p + t, fused or by Dekker's, since the caller keeps lowestBit x + lowestBit y - 104
+// at or above -1074. The 16 products' terms are below 16 and their sums far from overflow.
 template <bool kFused>
 [[gnu::always_inline]] inline int ExpansionCrossSignWith(const ScaledAxis& x, const ScaledAxis& y)
 {
