@@ -18,6 +18,10 @@
 //   cgal       CGAL's three orientation tests (Epick), given doubles as its users pass them;
 //   batch, batch_scalar   ClassifyBatch over all points, on the fastest and the scalar path;
 //   row, row_scalar       ClassifyRow over each row (not for scattered points).
+// BM_ExactRandom/<set>/<form>: 1024 triangles drawn uniformly from the whole 32-bit plane
+//   (int32) or from [0, 2^31) (int31), each point in its triangle's bounding box, a new triangle
+//   and point each check (plain, classify, closed, loop, cgal as above), so that no branch can
+//   learn one case's path.
 
 #include "LiteralExactClass.h"
 #include "geometry/ExactClass.h"
@@ -26,6 +30,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,7 +187,87 @@ bool CgalClosed(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t 
     return peers::CgalContains(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
+struct RandomCase {
+    IntTriangle t;
+    std::int32_t px, py;
+};
+
+constexpr std::size_t kRandomCases = 1024; // a power of two: the next index is a mask
+
+// Coordinates drawn from [low, low + 2^bits), each point within its triangle's bounding box
+// (about a quarter inside, the rest near it).
+std::vector<RandomCase> MakeRandomCases(std::int64_t low, int bits, std::uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    const auto next = [&] {
+        return static_cast<std::int32_t>(low + static_cast<std::int64_t>(random() >> (64 - bits)));
+    };
+    const auto within = [&](std::int32_t a, std::int32_t b, std::int32_t d) {
+        const std::int64_t least = std::min({a, b, d}), most = std::max({a, b, d});
+        const auto span = static_cast<std::uint64_t>(most - least + 1);
+        return static_cast<std::int32_t>(least + static_cast<std::int64_t>(random() % span));
+    };
+    std::vector<RandomCase> all(kRandomCases);
+    for (RandomCase& c : all) {
+        for (std::int32_t& v : c.t)
+            v = next();
+        c.px = within(c.t[0], c.t[2], c.t[4]);
+        c.py = within(c.t[1], c.t[3], c.t[5]);
+    }
+    return all;
+}
+
+struct RandomSet {
+    const char* name;
+    std::vector<RandomCase> cases;
+};
+
+const std::vector<RandomSet>& RandomSets()
+{
+    static const std::vector<RandomSet> sets = {
+        {"int32", MakeRandomCases(INT32_MIN, 32, 17)}, // most span more than 2^31 on an axis
+        {"int31", MakeRandomCases(0, 31, 18)},         // all within 2^31: the 64-bit path
+    };
+    return sets;
+}
+
+void BM_RandomClosed(benchmark::State& state, const std::vector<RandomCase>* cases,
+                     geometry::ExactPointTest test)
+{
+    std::size_t i = 0;
+    for (auto _ : state) {
+        asm volatile("" : "+r"(test));
+        const RandomCase& c = (*cases)[i];
+        bool inside = test(c.t[0], c.t[1], c.t[2], c.t[3], c.t[4], c.t[5], c.px, c.py);
+        benchmark::DoNotOptimize(inside);
+        i = (i + 1) & (kRandomCases - 1);
+    }
+}
+
+void BM_RandomClassify(benchmark::State& state, const std::vector<RandomCase>* cases, Classifier classify)
+{
+    std::size_t i = 0;
+    for (auto _ : state) {
+        asm volatile("" : "+r"(classify));
+        const RandomCase& c = (*cases)[i];
+        ExactAnswer answer = classify(c.t, c.px, c.py);
+        benchmark::DoNotOptimize(answer);
+        i = (i + 1) & (kRandomCases - 1);
+    }
+}
+
 const bool kRegistered = [] {
+    for (const RandomSet& r : RandomSets()) {
+        const std::string name = std::string("BM_ExactRandom/") + r.name + "/";
+        benchmark::RegisterBenchmark((name + "plain").c_str(), BM_RandomClassify, &r.cases,
+                                     &literal::ClassifyExactly);
+        benchmark::RegisterBenchmark((name + "classify").c_str(), BM_RandomClassify, &r.cases,
+                                     &geometry::ClassifyExactly);
+        benchmark::RegisterBenchmark((name + "closed").c_str(), BM_RandomClosed, &r.cases,
+                                     &geometry::InClosedTriangle);
+        benchmark::RegisterBenchmark((name + "loop").c_str(), BM_RandomClosed, &r.cases, &DoesNothing);
+        benchmark::RegisterBenchmark((name + "cgal").c_str(), BM_RandomClosed, &r.cases, &CgalClosed);
+    }
     for (const Scene& s : Scenes()) {
         const std::string name = std::string("BM_Exact/") + s.name + "/";
         benchmark::RegisterBenchmark((name + "plain").c_str(), BM_Classify, &s, &literal::ClassifyExactly);

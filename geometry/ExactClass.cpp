@@ -12,17 +12,20 @@ namespace {
 // Coordinates that span less than 2^31 on each axis have differences that fit in 32 bits, so
 // each product of two is below 2^62 and each edge's cross product, and twice the area, below
 // 2^63 in magnitude: 64-bit arithmetic is exact for them. That holds for any window of the
-// plane below 2^31 wide, the non-negative 31-bit coordinates among them.
+// plane below 2^31 wide, the non-negative 31-bit coordinates among them. Pairwise max and min
+// compile to conditional moves; std::max({...}) compiled to branches that random triangles
+// mispredict.
 bool SpanFits(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d)
 {
-    return std::int64_t{std::max({a, b, c, d})} - std::min({a, b, c, d}) <=
-           std::numeric_limits<std::int32_t>::max();
+    const std::int64_t high = std::max(std::max(a, b), std::max(c, d));
+    const std::int64_t low = std::min(std::min(a, b), std::min(c, d));
+    return high - low <= std::numeric_limits<std::int32_t>::max();
 }
 
 bool Narrow(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
             std::int32_t Y3, std::int32_t PX, std::int32_t PY)
 {
-    return SpanFits(X1, X2, X3, PX) && SpanFits(Y1, Y2, Y3, PY);
+    return SpanFits(X1, X2, X3, PX) & SpanFits(Y1, Y2, Y3, PY); // one branch for both axes
 }
 
 // The sum of the three edges' cross products at any point: twice the signed area, zero for a

@@ -2,12 +2,17 @@
 
 #include "ExactSigns.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <type_traits>
 
 namespace geometry {
 
@@ -205,12 +210,10 @@ void Multiply(Product& out, const Difference& a, const Difference& b)
         --out.size;
 }
 
-// The three values of one axis over their smallest exponent: shifts, and whether each
-// shifted value fits in 62 bits (so that differences fit in 63).
+// The three values of one axis over their smallest exponent.
 struct Axis {
     Binary p, u, v;
     int shiftP = 0, shiftU = 0, shiftV = 0;
-    bool small = true;
 };
 
 Axis Align(double p, double u, double v)
@@ -220,13 +223,9 @@ Axis Align(double p, double u, double v)
     for (const Binary* b : {&a.p, &a.u, &a.v})
         if (b->m != 0)
             base = std::min(base, b->e);
-    const auto shift = [&](const Binary& b, int& s) {
-        s = b.m == 0 ? 0 : b.e - base;
-        a.small = a.small && (b.m == 0 || s + static_cast<int>(std::bit_width(b.m)) <= 62);
-    };
-    shift(a.p, a.shiftP);
-    shift(a.u, a.shiftU);
-    shift(a.v, a.shiftV);
+    a.shiftP = a.p.m == 0 ? 0 : a.p.e - base;
+    a.shiftU = a.u.m == 0 ? 0 : a.u.e - base;
+    a.shiftV = a.v.m == 0 ? 0 : a.v.e - base;
     return a;
 }
 
@@ -237,43 +236,241 @@ std::int64_t SmallValue(const Binary& b, int shift)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Between the filter and the integers, one cheaper try: the filter on the differences to U,
-// since (U - P) x (V - P) = (V - U) x (P - U). For a point far from a short edge, the
-// differences to P round the edge away and the filter cannot tell, while those to U keep it
-// exactly; near the edge neither can, and the integers decide.
+// Between the filter and the integers of many limbs: the filter on other differences, 128-bit
+// integers where each axis's exponents are close, and where they are not, the cross product
+// with each axis scaled by a power of two (which changes D by a positive factor, not its sign)
+// to where its largest magnitude is in [1, 2). Scaled, no product overflows, and none underflows
+// unless its factors are tiny beside their axis: the filter again, then exact expansions of
+// doubles, which need no alignment.
 
 // floor(log2) of an axis's largest magnitude; -1075 for an axis of zeros. From the bits:
-// std::ilogb, a library call, made a point far from the triangle take twice as long.
+// std::ilogb, a library call, made a point far from the triangle take twice as long. The
+// magnitudes' bits order as the magnitudes do, and put a NaN above the infinities, as Decompose
+// reads it: the exponent then agrees with Decompose's for every input.
 int AxisExponent(double a, double b, double c)
 {
-    const double largest = std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
+    const auto magnitude = [](double x) {
+        return std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63);
+    };
+    const std::uint64_t largest = std::max(std::max(magnitude(a), magnitude(b)), magnitude(c));
     if (largest == 0)
         return -1075;
-    const auto bits = std::bit_cast<std::uint64_t>(largest);
-    const int field = static_cast<int>(bits >> 52);
-    return field != 0 ? field - 1023 : static_cast<int>(std::bit_width(bits)) - 1075;
+    const int field = static_cast<int>(largest >> 52);
+    return field != 0 ? field - 1023 : static_cast<int>(std::bit_width(largest)) - 1075;
+}
+
+constexpr int kNoBit = 1 << 20; // the lowest set bit of zero: above every double's
+
+// The exponent of x's lowest set bit (x is an odd multiple of 2^LowestBit(x)), without branches.
+int LowestBit(double x)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63);
+    const auto field = static_cast<int>(bits >> 52);
+    const std::uint64_t significand =
+        (bits & ((std::uint64_t{1} << 52) - 1)) | (field != 0 ? std::uint64_t{1} << 52 : 0);
+    const int lowest = std::max(field, 1) - 1075 + std::countr_zero(significand);
+    return significand == 0 ? kNoBit : lowest;
+}
+
+// The lowest set bit among an axis's values: each is a multiple of 2^AxisLowestBit(...).
+int AxisLowestBit(double a, double b, double c)
+{
+    return std::min(std::min(LowestBit(a), LowestBit(b)), LowestBit(c));
+}
+
+// 2^k, for -1022 <= k <= 1023.
+double PowerOfTwo(int k)
+{
+    return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
+}
+
+// One axis's values times 2^-e, e = AxisExponent(...), so that each is below 2 in magnitude.
+// The factor, up to 2^1074, is taken as two representable powers. Scaling up is exact; scaling
+// down is exact where the scaled values stay multiples of 2^-1074 (lowestBit >= -1074), and in
+// any case each value is off by at most 2^-1075 after each step: 2^-1074 in all.
+struct ScaledAxis {
+    double p, u, v;
+    int lowestBit; // each scaled value, where exact, is a multiple of 2^lowestBit
+};
+
+ScaledAxis Scale(double p, double u, double v, int e, int lowest)
+{
+    const int k1 = -e / 2, k2 = -e - k1; // each in [-512, 537]
+    const double f1 = PowerOfTwo(k1), f2 = PowerOfTwo(k2);
+    return {p * f1 * f2, u * f1 * f2, v * f1 * f2, lowest - e};
+}
+
+// Error-free transformations. With round-to-nearest and gradual underflow, the error of a
+// double sum is itself a double, and TwoSum recovers it: a + b = s + t exactly, for any a, b
+// whose sum does not overflow (Knuth's algorithm: bv and av are b's and a's parts of s, each
+// computed exactly, and their leftovers sum to the error without rounding).
+inline void TwoSum(double a, double b, double& s, double& t)
+{
+    s = a + b;
+    const double bv = s - a, av = s - bv;
+    t = (a - av) + (b - bv);
+}
+
+// Veltkamp's split: a = high + low exactly, each of at most 26 significant bits (low's sign
+// takes the 53rd) and both multiples of a's 53-bit ulp; exact for |a| below 2^995 (no overflow
+// in 134217729 a).
+inline void Split(double a, double& high, double& low)
+{
+    const double c = 134217729.0 * a; // 2^27 + 1
+    high = c - (c - a);
+    low = a - high;
+}
+
+// Dekker's product: a b = p + t exactly. The four partial products of the halves have at most
+// 52 bits each and are multiples of ulp(a) ulp(b), with 53-bit ulps; so are the differences
+// Dekker's proof shows to be exact. Where that granularity, ulp(a) ulp(b) with 53-bit ulps, is at least
+// 2^-1074, no step can round on underflow either, and no step overflows below |a b| < 2^1000.
+[[gnu::always_inline]] inline void SplitProduct(double a, const double (&ah)[2], double b,
+                                                const double (&bh)[2], double& p, double& t)
+{
+    p = a * b;
+    t = ((ah[0] * bh[0] - p) + ah[0] * bh[1] + ah[1] * bh[0]) + ah[1] * bh[1];
+}
+
+// The same with one fused multiply-add: a b - p is a multiple of ulp(a) ulp(b) no larger than
+// half an ulp of p, so it has at most 53 bits and, with that granularity at least 2^-1074, is a
+// double: its one rounding is exact. Only in functions built for FMA (the target's flags forbid
+// contracting anything else).
+[[gnu::always_inline]] inline void FusedProduct(double a, double b, double& p, double& t)
+{
+    p = a * b;
+    t = __builtin_fma(a, b, -p);
+}
+
+// The exact sum of terms[0, n) keeps its value through a cascade of TwoSums: the running sum
+// ends in terms[n - 1], each step's error where its summand was. Once that rounded sum exceeds
+// the others' magnitudes added up, it has the exact sum's sign; where those are all zero, it is
+// the exact sum. The others' total T is added up in doubles as `rest`: each of the n - 2 sums
+// of non-negative terms rounds down by at most a factor 1 - u, so T <= rest (1 + 15u) for n <= 16,
+// which rest (1 + 2^-40) rounded still exceeds (where rounding that product could go below it,
+// rest is subnormal, its sums were exact and T = rest). A few passes settle the sign of every
+// case met in practice; kUndecided where they did not.
+constexpr int kUndecided = 2;
+
+template <std::size_t N>
+[[gnu::always_inline]] inline int SignOfSum(std::array<double, N>& terms)
+{
+    static_assert(N <= 16);
+    for (int pass = 0; pass < 4; ++pass) {
+        double sum = terms[0];
+        for (std::size_t i = 1; i < N; ++i)
+            TwoSum(sum, terms[i], sum, terms[i - 1]);
+        terms[N - 1] = sum;
+        double rest = 0;
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            rest += std::fabs(terms[i]);
+        if ((rest == 0) | (std::fabs(sum) > rest * 0x1.00000000001p0))
+            return SignOf(sum);
+    }
+    return kUndecided;
+}
+
+// Sign of (ux - px)(vy - py) - (uy - py)(vx - px) for scaled values, exactly, or kUndecided.
+// Each difference is a two-term expansion h + t (TwoSum; below 4, no overflow), both terms
+// multiples of 2^lowestBit of their axis and so, where nonzero, at least that large: a 53-bit
+// ulp of each is at least 2^(lowestBit - 52). Each product of an x term and a y term is then
+// exact as p + t, fused or by Dekker's, since the caller keeps lowestBit x + lowestBit y - 104
+// at or above -1074. The 16 products' terms are below 16 and their sums far from overflow.
+template <bool kFused>
+[[gnu::always_inline]] inline int ExpansionCrossSignWith(const ScaledAxis& x, const ScaledAxis& y)
+{
+    double x1h, x1t, y1h, y1t, x2h, x2t, y2h, y2t;
+    TwoSum(x.u, -x.p, x1h, x1t);
+    TwoSum(y.u, -y.p, y1h, y1t);
+    TwoSum(x.v, -x.p, x2h, x2t);
+    TwoSum(y.v, -y.p, y2h, y2t);
+    const double values[8] = {x1h, x1t, y2h, y2t, y1h, y1t, x2h, x2t};
+    double halves[8][2] = {};
+    if constexpr (!kFused)
+        for (std::size_t i = 0; i < 8; ++i)
+            Split(values[i], halves[i][0], halves[i][1]);
+    std::array<double, 16> terms;
+    const auto product = [&](std::size_t a, std::size_t b, double& p, double& t) {
+        if constexpr (kFused)
+            FusedProduct(values[a], values[b], p, t);
+        else
+            SplitProduct(values[a], halves[a], values[b], halves[b], p, t);
+    };
+    // Left and right products' leading terms first: near the line they cancel exactly.
+    product(0, 2, terms[0], terms[2]);   // x1h y2h
+    product(4, 6, terms[1], terms[3]);   // y1h x2h
+    product(0, 3, terms[4], terms[8]);   // x1h y2t
+    product(1, 2, terms[5], terms[9]);   // x1t y2h
+    product(4, 7, terms[6], terms[10]);  // y1h x2t
+    product(5, 6, terms[7], terms[11]);  // y1t x2h
+    product(1, 3, terms[12], terms[14]); // x1t y2t
+    product(5, 7, terms[13], terms[15]); // y1t x2t
+    for (const std::size_t right : {1u, 3u, 6u, 7u, 10u, 11u, 13u, 15u})
+        terms[right] = -terms[right];
+    return SignOfSum(terms);
+}
+
+[[gnu::target("fma")]] int FusedExpansionCrossSign(const ScaledAxis& x, const ScaledAxis& y)
+{
+    return ExpansionCrossSignWith<true>(x, y);
+}
+
+int SplitExpansionCrossSign(const ScaledAxis& x, const ScaledAxis& y)
+{
+    return ExpansionCrossSignWith<false>(x, y);
+}
+
+bool UseFused(ProductPath path)
+{
+    return path == ProductPath::Fastest && ExactProductsAreFused();
 }
 
 // Sign of (ux - px)(vy - py) - (uy - py)(vx - px), exactly; called where the filter from P
 // could not tell.
-[[gnu::noinline]] int ExactCrossSign(double px, double py, double ux, double uy, double vx, double vy)
+[[gnu::noinline]] int ExactCrossSign(double px, double py, double ux, double uy, double vx, double vy,
+                                     ProductPath path = ProductPath::Fastest)
 {
-    // The products lie below 2^(ex + ey + 4). Below 2^-1010, no difference of two of them passes
-    // the filter's absolute term, 2^-1000: it cannot tell, and their subnormals would slow it.
+    // The filter on the differences to U, since (U - P) x (V - P) = (V - U) x (P - U). For a
+    // point far from a short edge, the differences to P round the edge away and the filter
+    // cannot tell, while those to U keep it exactly. The products lie below 2^(ex + ey + 4).
+    // Below 2^-1010, no difference of two of them passes the filter's absolute term, 2^-1000: it
+    // cannot tell, and their subnormals would slow it.
     const int ex = AxisExponent(px, ux, vx), ey = AxisExponent(py, uy, vy);
     if (ex + ey + 4 > -1010) {
         const Filtered f = FilteredCross(vx - ux, vy - uy, px - ux, py - uy);
         if (f.certain)
             return SignOf(f.det);
     }
-    const Axis x = Align(px, ux, vx), y = Align(py, uy, vy);
-    if (x.small && y.small) {
+    // Close exponents within each axis (the usual case next to an edge): over the least
+    // exponent, every value is below 2^62 and differences fit in 63 bits, products in 127.
+    const int lowX = AxisLowestBit(px, ux, vx), lowY = AxisLowestBit(py, uy, vy);
+    if ((ex - lowX <= 61) & (ey - lowY <= 61)) {
+        const Axis x = Align(px, ux, vx), y = Align(py, uy, vy);
         const std::int64_t xp = SmallValue(x.p, x.shiftP), yp = SmallValue(y.p, y.shiftP);
         const __int128 x1 = SmallValue(x.u, x.shiftU) - xp, y1 = SmallValue(y.u, y.shiftU) - yp;
         const __int128 x2 = SmallValue(x.v, x.shiftV) - xp, y2 = SmallValue(y.v, y.shiftV) - yp;
         const __int128 l = x1 * y2, r = y1 * x2; // each below 2^126 in magnitude
         return (l > r) - (l < r);
     }
+    if ((ex == -1075) | (ey == -1075)) // all of one axis zero: both products are zero
+        return 0;
+    // Mixed magnitudes within an axis: scaled, the filter again where products overflowed or
+    // underflowed unscaled (elsewhere it would repeat the one above), then exact expansions.
+    // Scaling's errors of at most 2^-1074 a value move D, below 2^5 now, by less than 2^-1060:
+    // the filter's absolute term, 2^-1000, covers them.
+    const ScaledAxis sx = Scale(px, ux, vx, ex, lowX), sy = Scale(py, uy, vy, ey, lowY);
+    if ((ex + ey + 4 < 0) | (ex + ey + 4 > 1000)) {
+        const Filtered f = FilteredCross(sx.v - sx.u, sy.v - sy.u, sx.p - sx.u, sy.p - sy.u);
+        if (f.certain)
+            return SignOf(f.det);
+    }
+    if (sx.lowestBit + sy.lowestBit >= -970) { // scaling was exact, and so is every step below
+        const int sign = UseFused(path) ? FusedExpansionCrossSign(sx, sy) : SplitExpansionCrossSign(sx, sy);
+        if (sign != kUndecided)
+            return sign;
+    }
+    // Exponents too far apart for expansions in doubles: integers of many limbs.
+    const Axis x = Align(px, ux, vx), y = Align(py, uy, vy);
     SignedDifference x1, y1, x2, y2;
     Subtract(x1, x.u, x.shiftU, x.p, x.shiftP);
     Subtract(y2, y.v, y.shiftV, y.p, y.shiftP);
@@ -387,6 +584,82 @@ inline FilteredEdges FilterEdges(double X1, double Y1, double X2, double Y2, dou
     return {FilteredCross(ax, ay, bx, by), FilteredCross(bx, by, cx, cy), FilteredCross(cx, cy, ax, ay)};
 }
 
+// The certain answers of ClassifyExactly: inside where the three signs are alike, else
+// outside, with the triangle's shape, which does not depend on the point.
+inline ExactAnswer CertainAnswer(const FilteredEdges& f, Shape outsideShape)
+{
+    return f.AllAlike() ? ExactAnswer{Shape::Proper, Region::Inside}
+                        : ExactAnswer{outsideShape, Region::Outside};
+}
+
+void ScalarRealBatch(const RealTriangle& t, const double* xs, const double* ys, ExactAnswer* out,
+                     std::size_t n, Shape outsideShape)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const FilteredEdges f = FilterEdges(t[0], t[1], t[2], t[3], t[4], t[5], xs[i], ys[i]);
+        out[i] = f.Certain() ? CertainAnswer(f, outsideShape) : ClassifySlow(t, xs[i], ys[i]);
+    }
+}
+
+// AVX2: the scalar filter's very operations, in the same order, four points a vector (no
+// fused multiply-adds, and the same rounding); each lane's answer is stored as the 8 bytes of an
+// ExactAnswer, and lanes the filter cannot decide are answered one by one.
+static_assert(sizeof(ExactAnswer) == 8 && offsetof(ExactAnswer, region) == 4 &&
+              std::is_trivially_copyable_v<ExactAnswer>);
+static_assert(std::is_same_v<std::underlying_type_t<Shape>, std::int32_t> &&
+              std::is_same_v<std::underlying_type_t<Region>, std::int32_t>);
+
+struct LaneEdge {
+    __m256d det, certain;
+};
+
+[[gnu::target("avx2")]] inline LaneEdge LaneCross(__m256d x1, __m256d y1, __m256d x2, __m256d y2)
+{
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const __m256d l = _mm256_mul_pd(x1, y2), r = _mm256_mul_pd(y1, x2);
+    const __m256d det = _mm256_sub_pd(l, r);
+    const __m256d sum = _mm256_add_pd(_mm256_and_pd(l, magnitude), _mm256_and_pd(r, magnitude));
+    const __m256d bound =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kRelativeBound), sum), _mm256_set1_pd(kAbsoluteBound));
+    return {det, _mm256_cmp_pd(_mm256_and_pd(det, magnitude), bound, _CMP_GT_OQ)};
+}
+
+[[gnu::target("avx2")]] void Avx2RealBatch(const RealTriangle& t, const double* xs, const double* ys,
+                                           ExactAnswer* out, std::size_t n, Shape outsideShape)
+{
+    const __m256d x1 = _mm256_set1_pd(t[0]), y1 = _mm256_set1_pd(t[1]), x2 = _mm256_set1_pd(t[2]),
+                  y2 = _mm256_set1_pd(t[3]), x3 = _mm256_set1_pd(t[4]), y3 = _mm256_set1_pd(t[5]);
+    const auto word = [](ExactAnswer a) {
+        return static_cast<long long>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(a.region)) << 32 |
+                                      static_cast<std::uint32_t>(a.shape));
+    };
+    const __m256i inside = _mm256_set1_epi64x(word({Shape::Proper, Region::Inside}));
+    const __m256i outside = _mm256_set1_epi64x(word({outsideShape, Region::Outside}));
+    const __m256d zero = _mm256_setzero_pd();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d px = _mm256_loadu_pd(xs + i), py = _mm256_loadu_pd(ys + i);
+        const __m256d ax = _mm256_sub_pd(x1, px), ay = _mm256_sub_pd(y1, py), bx = _mm256_sub_pd(x2, px),
+                      by = _mm256_sub_pd(y2, py), cx = _mm256_sub_pd(x3, px), cy = _mm256_sub_pd(y3, py);
+        const LaneEdge ab = LaneCross(ax, ay, bx, by), bc = LaneCross(bx, by, cx, cy),
+                       ca = LaneCross(cx, cy, ax, ay);
+        const __m256d certain = _mm256_and_pd(_mm256_and_pd(ab.certain, bc.certain), ca.certain);
+        const __m256d pab = _mm256_cmp_pd(ab.det, zero, _CMP_GT_OQ),
+                      pbc = _mm256_cmp_pd(bc.det, zero, _CMP_GT_OQ),
+                      pca = _mm256_cmp_pd(ca.det, zero, _CMP_GT_OQ);
+        const __m256d differ = _mm256_or_pd(_mm256_xor_pd(pab, pbc), _mm256_xor_pd(pbc, pca));
+        const __m256i answers = _mm256_castpd_si256(
+            _mm256_blendv_pd(_mm256_castsi256_pd(inside), _mm256_castsi256_pd(outside), differ));
+        std::memcpy(static_cast<void*>(out + i), &answers, sizeof answers); // trivially copyable, as checked
+        const int decided = _mm256_movemask_pd(certain);
+        if (decided != 0xf) [[unlikely]]
+            for (std::size_t k = 0; k < 4; ++k)
+                if ((decided >> k & 1) == 0)
+                    out[i + k] = ClassifySlow(t, xs[i + k], ys[i + k]);
+    }
+    ScalarRealBatch(t, xs + i, ys + i, out + i, n - i, outsideShape);
+}
+
 } // namespace
 
 int OrientationSign(double ax, double ay, double bx, double by, double cx, double cy)
@@ -396,12 +669,26 @@ int OrientationSign(double ax, double ay, double bx, double by, double cx, doubl
 
 std::array<int, 3> EdgeSides(const RealTriangle& t, double px, double py)
 {
+    return EdgeSides(t, px, py, ProductPath::Fastest);
+}
+
+std::array<int, 3> EdgeSides(const RealTriangle& t, double px, double py, ProductPath path)
+{
     const FilteredEdges f = FilterEdges(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
     const auto side = [&](const Filtered& edge, double ux, double uy, double vx, double vy) {
-        return -(edge.certain ? SignOf(edge.det) : ExactCrossSign(px, py, ux, uy, vx, vy));
+        return -(edge.certain ? SignOf(edge.det) : ExactCrossSign(px, py, ux, uy, vx, vy, path));
     };
     return {side(f.ab, t[0], t[1], t[2], t[3]), side(f.bc, t[2], t[3], t[4], t[5]),
             side(f.ca, t[4], t[5], t[0], t[1])};
+}
+
+bool ExactProductsAreFused()
+{
+    static const bool fma = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("fma") != 0;
+    }();
+    return fma;
 }
 
 ExactAnswer ClassifyExactly(const RealTriangle& t, double px, double py)
@@ -430,6 +717,21 @@ bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, dou
     if (least > kRelativeBound * sum + kAbsoluteBound) // none is zero: inside where all are alike
         return ((ab > 0) == (bc > 0)) & ((bc > 0) == (ca > 0));
     return InClosedSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+void ClassifyBatch(const RealTriangle& t, std::span<const double> xs, std::span<const double> ys,
+                   std::span<ExactAnswer> out, BatchPath path)
+{
+    if (xs.size() != ys.size() || xs.size() != out.size())
+        throw std::invalid_argument("ClassifyBatch: xs, ys and out differ in length");
+    if (out.empty())
+        return;
+    const Shape outsideShape =
+        OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]) != 0 ? Shape::Proper : Shape::Collinear;
+    if (path == BatchPath::Fastest && BatchHasSimd())
+        Avx2RealBatch(t, xs.data(), ys.data(), out.data(), out.size(), outsideShape);
+    else
+        ScalarRealBatch(t, xs.data(), ys.data(), out.data(), out.size(), outsideShape);
 }
 
 } // namespace geometry

@@ -10,6 +10,7 @@
 #include "ExactClass.h"
 
 #include <array>
+#include <span>
 
 namespace geometry {
 
@@ -25,9 +26,25 @@ int OrientationSign(double ax, double ay, double bx, double by, double cx, doubl
 /// OrientationSign(U, V, P).
 std::array<int, 3> EdgeSides(const RealTriangle& triangle, double px, double py);
 
+/// How the exact stage forms the exact product of two doubles: with a fused multiply-add where
+/// the CPU has one (Fastest), or by Dekker's splitting on any CPU (Split). The answers are the same.
+enum class ProductPath { Fastest, Split };
+
+/// EdgeSides with the exact stage's products formed as `path` says: for the tests of each path.
+std::array<int, 3> EdgeSides(const RealTriangle& triangle, double px, double py, ProductPath path);
+
+/// Whether ProductPath::Fastest uses fused multiply-adds on this CPU (checked at run time).
+bool ExactProductsAreFused();
+
 /// The exact answer for any finite doubles. A degenerate triangle (collinear or coincident
 /// vertices) has no interior: its points are at a vertex, on an edge, or outside.
 ExactAnswer ClassifyExactly(const RealTriangle& triangle, double px, double py);
+
+/// out[i] = ClassifyExactly(triangle, xs[i], ys[i]): the filter four points at a time (with AVX2
+/// where BatchPath::Fastest has it, see BatchHasSimd), the points it cannot decide one by one.
+/// Throws std::invalid_argument unless the three spans have the same length.
+void ClassifyBatch(const RealTriangle& triangle, std::span<const double> xs, std::span<const double> ys,
+                   std::span<ExactAnswer> out, BatchPath path = BatchPath::Fastest);
 
 /// ClassifyExactly(...).InClosedTriangle() without the rest of the answer, for timed loops: a
 /// degenerate triangle holds the closed segment between its extreme vertices, or its one point.

@@ -179,7 +179,12 @@ bool PointInTriVector(float X1, float Y1, float X2, float Y2, float X3, float Y3
     return InsideOrThrow(VectorCore(X1, Y1, X2, Y2, X3, Y3, PX, PY));
 }
 
-bool PointInTriLines(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX, float PY)
+// GCC's default schedule for the lines test spills Y1 as an 80-bit value and reloads it at
+// once (fstpt, fldt); scheduling before register allocation, weighed by register pressure,
+// keeps it on the x87 stack until the third edge. Only the order of instructions changes, never
+// an operation. The outcome form below has the same attribute.
+[[gnu::optimize("schedule-insns", "sched-pressure")]] bool
+PointInTriLines(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX, float PY)
 {
     return InsideOrThrow(LinesCore(X1, Y1, X2, Y2, X3, Y3, PX, PY));
 }
@@ -200,7 +205,8 @@ Outcome PointInTriVectorOutcome(float X1, float Y1, float X2, float Y2, float X3
     return VectorCore(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
-Outcome PointInTriLinesOutcome(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX, float PY)
+[[gnu::optimize("schedule-insns", "sched-pressure")]] Outcome
+PointInTriLinesOutcome(float X1, float Y1, float X2, float Y2, float X3, float Y3, float PX, float PY)
 {
     return LinesCore(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }

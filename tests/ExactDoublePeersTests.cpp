@@ -1,6 +1,7 @@
 // The exact answer for doubles against CGAL's exact predicates, on seeded classes of doubles:
-// random, within a few ulps of an edge, nearly collinear, exponents from 2^-60 to 2^60,
-// subnormal, near overflow and any finite double.
+// random, within a few ulps of an edge, nearly collinear, exponents from 2^-60 to 2^60 or 400
+// apart far from 1, a triangle of mixed magnitudes, subnormal, near overflow and any finite
+// double.
 
 #include "RealCases.h"
 #include "geometry/ExactDouble.h"
@@ -83,6 +84,30 @@ double AnySubnormal(Source& s)
     return std::bit_cast<double>(fraction | (s.Coin() ? std::uint64_t{1} << 63 : 0));
 }
 
+// Exponents 400 apart within an axis, all of them far above or far below 1: products of
+// differences overflow or underflow a double, and scaled by a power of two they do not.
+double WideHigh(Source& s)
+{
+    const double m = s.Uniform(1, 2) * (s.Coin() ? -1 : 1);
+    return std::ldexp(m, static_cast<int>(s.Int(500, 900)));
+}
+
+double WideLow(Source& s)
+{
+    const double m = s.Uniform(1, 2) * (s.Coin() ? -1 : 1);
+    return std::ldexp(m, static_cast<int>(s.Int(-900, -500)));
+}
+
+// The triangle of the benchmarks' mixed_1ulp set, 0.1 to 1234.567 within each axis, and points a
+// few ulps off its edges.
+Case MixedMagnitudesNearEdge(Source& s)
+{
+    Case c;
+    c.t = {0.1, 0.3, 1234.567, 0.7, 17.25, 988.125};
+    s.NearEdge(c);
+    return c;
+}
+
 double NearOverflow(Source& s)
 {
     const double m = s.Uniform(1, 2) * (s.Coin() ? -1 : 1);
@@ -139,6 +164,9 @@ const DoubleClass kClasses[] = {
     {"NearEdgeSubnormal", 9, [](Source& s) { return NearEdgeOf(s, AnySubnormal, AnySubnormal); }, 0.5},
     {"NearOverflow", 10, [](Source& s) { return Filled(s, NearOverflow, NearOverflow); }, 0.25},
     {"NearEdgeNearOverflow", 11, [](Source& s) { return NearEdgeOf(s, NearOverflow, NearOverflow); }, 0.35},
+    {"MixedMagnitudesNearEdge", 14, MixedMagnitudesNearEdge, 0.03},
+    {"NearEdgeWideHigh", 15, [](Source& s) { return NearEdgeOf(s, WideHigh, WideHigh); }, 0.3},
+    {"NearEdgeWideLow", 16, [](Source& s) { return NearEdgeOf(s, WideLow, WideLow); }, 0.3},
     {"AnyFinite", 12, [](Source& s) { return Filled(s, AnyFinite, AnyFinite); }, 0.08},
     {"NearEdgeAnyFinite", 13, [](Source& s) { return NearEdgeOf(s, AnyFinite, AnyFinite); }, 0.15},
 };
@@ -166,6 +194,8 @@ TEST_P(ExactDoubleAgainstCgal, SameSignsAndAnswers)
         const RealTriangle& t = c.t;
         const std::array<int, 3> sides = geometry::EdgeSides(t, c.px, c.py);
         ASSERT_EQ(sides, peers::CgalSides(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py)) << Show(c);
+        // Products by Dekker's splitting, as on a CPU without fused multiply-adds.
+        ASSERT_EQ(geometry::EdgeSides(t, c.px, c.py, geometry::ProductPath::Split), sides) << Show(c);
         const int orientation = geometry::OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]);
         ASSERT_EQ(orientation, peers::CgalOrientation(t[0], t[1], t[2], t[3], t[4], t[5])) << Show(c);
         const bool closed = peers::CgalContains(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py);

@@ -3,6 +3,7 @@
 // are scaled into the subnormal range or to where their differences overflow a double.
 
 #include "NearEdge.h"
+#include "RealCases.h"
 #include "geometry/ExactClass.h"
 #include "geometry/ExactDouble.h"
 
@@ -18,7 +19,9 @@
 #include <ostream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +51,17 @@ constexpr RealTriangle kSegment{-1.5, 2.25, -1.5, 2.25, 4.5, -6.75};
 // Edge A-B rises 2 over 2^1000, from A at (0, -1).
 constexpr RealTriangle kWide{0, -1, 0x1p1000, 1, 0, 1};
 constexpr RealTriangle kPoint{1e-300, -3.5, 1e-300, -3.5, 1e-300, -3.5};
+// Magnitudes from 0.1 to 1234.567 within each axis: more than 62 bits between an axis's largest
+// and least bits, and P = (617.3335, 0.5) is 1 ulp above edge A-B's line.
+constexpr RealTriangle kMixedMagnitudes{0.1, 0.3, 1234.567, 0.7, 17.25, 988.125};
+constexpr double kMixedX = 0x1.34aab020c49bap+9, kMixedY = 0.5;
+// Edge A-B on y = 3x from 2^-40 to 2^40, and (1 + 2^-50, 3 + 3 2^-50) on it: every difference to
+// B rounds in double. Scaled by 2^600 (products beyond the double range) and by 2^-560 (below
+// it), the answers stay.
+constexpr double kWideX = 1 + 0x1p-50, kWideY = 3 + 0x3p-50;
+constexpr RealTriangle kWideAxis{0x1p-40, 0x3p-40, 0x1p40, 0x3p40, 0, 1};
+constexpr RealTriangle kWideAxisHigh{0x1p560, 0x3p560, 0x1p640, 0x3p640, 0, 0x1p600};
+constexpr RealTriangle kWideAxisLow{0x1p-600, 0x3p-600, 0x1p-520, 0x3p-520, 0, 0x1p-560};
 
 struct HardCase {
     const char* name;
@@ -144,6 +158,23 @@ const HardCase kHardCases[] = {
     // range exactly, and the point 2^-1073 off the edge's line.
     {"SubnormalBesideHugeOutside", kWide, kTiny, -1, Shape::Proper, Region::Outside, 1},
     {"SubnormalBesideHugeInside", kWide, kTiny, Up(-1), Shape::Proper, Region::Inside, 1},
+    // Exact arithmetic without alignment: the differences' rounding errors carried as
+    // expansions of doubles, the axes scaled where products leave the double range.
+    {"MixedMagnitudesOneUlpAboveEdge", kMixedMagnitudes, kMixedX, kMixedY, Shape::Proper, Region::Inside, 1},
+    {"MixedMagnitudesOneUlpBelowEdge", kMixedMagnitudes, kMixedX, Down(kMixedY), Shape::Proper,
+     Region::Outside, 1},
+    {"WideAxisOnEdge", kWideAxis, kWideX, kWideY, Shape::Proper, Region::EdgeAB, 1},
+    {"WideAxisOneUlpAboveEdge", kWideAxis, kWideX, Up(kWideY), Shape::Proper, Region::Inside, 1},
+    {"WideAxisOneUlpBelowEdge", kWideAxis, kWideX, Down(kWideY), Shape::Proper, Region::Outside, 1},
+    {"WideAxisOneUlpAlongOffEdge", kWideAxis, Up(kWideX), kWideY, Shape::Proper, Region::Outside, 1},
+    {"WideAxisBeyondOverflowOnEdge", kWideAxisHigh, 0x1p600 * kWideX, 0x1p600 * kWideY, Shape::Proper,
+     Region::EdgeAB, 1},
+    {"WideAxisBeyondOverflowOneUlpBelowEdge", kWideAxisHigh, 0x1p600 * kWideX, 0x1p600 * Down(kWideY),
+     Shape::Proper, Region::Outside, 1},
+    {"WideAxisBelowUnderflowOnEdge", kWideAxisLow, 0x1p-560 * kWideX, 0x1p-560 * kWideY, Shape::Proper,
+     Region::EdgeAB, 1},
+    {"WideAxisBelowUnderflowOneUlpAboveEdge", kWideAxisLow, 0x1p-560 * kWideX, 0x1p-560 * Up(kWideY),
+     Shape::Proper, Region::Inside, 1},
     {"MixedExponentsInside",
      {0x1p-60, 0, 0x1p60, 0x1p-60, 0, 0x1p60},
      0x1p-60,
@@ -222,6 +253,9 @@ TEST_P(ExactDoubleTable, ExactAnswer)
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(sides[i], onEdge[i] ? 0 : -orientation) << "edge " << i;
     }
+    // Products by Dekker's splitting, as on a CPU without fused multiply-adds.
+    EXPECT_EQ(geometry::EdgeSides(t, row.px, row.py, geometry::ProductPath::Split),
+              geometry::EdgeSides(t, row.px, row.py));
 }
 
 INSTANTIATE_TEST_SUITE_P(HardCases, ExactDoubleTable,
@@ -231,6 +265,17 @@ INSTANTIATE_TEST_SUITE_P(HardCases, ExactDoubleTable,
                              return std::string(std::get<0>(row.param).name) +
                                     (std::get<1>(row.param) == Order::Abc ? "_ABC" : "_CBA");
                          });
+
+// On an axis whose bits span 63 (3 2^61 beside 1), differences from P reach 3 2^62, beyond 64-bit
+// integers: the exact stage must not take them as such. P is on the line of A-B, beyond B.
+TEST(ExactDoubleHardCase, AxisOfSixtyThreeBitsOnEdgeLine)
+{
+    constexpr double k = 0x3p61;
+    const RealTriangle t{k, k, 1, 1, 0, 1};
+    const std::array<int, 3> expected{0, -1, 1}; // worked out in exact rationals
+    EXPECT_EQ(geometry::EdgeSides(t, -k, -k), expected);
+    EXPECT_EQ(geometry::EdgeSides(t, -k, -k, geometry::ProductPath::Split), expected);
+}
 
 // The flat triangle is a hard case only if extended precision cannot decide it: this build's
 // long double rounds its determinant to zero, where the exact sign is positive.
@@ -263,6 +308,91 @@ TEST(ExactDoubleHardCase, NonFiniteCoordinatesGiveSomeAnswer)
         ASSERT_NE(geometry::Describe(answer.region), "?");
         ASSERT_NE(geometry::Describe(answer.shape), "?");
     }
+}
+
+// --- Many points of one triangle at once: the same answers as one at a time.
+
+struct BatchTriangle {
+    const char* name;
+    RealTriangle triangle;
+};
+
+void PrintTo(const BatchTriangle& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const BatchTriangle kBatchTriangles[] = {
+    {"Counterclockwise", {0.1, 0.1, 0.9, 0.3, 0.3, 0.8}},
+    {"Clockwise", {0.1, 0.1, 0.3, 0.8, 0.9, 0.3}},
+    {"MixedMagnitudes", kMixedMagnitudes},
+    {"WideAxisBeyondOverflow", kWideAxisHigh},
+    {"Subnormal", {0, 0, 4 * kTiny, 0, 0, 4 * kTiny}},
+    {"NearOverflow", {-kMax, -kMax, kMax, -kMax, 0, kMax}},
+    {"Collinear", kCollinear},
+    {"Segment", kSegment},
+    {"Point", kPoint},
+};
+
+// Points in the bounding box, a few ulps off each edge or on it, at the vertices,
+// and non-finite ones; 1003 of them, so that a partial group of four is left at the end.
+std::vector<double> BatchPoints(const RealTriangle& t, std::vector<double>& ys)
+{
+    realcases::Source source(21);
+    const double lowX = std::min({t[0], t[2], t[4]}), highX = std::max({t[0], t[2], t[4]});
+    const double lowY = std::min({t[1], t[3], t[5]}), highY = std::max({t[1], t[3], t[5]});
+    std::vector<double> xs;
+    for (int i = 0; i < 1003; ++i) {
+        realcases::Case c{t, 0, 0};
+        switch (i % 4) {
+        case 0: { // (1 - f) low + f high, for f in [0, 1], cannot overflow
+            const double fx = source.Uniform(0, 1), fy = source.Uniform(0, 1);
+            c.px = (1 - fx) * lowX + fx * highX;
+            c.py = (1 - fy) * lowY + fy * highY;
+            break;
+        }
+        case 1:
+        case 2:
+            source.NearEdge(c);
+            break;
+        default:
+            c.px = i % 8 == 3 ? t[static_cast<std::size_t>(2 * (i / 8 % 3))] : std::nan("");
+            c.py = i % 8 == 3 ? t[static_cast<std::size_t>(2 * (i / 8 % 3) + 1)] : HUGE_VAL;
+        }
+        xs.push_back(c.px);
+        ys.push_back(c.py);
+    }
+    return xs;
+}
+
+class ExactDoubleBatch : public ::testing::TestWithParam<BatchTriangle> {};
+
+TEST_P(ExactDoubleBatch, SameAnswersAsOnePointAtATime)
+{
+    const RealTriangle& t = GetParam().triangle;
+    std::vector<double> ys;
+    const std::vector<double> xs = BatchPoints(t, ys);
+    for (const geometry::BatchPath path : {geometry::BatchPath::Fastest, geometry::BatchPath::Scalar}) {
+        std::vector<ExactAnswer> out(xs.size());
+        geometry::ClassifyBatch(t, xs, ys, out, path);
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            ASSERT_EQ(Text(out[i]), Text(geometry::ClassifyExactly(t, xs[i], ys[i])))
+                << "point " << i << " " << std::hexfloat << xs[i] << " " << ys[i]
+                << (path == geometry::BatchPath::Scalar ? ", scalar" : ", fastest");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Triangles, ExactDoubleBatch, ::testing::ValuesIn(kBatchTriangles),
+                         [](const ::testing::TestParamInfo<BatchTriangle>& row) { return row.param.name; });
+
+TEST(ExactDoubleBatchArguments, SpansOfDifferentLengthsAreRefused)
+{
+    const std::vector<double> three(3), four(4);
+    std::vector<ExactAnswer> out(3);
+    EXPECT_THROW(geometry::ClassifyBatch(kHalfSlope, three, four, out), std::invalid_argument);
+    EXPECT_THROW(geometry::ClassifyBatch(kHalfSlope, four, three, out), std::invalid_argument);
+    std::vector<ExactAnswer> none;
+    EXPECT_NO_THROW(geometry::ClassifyBatch(kHalfSlope, {}, {}, none));
 }
 
 // --- Against the integer classification on 32-bit integers.
@@ -390,6 +520,7 @@ TEST(ExactDoubleAgainstIntegers, SameAnswerScaledToSubnormalsAndNearOverflow)
         for (int& s : sides)
             s *= static_cast<int>(mx * my);
         ASSERT_EQ(geometry::EdgeSides(d, x(c.px), y(c.py)), sides) << where;
+        ASSERT_EQ(geometry::EdgeSides(d, x(c.px), y(c.py), geometry::ProductPath::Split), sides) << where;
     }
 }
 
