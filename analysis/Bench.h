@@ -20,7 +20,7 @@ namespace analysis {
 inline constexpr std::string_view kLoopRowName = "loop";
 
 struct BenchOptions {
-    std::int32_t checks = 4'000'000; // checks of one sample, at each point
+    std::int32_t checks = 4'000'000; // checks of one sample: at each point, or in all with movingPoint
     std::int32_t repetitions = 20;   // samples of each row
     geometry::IntTriangle triangle{};
     std::vector<IntPoint> points;       // at least one

@@ -217,7 +217,6 @@ std::vector<std::string> ComparisonWarnings(const TimedRun& oldRun, const TimedR
          {Condition{"triangle", "give both the same --triangle and --point (or --seed)"},
           Condition{"points", "give both the same --triangle and --point (or --seed)"},
           Condition{"checks", "give both the same --triangle and --point (or --seed)"},
-          Condition{"moving_point", "give both --moving-point or neither"},
           Condition{"seed", "give both the same --seed and --timed-cases"},
           Condition{"timed_cases", "give both the same --seed and --timed-cases"},
           Condition{"threads", "give both the same --threads"}}) {
@@ -226,6 +225,20 @@ std::vector<std::string> ComparisonWarnings(const TimedRun& oldRun, const TimedR
         if (inOld != inNew || (inOld && before->second != now->second))
             warnings.push_back(std::string("the runs timed different ") + key + ": " + remedy);
     }
+    // bench's points repeated or drawn anew at every check: the branchy methods' times differ
+    // most between the two, so the ratios would be the change of mode, not of the code's.
+    const auto order = [](const TimedRun& run) {
+        const auto moving = run.conditions.find("moving_point");
+        return moving == run.conditions.end() ? std::string()
+               : moving->second == "true"
+                   ? std::string("took a new point at every check")
+                   : std::string("repeated each point --checks times in a row, which a "
+                                 "branch predictor learns");
+    };
+    if (const std::string before = order(oldRun), now = order(newRun);
+        !before.empty() && !now.empty() && before != now)
+        warnings.push_back("the runs timed different point orders: the old " + before + ", the new " + now +
+                           ": time both with --repeat-points or both without");
     // What each run timed: its methods and, for study, its classes, from the rows' names.
     const auto parts = [](const TimedRun& run, bool classes) {
         std::vector<std::string> names;

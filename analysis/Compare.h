@@ -83,8 +83,9 @@ struct TimedRun {
     std::string rowKind;      // what a row is named by: bench's "method", study's "class/method"
     Environment environment;
     std::vector<NamedSamples> rows;
-    // What was timed, each as the text of its value: bench's "triangle", "points" and "checks",
-    // study's "seed" and "timed_cases". Runs that differ in one timed different inputs.
+    // What was timed, each as the text of its value: bench's "triangle", "points", "checks" and
+    // "moving_point" (true: a new point at every check; false: each point repeated), study's
+    // "seed" and "timed_cases". Runs that differ in one timed different inputs.
     std::map<std::string, std::string> conditions;
     std::vector<std::string> warnings; // those the run itself gave
 };

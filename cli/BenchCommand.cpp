@@ -42,6 +42,7 @@ struct BenchArgs {
     std::string format = "table";
     std::string methods = "all";
     bool movingPoint = false;
+    bool repeatPoints = false;
     std::vector<std::string> compare; // OLD.json, and NEW.json to compare saved runs only
     std::string noiseBand;            // percent; the default when empty
 };
@@ -80,15 +81,18 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
     options.methods = MethodList(a.methods);
     options.checks = static_cast<std::int32_t>(Count(a.checks, "--checks", kMaxChecks));
     options.repetitions = static_cast<std::int32_t>(Count(a.repetitions, "--repetitions", kMaxRepetitions));
-    options.movingPoint = a.movingPoint;
     const std::int64_t randomPoints = !a.randomPoints.empty()
                                           ? Count(a.randomPoints, "--random-points", kMaxRandomPoints)
                                           : (a.movingPoint ? kMovingPoints : 1);
+    // Random points are timed as they come in use, a new one at every check: repeated, a branch
+    // predictor learns each, and the tests that branch on the point look faster than they are.
+    // One point has nothing to move to.
+    options.movingPoint = a.movingPoint || (randomPoints > 1 && !a.repeatPoints);
     // A moving point takes a sample's checks over all its points; else each point takes them.
-    if (a.movingPoint && options.checks * std::int64_t{options.repetitions} > kMaxChecksPerRow)
+    if (options.movingPoint && options.checks * std::int64_t{options.repetitions} > kMaxChecksPerRow)
         throw UsageError("--checks x --repetitions must be at most " + std::to_string(kMaxChecksPerRow) +
                          " (about half a minute a row)");
-    if (!a.movingPoint &&
+    if (!options.movingPoint &&
         options.checks * std::int64_t{options.repetitions} * randomPoints > kMaxChecksPerRow)
         throw UsageError("--checks x --repetitions x --random-points must be at most " +
                          std::to_string(kMaxChecksPerRow) + " (about half a minute a row)");
@@ -188,6 +192,8 @@ nlohmann::json BenchJson(const analysis::BenchOptions& options, const analysis::
     }
     j["checks"] = options.checks;
     j["moving_point"] = options.movingPoint;
+    // How often a point repeats: each takes a sample's checks in a row, or a new one every check.
+    j["checks_in_a_row"] = options.movingPoint ? 1 : options.checks;
     j["repetitions"] = options.repetitions;
     j["clock"] = "thread_cpu_time";
     j["cpu_share"] = result.cpuShare;
@@ -260,8 +266,12 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
     else
         out << points << " random points";
     if (options.movingPoint)
-        out << ", a new one at every check";
-    out << ", " << options.checks << " checks, " << options.repetitions << " samples\n" << readAs;
+        out << ", a new one at every check, " << options.checks << " checks";
+    else if (points > 1) // said, because a branch predictor learns each point so repeated
+        out << ", each repeated for " << options.checks << " checks in a row";
+    else
+        out << ", " << options.checks << " checks";
+    out << ", " << options.repetitions << " samples\n" << readAs;
     out << EnvironmentLine(environment) << "\n";
     out << "ns per check in thread CPU time; x loop: the median ratio to the loop row's sample beside it;\n"
            "window ms: what the window would show for a run of the checks (wall-clock), and in CPU time\n\n";
@@ -374,7 +384,8 @@ CommandRun AddBenchCommand(CLI::App& app)
         "bench", "Time the window's loop for each method, in nanoseconds of thread CPU time per check");
     bench
         ->add_option("--checks", a->checks,
-                     "Checks per sample at each point (default 4000000, at most " +
+                     "Checks per sample: in all when a new point is drawn at every check, at each point "
+                     "when points repeat (default 4000000, at most " +
                          std::to_string(kMaxChecks) + ")")
         ->type_name("N");
     bench
@@ -395,17 +406,24 @@ CommandRun AddBenchCommand(CLI::App& app)
             ->expected(2);
     bench
         ->add_option("--random-points", a->randomPoints,
-                     "Time over this many random points instead (default 1, or " +
+                     "Time over this many random points instead, a new one of them at every check "
+                     "unless --repeat-points (default 1, or " +
                          std::to_string(kMovingPoints) + " with --moving-point; at most " +
                          std::to_string(kMaxRandomPoints) + ")")
         ->type_name("P")
         ->excludes(pointOption);
+    CLI::Option* movingOption =
+        bench
+            ->add_flag("--moving-point", a->movingPoint,
+                       "Move to a new point at every check, drawn from --random-points (default " +
+                           std::to_string(kMovingPoints) +
+                           " with this option): what --random-points does unless --repeat-points")
+            ->excludes(pointOption);
     bench
-        ->add_flag("--moving-point", a->movingPoint,
-                   "Move to a new point at every check, drawn from --random-points (default " +
-                       std::to_string(kMovingPoints) +
-                       " with this option), instead of repeating each point --checks times")
-        ->excludes(pointOption);
+        ->add_flag("--repeat-points", a->repeatPoints,
+                   "Check each of --random-points --checks times in a row, as the window's loop does, "
+                   "instead of a new point at every check: a branch predictor then learns each point")
+        ->excludes(movingOption);
     bench->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     bench
         ->add_option("--compare", a->compare,
@@ -421,19 +439,21 @@ CommandRun AddBenchCommand(CLI::App& app)
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
     bench->footer(
-        "What it times: by default each point is checked --checks times in a row, as the window's loop "
-        "does, and a branch predictor learns that point: a test that branches on the point then costs as "
-        "if it never mispredicted. --moving-point moves to a new point at every check, as study does: "
-        "there a test pays for the branches it mispredicts, so the tests that branch on the point cost more, "
-        "by how much depends on the machine, and one that hardly branches (area) about the same.\n"
+        "What it times: one point (the default, or --point) is checked --checks times in a row, as the "
+        "window's loop does, and a branch predictor learns that point: a test that branches on the point "
+        "then costs as if it never mispredicted. --random-points moves to a new point at every check, as "
+        "study does: there a test pays for the branches it mispredicts, so the tests that branch on the "
+        "point cost more, by how much depends on the machine, and one that hardly branches (area) about "
+        "the same. --repeat-points checks each of them --checks times in a row instead, as the window "
+        "would; the table's first line says which was timed, and JSON's moving_point and checks_in_a_row.\n"
         "When a coordinate is not a 32-bit integer the run is of doubles: the four tests get float(x) of "
         "each (the loop row's conversions too), the libraries and double the doubles, and exact decides "
         "for the doubles; random points are drawn in the triangle's bounding box as doubles; the table "
         "shows each number not read exactly as the double it became, and a test's row says where float(x) "
         "moved the point between inside, boundary and outside (input rounding: its answer is for another "
         "point).\n"
-        "--checks x --repetitions x --random-points is at most " +
-        std::to_string(kMaxChecksPerRow) + " (--checks x --repetitions with --moving-point).");
+        "--checks x --repetitions is at most " +
+        std::to_string(kMaxChecksPerRow) + " (x --random-points when the points repeat).");
     return [a, bench](Streams io) {
         if (a->compare.size() == 2) // nothing is run: an option for the run would be ignored
             RefuseOptionsExcept(*bench, {"--compare", "--format", "--noise-band"},

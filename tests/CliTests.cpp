@@ -259,36 +259,90 @@ TEST(BenchCommand, TimesEveryTestAndBothBaselinesAndReportsAnErrorCase)
     EXPECT_EQ(rows, expected);
 }
 
-// A moving point times the same points as the repeated ones, once a check each: the same
-// answers, every point timed, and the mode said in the JSON and the table.
-TEST(BenchCommand, AMovingPointTimesTheSamePointsOnceEach)
+const std::vector<std::string> kModeRun{
+    "bench",     "--triangle",        "10",     "10", "200",           "10", "100",      "150",
+    "--methods", "sides,lines,exact", "--seed", "5",  "--repetitions", "2",  "--checks", "400"};
+
+struct BenchModeCase {
+    const char* name;
+    std::vector<std::string> options; // beside kModeRun's
+    bool movingPoint;
+    int checksInARow;  // as JSON says it: 1, or every check of a sample at each point
+    const char* shown; // in the table's first line, after the triangle
+};
+
+// Random points are timed as they are used, a new one at every check, unless the run asks for
+// them repeated; a single point is the window's loop. The JSON and the table's first line say
+// which ran, and how often a point repeats.
+const BenchModeCase kBenchModes[] = {
+    {"random_points",
+     {"--random-points", "40"},
+     true,
+     1,
+     ", 40 random points, a new one at every check, 400 checks, 2 samples\n"},
+    {"random_points_moving",
+     {"--random-points", "40", "--moving-point"},
+     true,
+     1,
+     ", 40 random points, a new one at every check, 400 checks, 2 samples\n"},
+    {"moving_point_alone",
+     {"--moving-point"},
+     true,
+     1,
+     ", 10000 random points, a new one at every check, 400 checks, 2 samples\n"},
+    {"random_points_repeated",
+     {"--random-points", "40", "--repeat-points"},
+     false,
+     400,
+     ", 40 random points, each repeated for 400 checks in a row, 2 samples\n"},
+    {"one_random_point", {"--random-points", "1"}, false, 400, ", point ("},
+    {"given_point", {"--point", "80", "40"}, false, 400, ", point (80,40), 400 checks, 2 samples\n"},
+    {"given_point_repeated",
+     {"--point", "80", "40", "--repeat-points"},
+     false,
+     400,
+     ", point (80,40), 400 checks, 2 samples\n"},
+};
+
+class BenchMode : public testing::TestWithParam<BenchModeCase> {};
+
+TEST_P(BenchMode, SaysWhichPointOrderItTimed)
 {
-    const std::vector<std::string> common{"bench",
-                                          "--triangle",
-                                          "10",
-                                          "10",
-                                          "200",
-                                          "10",
-                                          "100",
-                                          "150",
-                                          "--methods",
-                                          "sides,lines,exact",
-                                          "--random-points",
-                                          "40",
-                                          "--seed",
-                                          "5",
-                                          "--repetitions",
-                                          "2"};
-    std::vector<std::string> repeated = common, moving = common;
-    repeated.insert(repeated.end(), {"--checks", "200", "--format", "json"});
-    moving.insert(moving.end(), {"--checks", "4000", "--moving-point", "--format", "json"});
+    const BenchModeCase& c = GetParam();
+    std::vector<std::string> args = kModeRun;
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliRun table = Cli(args);
+    ASSERT_EQ(table.status, 0) << table.err;
+    const std::string first = table.out.substr(0, table.out.find('\n') + 1);
+    EXPECT_NE(first.find(c.shown), std::string::npos) << first;
+    EXPECT_EQ(first.find(c.movingPoint ? "repeated" : "a new one"), std::string::npos) << first;
+
+    args.insert(args.end(), {"--format", "json"});
+    const CliRun json = Cli(args);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["moving_point"], c.movingPoint);
+    EXPECT_EQ(j["checks_in_a_row"], c.checksInARow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BenchMode, testing::ValuesIn(kBenchModes),
+                         [](const testing::TestParamInfo<BenchModeCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// Random points, repeated or a new one at every check, are the same points: the same answers,
+// every point timed in both.
+TEST(BenchCommand, RepeatedAndMovingPointsTimeTheSamePoints)
+{
+    std::vector<std::string> repeated = kModeRun, moving = kModeRun;
+    repeated.insert(repeated.end(), {"--random-points", "40", "--repeat-points", "--format", "json"});
+    moving.insert(moving.end(), {"--random-points", "40", "--format", "json"});
     const CliRun a = Cli(repeated), b = Cli(moving);
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
     const nlohmann::json x = nlohmann::json::parse(a.out), y = nlohmann::json::parse(b.out);
-    EXPECT_EQ(x["moving_point"], false);
-    EXPECT_EQ(y["moving_point"], true);
     EXPECT_EQ(y["points"], x["points"]);
+    EXPECT_EQ(y["points"].size(), 40u);
     ASSERT_EQ(y["methods"].size(), x["methods"].size());
     for (std::size_t i = 0; i < x["methods"].size(); ++i) {
         const nlohmann::json &r = x["methods"][i], &m = y["methods"][i];
@@ -300,12 +354,6 @@ TEST(BenchCommand, AMovingPointTimesTheSamePointsOnceEach)
             EXPECT_EQ(m["samples_ns"].size(), 2u) << m["method"];
         }
     }
-    std::vector<std::string> table = common;
-    table.insert(table.end(), {"--checks", "4000", "--moving-point"});
-    const CliRun t = Cli(table);
-    ASSERT_EQ(t.status, 0) << t.err;
-    EXPECT_NE(t.out.find(", 40 random points, a new one at every check, 4000 checks"), std::string::npos)
-        << t.out;
 }
 
 TEST(BenchCommand, JsonKeepsItsFieldsAndAddsTheConfidenceAndTheRatio)
@@ -753,6 +801,17 @@ const BadInput kBadInputs[] = {
     {"bench_moving_point_checks_bound",
      {"bench", "--moving-point", "--checks", "100000000", "--repetitions", "21"},
      "--checks x --repetitions must be at most 2000000000"},
+    // A new point at every check takes a sample's checks over all the points; repeated, each
+    // point takes them.
+    {"bench_random_points_checks_bound",
+     {"bench", "--random-points", "100000", "--checks", "100000000", "--repetitions", "21"},
+     "--checks x --repetitions must be at most 2000000000"},
+    {"bench_repeated_points_checks_bound",
+     {"bench", "--random-points", "100", "--repeat-points", "--checks", "1000000", "--repetitions", "21"},
+     "--checks x --repetitions x --random-points must be at most 2000000000"},
+    {"bench_repeat_points_and_moving_point",
+     {"bench", "--random-points", "100", "--repeat-points", "--moving-point"},
+     "--moving-point excludes --repeat-points"},
     {"bench_compare_missing_file",
      {"bench", "--compare", "/nonexistent-dir/old.json"},
      "--compare: cannot read /nonexistent-dir/old.json: No such file or directory"},

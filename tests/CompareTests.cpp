@@ -125,6 +125,18 @@ const WarningCase kWarnings[] = {
      {"the runs timed different threads: give both the same --threads"}},
     {"a_condition_in_one_run_only", Timed({"area"}, {{"checks", "1000"}}), Timed({"area"}),
      {"the runs timed different checks: give both the same --triangle and --point (or --seed)"}},
+    {"points_repeated_then_moving", Timed({"cgal"}, {{"moving_point", "false"}}),
+     Timed({"cgal"}, {{"moving_point", "true"}}),
+     {"the runs timed different point orders: the old repeated each point --checks times in a row, which a "
+      "branch predictor learns, the new took a new point at every check: time both with --repeat-points or "
+      "both without"}},
+    {"points_moving_then_repeated", Timed({"cgal"}, {{"moving_point", "true"}}),
+     Timed({"cgal"}, {{"moving_point", "false"}}),
+     {"the runs timed different point orders: the old took a new point at every check, the new repeated each "
+      "point --checks times in a row, which a branch predictor learns: time both with --repeat-points or "
+      "both without"}},
+    {"points_moving_in_both", Timed({"cgal"}, {{"moving_point", "true"}}),
+     Timed({"cgal"}, {{"moving_point", "true"}}), {}},
     {"no_row_in_common", Timed({"area"}), Timed({"sides"}),
      {"the runs timed different methods: area in the old, sides in the new",
       "compared only in both runs, so left out: area (old run only); sides (new run only)",

@@ -179,6 +179,49 @@ TEST_F(SavedRunFiles, AFileNameThatIsNotUtf8StillGivesValidJson)
     EXPECT_EQ(j["methods"][0]["method"], "area");
 }
 
+// A run saved before bench drew random points anew at every check says nothing of it: it
+// repeated each point, and a new run over random points, which by default does not, is said to
+// have timed something else; one that repeats them too is not.
+struct PointOrderComparison {
+    const char* name;
+    std::vector<std::string> options; // of the new run, beside the saved run's triangle
+    bool warned;
+};
+
+const PointOrderComparison kPointOrderComparisons[] = {
+    {"random_points", {"--random-points", "3"}, true},
+    {"random_points_repeated", {"--random-points", "3", "--repeat-points"}, false},
+    {"one_point", {"--point", "80", "80"}, false},
+};
+
+class SavedBeforeMovingPoints : public SavedRunFiles,
+                                public testing::WithParamInterface<PointOrderComparison> {};
+
+TEST_P(SavedBeforeMovingPoints, AreComparedAsRepeatedPoints)
+{
+    const PointOrderComparison& c = GetParam();
+    const std::string path = Write("old.json", BenchRun(BenchRow("area") + ", " + BenchRow("loop")));
+    std::vector<std::string> args{"bench",     "--compare",  path,       "--format", "json",
+                                  "--methods", "area",       "--checks", "1000",     "--repetitions",
+                                  "3",         "--triangle", "10",       "10",       "200",
+                                  "50",        "60",         "180",      "--seed",   "1"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliRun run = Cli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string warning =
+        "the runs timed different point orders: the old repeated each point --checks times in a row, which a "
+        "branch predictor learns, the new took a new point at every check: time both with --repeat-points or "
+        "both without";
+    EXPECT_EQ(run.err.find(warning) != std::string::npos, c.warned) << run.err;
+    const nlohmann::json warnings = nlohmann::json::parse(run.out)["warnings"];
+    EXPECT_EQ(std::find(warnings.begin(), warnings.end(), warning) != warnings.end(), c.warned) << warnings;
+}
+
+INSTANTIATE_TEST_SUITE_P(NewRuns, SavedBeforeMovingPoints, testing::ValuesIn(kPointOrderComparisons),
+                         [](const testing::TestParamInfo<PointOrderComparison>& row) {
+                             return std::string(row.param.name);
+                         });
+
 } // namespace
 
 namespace {

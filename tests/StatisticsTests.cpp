@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -177,5 +180,77 @@ TEST(RunBench, ReadsTheX87ControlWordOfItsOwnThread)
     EXPECT_EQ(result.x87ControlWord, 0x027f);
     EXPECT_EQ(analysis::ReadX87ControlWord(), saved);
 }
+
+// The points a method was called at, in order: what bench put before it, check by check.
+std::vector<std::pair<double, double>> calls;
+
+bool Records(double, double, double, double, double, double, double px, double py)
+{
+    calls.emplace_back(px, py);
+    return false;
+}
+
+const analysis::Method kRecorder("recorder", "records each point it is called at", analysis::Family::Peer,
+                                 analysis::Boundary::Closed, analysis::DoubleCheck{&Records});
+
+struct PointOrderCase {
+    const char* name;
+    bool movingPoint;
+    std::size_t checksPerSample; // calls of the method in one sample
+    std::size_t longestRun;      // at most, the checks in a row at one point while timing
+    std::size_t pointChanges;    // at least, the checks at a point other than the check before's
+};
+
+// 500 points, 3000 checks a sample, two samples after a warm-up of 300 checks: 6300 checks at
+// a moving point, each point 6300 times repeated, in runs as long as a sample (within a chunk).
+// A draw of one of 500 points repeats the point before about once in 500: two in a row at one
+// point are a chance, a run of four would be none.
+const PointOrderCase kPointOrders[] = {
+    {"moving_point", true, 3000, 3, 6300 - 6300 / 100},
+    {"repeated_points", false, 3000 * 500, 3000, 3 * 500 - 1},
+};
+
+class RunBenchPointOrder : public testing::TestWithParam<PointOrderCase> {};
+
+// Every check calls the method once, at the point the mode chose: with a moving point a new
+// one at every check; repeated, each point for a sample's checks in a row.
+TEST_P(RunBenchPointOrder, EachCheckIsAtThePointTheModeChose)
+{
+    const PointOrderCase& c = GetParam();
+    analysis::BenchOptions options;
+    options.checks = 3000;
+    options.repetitions = 2;
+    options.triangle = {10, 10, 200, 50, 60, 180};
+    for (std::int32_t i = 0; i < 500; ++i)
+        options.points.push_back({i, (i * 37) % 491});
+    options.methods = {&kRecorder};
+    options.movingPoint = c.movingPoint;
+    calls.clear();
+    analysis::RunBench(options);
+
+    // First the answer at each point, once; then the warm-up round and the samples.
+    const std::size_t asked = options.points.size();
+    ASSERT_EQ(calls.size(), asked + c.checksPerSample / 10 + 2 * c.checksPerSample);
+    const std::vector<std::pair<double, double>> timed(calls.begin() + static_cast<std::ptrdiff_t>(asked),
+                                                       calls.end());
+    std::size_t longest = 1, run = 1, changes = 0;
+    for (std::size_t i = 1; i < timed.size(); ++i) {
+        const bool same = timed[i] == timed[i - 1];
+        run = same ? run + 1 : 1;
+        changes += !same;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LE(longest, c.longestRun);
+    EXPECT_GE(changes, c.pointChanges);
+    // Every point is timed, and none but the points given.
+    const std::set<std::pair<double, double>> seen(timed.begin(), timed.end());
+    EXPECT_GE(seen.size(), 490u);
+    EXPECT_LE(seen.size(), 500u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RunBenchPointOrder, testing::ValuesIn(kPointOrders),
+                         [](const testing::TestParamInfo<PointOrderCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 } // namespace
