@@ -6,6 +6,8 @@
 #   ./dev.sh test-sanitize   the same tests, built with AddressSanitizer and UBSan
 #   ./dev.sh bench           build and run the benchmarks
 #   ./dev.sh package         build build-package/trilab_<version>_amd64.deb and check it
+#   ./dev.sh windows         cross-build trilab.exe and its tests for Windows (in build-windows/),
+#                            run them under Wine and Xvfb, and make the portable zip
 #   ./dev.sh --help          this text
 #
 # Each command has a build directory of its own and names every option it relies on, so that
@@ -34,9 +36,21 @@ packages=(
   groff-base                             # renders the manual page in the tests, at three widths
 )
 
+# The Windows build: a cross compiler, Wine to run its programs, and a display for the window.
+windows_packages=(
+  cmake ninja-build                      # toolchain
+  g++-mingw-w64-x86-64-posix             # the cross compiler with std::thread (POSIX threads)
+  libgtest-dev                           # GoogleTest's sources, built for Windows
+  wine64 xvfb                            # runs the programs and the window
+  locales                                # ru_RU.UTF-8, from which Wine takes its decimal comma
+  zip                                    # the portable archive
+)
+
+# install_missing [PACKAGE...]: the given packages, by default the Linux build's.
 install_missing() {
+  [ $# -gt 0 ] || set -- "${packages[@]}"
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return
@@ -71,6 +85,11 @@ run_options=(-DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=OFF)
 test_dir=build
 test_options=(-DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=OFF)
 sanitize_options=(-DCMAKE_BUILD_TYPE=Debug -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=ON)
+
+windows_dir=build-windows
+windows_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+  -DTRILAB_BUILD_UI=OFF -DTRILAB_BUILD_CLI=OFF -DTRILAB_BUILD_PEERS=OFF -DTRILAB_BUILD_BENCH=OFF
+  -DTRILAB_BUILD_TESTS=ON -DTRILAB_GTEST_SOURCE=/usr/src/googletest)
 
 usage() {
   sed -n '2,/^set -e/{/^#/p}' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
@@ -113,6 +132,10 @@ case "${1:-}" in
     deb=$(ls build-package/trilab_*_amd64.deb)
     bash packaging/check-package.sh --build build-package
     echo "Built $deb; install it as root with: apt-get install ./$deb"
+    ;;
+  windows)
+    install_missing "${windows_packages[@]}"
+    exec bash tools/windows-build.sh "$windows_dir" "${windows_options[@]}"
     ;;
   -h|--help|help)
     usage

@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs a Windows program under Wine for CTest: the prefix that `./dev.sh windows` prepares
+# (WINEPREFIX, else build-windows/wine beside this tree), no debug chatter. Wine's own loader
+# is not on PATH in Debian's packages.
+here=$(cd "$(dirname "$0")/.." && pwd)
+export WINEPREFIX="${WINEPREFIX:-$here/build-windows/wine}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+exec /usr/lib/wine/wine64 "$@"

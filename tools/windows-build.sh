@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The Windows build behind `./dev.sh windows`: cross-builds into DIR with the CMake options
+# given, then runs the tests under Wine on a display of their own (Xvfb).
+#
+#   tools/windows-build.sh DIR [cmake options...]
+#
+# Wine's own background processes (its server and the services it starts) keep every file
+# descriptor they inherit, CTest's output pipe included, so they are started here, detached,
+# before anything runs under CTest: each test then joins them instead of leaving them behind.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source ./dev.sh # configure
+dir=$1
+shift
+
+wine_loader=/usr/lib/wine/wine64 # Debian's packages keep it off PATH
+wineserver=/usr/lib/wine/wineserver
+wine_locale=ru_RU.UTF-8
+
+# Wine takes its locale, and with it the decimal separator the window shows, from glibc.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  echo "Generating the locale $wine_locale"
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo[@]}" locale-gen >/dev/null
+fi
+
+configure "$dir" "$@"
+dir=$(cd "$dir" && pwd)
+
+export WINEPREFIX="$dir/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=$wine_locale
+logs="$dir/wine-logs"
+mkdir -p "$logs"
+
+xvfb_pid=
+cleanup() {
+  # This prefix's server only: other Wine sessions on the machine are not ours to end.
+  "$wineserver" -k 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# A display of our own, whatever DISPLAY says: the window tests click and read pixels.
+rm -f "$logs/display"
+setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$logs/display" </dev/null >"$logs/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$logs/display" ] && break
+  sleep 0.1
+done
+[ -s "$logs/display" ] || { echo "Xvfb did not start:" >&2; cat "$logs/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$logs/display")"
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Creating the Wine prefix $WINEPREFIX"
+  "$wine_loader" wineboot -i </dev/null >"$logs/wineboot-init.log" 2>&1
+  "$wineserver" -w
+  # Debian's Wine does not register its own fonts in a new prefix: without these, Tahoma
+  # falls back to another face and the title bar's buttons show letters.
+  fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  mkdir -p "$fonts"
+  cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf /usr/share/wine/fonts/marlett.ttf "$fonts/"
+fi
+# The server, kept running until cleanup, and the services, started now, detached.
+setsid "$wineserver" -p </dev/null >"$logs/wineserver.log" 2>&1
+setsid "$wine_loader" wineboot </dev/null >"$logs/wineboot.log" 2>&1
+
+cmake --build "$dir"
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)"
