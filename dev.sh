@@ -89,7 +89,7 @@ sanitize_options=(-DCMAKE_BUILD_TYPE=Debug -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANI
 windows_dir=build-windows
 windows_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
   -DTRILAB_BUILD_UI=OFF -DTRILAB_BUILD_CLI=OFF -DTRILAB_BUILD_PEERS=OFF -DTRILAB_BUILD_BENCH=OFF
-  -DTRILAB_BUILD_TESTS=ON -DTRILAB_GTEST_SOURCE=/usr/src/googletest)
+  -DTRILAB_BUILD_WIN32_UI=ON -DTRILAB_BUILD_TESTS=ON -DTRILAB_GTEST_SOURCE=/usr/src/googletest)
 
 usage() {
   sed -n '2,/^set -e/{/^#/p}' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
