@@ -57,8 +57,11 @@ export DISPLAY=":$(head -n1 "$logs/display")"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the Wine prefix $WINEPREFIX"
   "$wine_loader" wineboot -i </dev/null >"$logs/wineboot-init.log" 2>&1
-  # There is no window manager on the test display: Wine draws the title bars itself.
-  "$wine_loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >>"$logs/wineboot-init.log" 2>&1
+  # There is no window manager on the test display: Wine draws the title bars itself, and
+  # does not wait for a manager to confirm that a closed window is gone (2 s each).
+  for setting in Decorated Managed; do
+    "$wine_loader" reg add 'HKCU\Software\Wine\X11 Driver' /v $setting /d N /f </dev/null >>"$logs/wineboot-init.log" 2>&1
+  done
   "$wineserver" -w
   # Debian's Wine does not register its own fonts in a new prefix: without these, Tahoma
   # falls back to another face and the title bar's buttons show letters.
