@@ -8,6 +8,7 @@
 #   ./dev.sh package         build build-package/trilab_<version>_amd64.deb and check it
 #   ./dev.sh windows         cross-build trilab.exe and its tests for Windows (in build-windows/),
 #                            run them under Wine and Xvfb, and make the portable zip
+#   ./dev.sh windows-screenshots   the same, then the window's pictures in docs/
 #   ./dev.sh --help          this text
 #
 # Each command has a build directory of its own and names every option it relies on, so that
@@ -136,6 +137,10 @@ case "${1:-}" in
   windows)
     install_missing "${windows_packages[@]}"
     exec bash tools/windows-build.sh "$windows_dir" "${windows_options[@]}"
+    ;;
+  windows-screenshots)
+    install_missing "${windows_packages[@]}" imagemagick optipng
+    TRILAB_WINDOWS_SCREENSHOTS=$PWD/docs exec bash tools/windows-build.sh "$windows_dir" "${windows_options[@]}"
     ;;
   -h|--help|help)
     usage

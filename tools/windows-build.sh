@@ -31,7 +31,10 @@ configure "$dir" "$@"
 dir=$(cd "$dir" && pwd)
 
 export WINEPREFIX="$dir/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export LC_ALL=$wine_locale
+# The Windows programs get the Russian locale (cmake/wine-run.sh gives it to those CTest starts);
+# the build's own tools keep the caller's.
+export TRILAB_WINE_LOCALE=$wine_locale
+run_wine() { LC_ALL=$wine_locale "$wine_loader" "$@"; }
 logs="$dir/wine-logs"
 mkdir -p "$logs"
 
@@ -56,11 +59,11 @@ export DISPLAY=":$(head -n1 "$logs/display")"
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the Wine prefix $WINEPREFIX"
-  "$wine_loader" wineboot -i </dev/null >"$logs/wineboot-init.log" 2>&1
+  run_wine wineboot -i </dev/null >"$logs/wineboot-init.log" 2>&1
   # There is no window manager on the test display: Wine draws the title bars itself, and
   # does not wait for a manager to confirm that a closed window is gone (2 s each).
   for setting in Decorated Managed; do
-    "$wine_loader" reg add 'HKCU\Software\Wine\X11 Driver' /v $setting /d N /f </dev/null >>"$logs/wineboot-init.log" 2>&1
+    run_wine reg add 'HKCU\Software\Wine\X11 Driver' /v $setting /d N /f </dev/null >>"$logs/wineboot-init.log" 2>&1
   done
   "$wineserver" -w
   # Debian's Wine does not register its own fonts in a new prefix: without these, Tahoma
@@ -71,7 +74,51 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # The server, kept running until cleanup, and the services, started now, detached.
 setsid "$wineserver" -p </dev/null >"$logs/wineserver.log" 2>&1
-setsid "$wine_loader" wineboot </dev/null >"$logs/wineboot.log" 2>&1
+setsid env LC_ALL=$wine_locale "$wine_loader" wineboot </dev/null >"$logs/wineboot.log" 2>&1
 
 cmake --build "$dir"
 ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)"
+
+# The pictures in docs/, on request (`./dev.sh windows-screenshots`): the window after a few
+# runs, and with the error report. Taken by the window tests' driver, which reads the screen.
+if [ -n "${TRILAB_WINDOWS_SCREENSHOTS:-}" ]; then
+  shots="$dir/screenshots"
+  mkdir -p "$shots"
+  # Wine shows the Unix root as drive Z:.
+  TRILAB_SCREENSHOT_DIR="Z:$(echo "$shots" | tr / '\\')" run_wine "$dir/ui/win32/window_tests.exe" --gtest_also_run_disabled_tests \
+    --gtest_filter='Window.DISABLED_Screenshots' </dev/null
+  for name in window error; do
+    convert "$shots/$name.bmp" "$TRILAB_WINDOWS_SCREENSHOTS/windows-$name.png"
+    optipng -quiet -o5 -strip all "$TRILAB_WINDOWS_SCREENSHOTS/windows-$name.png"
+  done
+  echo "Wrote $TRILAB_WINDOWS_SCREENSHOTS/windows-window.png and windows-error.png"
+fi
+
+# The portable zip: the program, its licence and a short readme in one folder. The same bytes
+# whenever it is made from the same program: sorted entries, fixed times and modes, no extra
+# fields (the program itself carries no time stamp).
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+name="trilab-$version-windows-x64"
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 315532800)}
+make_zip() {
+  local out=$1 stage
+  stage=$(mktemp -d)
+  mkdir "$stage/$name"
+  cp "$dir/ui/win32/trilab.exe" "$stage/$name/trilab.exe"
+  cp LICENSE "$stage/$name/LICENSE"
+  sed 's/$/\r/' packaging/windows/README.txt >"$stage/$name/README.txt" # Notepad's line ends
+  chmod 0755 "$stage/$name/trilab.exe"
+  chmod 0644 "$stage/$name/LICENSE" "$stage/$name/README.txt"
+  find "$stage/$name" -exec touch -h -d "@$epoch" {} +
+  rm -f "$out"
+  (cd "$stage" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$out")
+  rm -rf "$stage"
+}
+make_zip "$dir/$name.zip"
+make_zip "$dir/$name.again.zip"
+if ! cmp -s "$dir/$name.zip" "$dir/$name.again.zip"; then
+  echo "FAIL: $name.zip differs when made twice" >&2
+  exit 1
+fi
+rm "$dir/$name.again.zip"
+echo "Built $dir/ui/win32/trilab.exe ($(stat -c %s "$dir/ui/win32/trilab.exe") bytes) and $dir/$name.zip"

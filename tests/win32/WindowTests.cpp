@@ -738,6 +738,85 @@ TEST_F(Window, ACloseRequestDuringABatchWaitsForItsEnd)
     EXPECT_EQ(code, 0u);
 }
 
+// --- Screenshots, for the documentation ----------------------------------------------------
+
+// Writes the screen's rectangle `area` as a 24-bit BMP file.
+bool SaveScreen(const RECT& area, const std::wstring& path)
+{
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    SelectObject(memory, old);
+
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    const auto stride = static_cast<DWORD>((width * 3 + 3) & ~3);
+    std::vector<BYTE> pixels(stride * static_cast<DWORD>(height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42; // "BM"
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    FILE* out = _wfopen(path.c_str(), L"wb");
+    if (!out)
+        return false;
+    const bool written = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+                         std::fwrite(&info, sizeof info, 1, out) == 1 &&
+                         std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
+    return std::fclose(out) == 0 && written;
+}
+
+// Not a check: `./dev.sh windows-screenshots` runs it to take the pictures in docs/.
+TEST_F(Window, DISABLED_Screenshots)
+{
+    wchar_t dir[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"TRILAB_SCREENSHOT_DIR", dir, MAX_PATH), 0u);
+    SetText(idEdIter, "1000");
+    ClickAt(5, 5);
+    const Scene scene = LastRun();
+    const int cx = (scene.triangle[0] + scene.triangle[2] + scene.triangle[4]) / 3;
+    const int cy = (scene.triangle[1] + scene.triangle[3] + scene.triangle[5]) / 3;
+    SetText(idEdIter, "4000000");
+    ClickAt(cx, cy); // inside: the centroid
+    ClickAt(cx + 40, cy + 40);
+    ClickAt(cx, cy);
+    std::this_thread::sleep_for(300ms); // a few timer ticks
+    RECT frame;
+    GetWindowRect(form, &frame);
+    ASSERT_TRUE(SaveScreen(frame, std::wstring(dir) + L"\\window.bmp"));
+
+    SetText(idEdIter, "abc");
+    MoveTo(cx, cy);
+    Down();
+    Button(MOUSEEVENTF_LEFTUP);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<HWND> others = OtherTopLevelWindows();
+        box = others.empty() ? nullptr : others.front();
+        return box != nullptr;
+    }));
+    std::this_thread::sleep_for(300ms);
+    RECT boxFrame, both;
+    GetWindowRect(box, &boxFrame);
+    UnionRect(&both, &frame, &boxFrame);
+    ASSERT_TRUE(SaveScreen(both, std::wstring(dir) + L"\\error.bmp"));
+    PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    WaitFor([&] { return !IsWindow(box); });
+}
+
 // --- The executable's resources ---------------------------------------------------------
 
 TEST(Resources, VersionInformationReadsBackAsDesigned)
