@@ -875,4 +875,21 @@ TEST(Resources, MainIconIsOne32By32ImageWithAlpha)
     FreeLibrary(exe);
 }
 
+TEST(Resources, ManifestAsksForCommonControls6AsInvokerAndStatesDpiAwareness)
+{
+    HMODULE exe = LoadLibraryExW(ExecutableBesideUs().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe, nullptr);
+    HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
+    ASSERT_NE(found, nullptr);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(exe, found))),
+                               SizeofResource(exe, found));
+    FreeLibrary(exe);
+    // Attributes as written, whatever the line breaks and indentation between them.
+    const std::string flat = std::regex_replace(manifest, std::regex("\\s+"), " ");
+    for (const char* part :
+         {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+          "level=\"asInvoker\" uiAccess=\"false\"", "<supportedOS Id=", ">true</dpiAware>"})
+        EXPECT_NE(flat.find(part), std::string::npos) << part;
+}
+
 } // namespace
