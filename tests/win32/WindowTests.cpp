@@ -166,6 +166,71 @@ std::string ExpectedStatus(const Scene& s, int algo)
     }
 }
 
+/// A 24-bit copy of part of the screen, bottom-up as a BMP file holds it.
+struct Shot {
+    BITMAPINFOHEADER info{};
+    std::vector<BYTE> pixels;
+
+    DWORD Stride() const { return static_cast<DWORD>((info.biWidth * 3 + 3) & ~3); }
+    COLORREF At(int x, int y) const
+    {
+        const std::size_t at =
+            Stride() * static_cast<std::size_t>(info.biHeight - 1 - y) + 3 * static_cast<std::size_t>(x);
+        return RGB(pixels[at + 2], pixels[at + 1], pixels[at]);
+    }
+    /// How many pixels of the rectangle [0, width) x [0, height) have `color`.
+    int Count(COLORREF color, int width, int height) const
+    {
+        int count = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                count += At(x, y) == color;
+        return count;
+    }
+};
+
+Shot Capture(const RECT& area)
+{
+    Shot shot;
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    SelectObject(memory, old);
+    shot.info.biSize = sizeof shot.info;
+    shot.info.biWidth = width;
+    shot.info.biHeight = height;
+    shot.info.biPlanes = 1;
+    shot.info.biBitCount = 24;
+    shot.info.biCompression = BI_RGB;
+    shot.pixels.resize(shot.Stride() * static_cast<DWORD>(height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), shot.pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&shot.info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return shot;
+}
+
+// Writes the screen's rectangle `area` as a BMP file.
+bool SaveScreen(const RECT& area, const std::wstring& path)
+{
+    const Shot shot = Capture(area);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42; // "BM"
+    file.bfOffBits = sizeof file + sizeof shot.info;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(shot.pixels.size());
+    FILE* out = _wfopen(path.c_str(), L"wb");
+    if (!out)
+        return false;
+    const bool written = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+                         std::fwrite(&shot.info, sizeof shot.info, 1, out) == 1 &&
+                         std::fwrite(shot.pixels.data(), 1, shot.pixels.size(), out) == shot.pixels.size();
+    return std::fclose(out) == 0 && written;
+}
+
 class Window : public testing::Test {
 protected:
     void SetUp() override { Start(SW_SHOWNORMAL); }
@@ -336,6 +401,43 @@ protected:
         Key('C', true);
         Key(VK_CONTROL, true);
         Settle();
+    }
+
+    /// The drawing area's top-left `width` x `height` pixels as the screen shows them.
+    Shot DrawingArea(int width, int height) const
+    {
+        POINT origin{0, 0};
+        ClientToScreen(form, &origin);
+        return Capture({origin.x, origin.y, origin.x + width, origin.y + height});
+    }
+
+    /// The error report, once it is shown; nullptr if none comes.
+    HWND WaitForReport(std::chrono::milliseconds limit = 10s) const
+    {
+        HWND box = nullptr;
+        WaitFor(
+            [&] {
+                const std::vector<HWND> others = OtherTopLevelWindows();
+                box = others.empty() ? nullptr : others.front();
+                return box != nullptr;
+            },
+            limit);
+        return box;
+    }
+
+    /// The texts of the report's child windows.
+    static std::vector<std::string> TextsOf(HWND box)
+    {
+        std::vector<std::string> texts;
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            texts.push_back(TextOf(child));
+        return texts;
+    }
+
+    static void PressOk(HWND box)
+    {
+        PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+        WaitFor([&] { return !IsWindow(box); });
     }
 
     HWND form = nullptr;
@@ -557,10 +659,12 @@ TEST_F(Window, DoubleClickRunsOnce)
 {
     SetText(idEdIter, "1000");
     MoveTo(120, 130);
-    Down();
-    Up();
-    Down(); // within the double-click time: WM_LBUTTONDBLCLK
-    Up();
+    // All four at once: their times, not the test's pace, make them a double-click.
+    Button(MOUSEEVENTF_LEFTDOWN);
+    Button(MOUSEEVENTF_LEFTUP);
+    Button(MOUSEEVENTF_LEFTDOWN); // arrives as WM_LBUTTONDBLCLK
+    Button(MOUSEEVENTF_LEFTUP);
+    Settle();
     EXPECT_EQ(Runs(), 1);
 }
 
@@ -666,6 +770,76 @@ TEST_F(Window, AConversionErrorIsReportedAndChangesNothing)
     EXPECT_EQ(Runs(), 2);
 }
 
+// A drawing area of no size puts every vertex at (0, 0): then the line-crossing test divides
+// by zero for every point, and a batch ends at its first simulation.
+class DegenerateWindow : public Window {
+protected:
+    void SetUp() override
+    {
+        Window::SetUp();
+        ShowWindow(form, SW_MINIMIZE); // client area 0 x 0
+        Settle();
+        Press(idBtnTriDraw);
+        ShowWindow(form, SW_RESTORE);
+        Settle();
+        SetText(idEdIter, "1000");
+        Press(idRgAlgoItem3);
+    }
+};
+
+TEST_F(DegenerateWindow, AnArithmeticErrorIsReportedAndTheRunNotCounted)
+{
+    MoveTo(300, 200);
+    Down();
+    Button(MOUSEEVENTF_LEFTUP);
+    HWND box = WaitForReport();
+    ASSERT_NE(box, nullptr);
+    const std::vector<std::string> texts = TextsOf(box);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Floating point division by zero."), texts.end());
+    PressOk(box);
+    Settle();
+    EXPECT_EQ(Runs(), 0);
+    EXPECT_EQ(Text(idLabStatus), "Треугольник создан");
+    EXPECT_EQ(Text(idLabCodeTime), "labCodeTime");
+}
+
+TEST_F(DegenerateWindow, AnErrorEndsTheBatch)
+{
+    SetText(idEdAutoIter, "5");
+    PostMessageW(Control(idBtnAutoStart), BM_CLICK, 0, 0);
+    HWND box = WaitForReport();
+    ASSERT_NE(box, nullptr);
+    PressOk(box);
+    Settle();
+    EXPECT_EQ(WaitForReport(1s), nullptr) << "a second simulation ran"; // each takes a few milliseconds
+    EXPECT_EQ(Runs(), 0);
+}
+
+// --- Drawing ----------------------------------------------------------------------------
+
+TEST_F(Window, TheTimerDrawsOnTheWindowColourAndGoesOnUnderTheErrorReport)
+{
+    std::this_thread::sleep_for(200ms);
+    const COLORREF clWindow = GetSysColor(COLOR_WINDOW), clBtnFace = GetSysColor(COLOR_BTNFACE);
+    Shot shot = DrawingArea(300, 200);
+    EXPECT_EQ(shot.At(0, 0), RGB(0, 0, 0)) << "the marker at (0, 0), a quarter of it visible";
+    EXPECT_GT(shot.Count(clWindow, 300, 200), 300 * 200 * 9 / 10) << "the window colour, not the form's";
+
+    SetText(idEdIter, "x");
+    MoveTo(150, 150);
+    Down();
+    Button(MOUSEEVENTF_LEFTUP);
+    HWND box = WaitForReport();
+    ASSERT_NE(box, nullptr);
+    // A repaint shows the form's own colour; only the timer brings the drawing back.
+    RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    std::this_thread::sleep_for(300ms);
+    shot = DrawingArea(300, 200);
+    EXPECT_GT(shot.Count(clWindow, 300, 200), 300 * 200 * 9 / 10) << "the timer stopped under the report";
+    EXPECT_LT(shot.Count(clBtnFace, 300, 200), 300 * 200 / 10);
+    PressOk(box);
+}
+
 // --- Ctrl+C -----------------------------------------------------------------------------
 
 TEST_F(Window, CtrlCCopiesTheLastRunsCommandOutsideTheEditFields)
@@ -739,45 +913,6 @@ TEST_F(Window, ACloseRequestDuringABatchWaitsForItsEnd)
 }
 
 // --- Screenshots, for the documentation ----------------------------------------------------
-
-// Writes the screen's rectangle `area` as a 24-bit BMP file.
-bool SaveScreen(const RECT& area, const std::wstring& path)
-{
-    const int width = area.right - area.left, height = area.bottom - area.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-    SelectObject(memory, old);
-
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = BI_RGB;
-    const auto stride = static_cast<DWORD>((width * 3 + 3) & ~3);
-    std::vector<BYTE> pixels(stride * static_cast<DWORD>(height));
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
-              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42; // "BM"
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
-    FILE* out = _wfopen(path.c_str(), L"wb");
-    if (!out)
-        return false;
-    const bool written = std::fwrite(&file, sizeof file, 1, out) == 1 &&
-                         std::fwrite(&info, sizeof info, 1, out) == 1 &&
-                         std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
-    return std::fclose(out) == 0 && written;
-}
 
 // Not a check: `./dev.sh windows-screenshots` runs it to take the pictures in docs/.
 TEST_F(Window, DISABLED_Screenshots)
