@@ -73,7 +73,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf /usr/share/wine/fonts/marlett.ttf "$fonts/"
 fi
 # The server, kept running until cleanup, and the services, started now, detached.
-setsid "$wineserver" -p </dev/null >"$logs/wineserver.log" 2>&1
+# A server already running for this prefix (a run that was cut short) serves as well.
+setsid "$wineserver" -p </dev/null >"$logs/wineserver.log" 2>&1 || true
 setsid env LC_ALL=$wine_locale "$wine_loader" wineboot </dev/null >"$logs/wineboot.log" 2>&1
 
 cmake --build "$dir"
