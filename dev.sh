@@ -44,7 +44,7 @@ windows_packages=(
   libgtest-dev                           # GoogleTest's sources, built for Windows
   wine64 xvfb                            # runs the programs and the window
   locales                                # ru_RU.UTF-8, from which Wine takes its decimal comma
-  zip                                    # the portable archive
+  zip nsis                               # the portable archive and the installer
 )
 
 # install_missing [PACKAGE...]: the given packages, by default the Linux build's.

@@ -73,8 +73,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf /usr/share/wine/fonts/marlett.ttf "$fonts/"
 fi
 # The server, kept running until cleanup, and the services, started now, detached.
-# A server already running for this prefix (a run that was cut short) serves as well.
-setsid "$wineserver" -p </dev/null >"$logs/wineserver.log" 2>&1 || true
+# A server left running for this prefix (a run cut short) goes first, and is waited for: a
+# server on its way out would refuse the programs that connect to it.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+setsid "$wineserver" -p </dev/null >"$logs/wineserver.log" 2>&1
 setsid env LC_ALL=$wine_locale "$wine_loader" wineboot </dev/null >"$logs/wineboot.log" 2>&1
 
 cmake --build "$dir"
@@ -101,19 +104,23 @@ fi
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
 name="trilab-$version-windows-x64"
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 315532800)}
+# stage DIR: the three files of the zip and the installer, with fixed times and modes.
+stage() {
+  mkdir -p "$1"
+  cp "$dir/ui/win32/trilab.exe" "$1/trilab.exe"
+  cp LICENSE "$1/LICENSE"
+  sed 's/$/\r/' packaging/windows/README.txt >"$1/README.txt" # Notepad's line ends
+  chmod 0755 "$1/trilab.exe"
+  chmod 0644 "$1/LICENSE" "$1/README.txt"
+  find "$1" -exec touch -h -d "@$epoch" {} +
+}
 make_zip() {
-  local out=$1 stage
-  stage=$(mktemp -d)
-  mkdir "$stage/$name"
-  cp "$dir/ui/win32/trilab.exe" "$stage/$name/trilab.exe"
-  cp LICENSE "$stage/$name/LICENSE"
-  sed 's/$/\r/' packaging/windows/README.txt >"$stage/$name/README.txt" # Notepad's line ends
-  chmod 0755 "$stage/$name/trilab.exe"
-  chmod 0644 "$stage/$name/LICENSE" "$stage/$name/README.txt"
-  find "$stage/$name" -exec touch -h -d "@$epoch" {} +
+  local out=$1 work
+  work=$(mktemp -d)
+  stage "$work/$name"
   rm -f "$out"
-  (cd "$stage" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$out")
-  rm -rf "$stage"
+  (cd "$work" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$out")
+  rm -rf "$work"
 }
 make_zip "$dir/$name.zip"
 make_zip "$dir/$name.again.zip"
@@ -122,4 +129,12 @@ if ! cmp -s "$dir/$name.zip" "$dir/$name.again.zip"; then
   exit 1
 fi
 rm "$dir/$name.again.zip"
-echo "Built $dir/ui/win32/trilab.exe ($(stat -c %s "$dir/ui/win32/trilab.exe") bytes) and $dir/$name.zip"
+# The installer (NSIS), checked under Wine: installed, found in the Start menu, uninstalled.
+installer="$dir/$name-installer.exe"
+work=$(mktemp -d)
+stage "$work/files"
+makensis -V2 -DVERSION="$version" -DSOURCE="$work/files" -DOUTFILE="$installer" packaging/windows/trilab.nsi
+rm -rf "$work"
+bash tests/win32/Installer.sh "$PWD/cmake/wine-run.sh" "$installer" "$dir/ui/win32/trilab.exe"
+
+echo "Built $dir/ui/win32/trilab.exe ($(stat -c %s "$dir/ui/win32/trilab.exe") bytes), $dir/$name.zip and $installer"
