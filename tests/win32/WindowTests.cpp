@@ -575,7 +575,7 @@ TEST_F(Window, FocusStartsOnTheFirstButtonAndTabFollowsTheDesignOrder)
             << "after " << order[i];
 }
 
-TEST_F(Window, OwnsItsTaskbarButtonAndIsPlacedByTheSystem)
+TEST_F(Window, OwnsItsTaskbarButton)
 {
     EXPECT_EQ(GetWindow(form, GW_OWNER), nullptr);
     EXPECT_TRUE(GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_APPWINDOW);
