@@ -42,7 +42,7 @@ windows_packages=(
   cmake ninja-build                      # toolchain
   g++-mingw-w64-x86-64-posix             # the cross compiler with std::thread (POSIX threads)
   libgtest-dev                           # GoogleTest's sources, built for Windows
-  wine64 xvfb                            # runs the programs and the window
+  wine64 fonts-wine xvfb                 # runs the programs and the window; Wine's Tahoma and Marlett
   locales                                # ru_RU.UTF-8, from which Wine takes its decimal comma
   zip nsis                               # the portable archive and the installer
 )
