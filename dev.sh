@@ -6,6 +6,9 @@
 #   ./dev.sh test-sanitize   the same tests, built with AddressSanitizer and UBSan
 #   ./dev.sh bench           build and run the benchmarks
 #   ./dev.sh package         build build-package/trilab_<version>_amd64.deb and check it
+#   ./dev.sh windows         cross-build trilab.exe and its tests for Windows (in build-windows/),
+#                            run them under Wine and Xvfb, and make the portable zip
+#   ./dev.sh windows-screenshots   the same, then the window's pictures in docs/
 #   ./dev.sh --help          this text
 #
 # Each command has a build directory of its own and names every option it relies on, so that
@@ -35,9 +38,21 @@ packages=(
   locales                                # the tests make decimal-comma locales with localedef
 )
 
+# The Windows build: a cross compiler, Wine to run its programs, and a display for the window.
+windows_packages=(
+  cmake ninja-build                      # toolchain
+  g++-mingw-w64-x86-64-posix             # the cross compiler with std::thread (POSIX threads)
+  libgtest-dev                           # GoogleTest's sources, built for Windows
+  wine64 fonts-wine xvfb                 # runs the programs and the window; Wine's Tahoma and Marlett
+  locales                                # ru_RU.UTF-8, from which Wine takes its decimal comma
+  zip nsis                               # the portable archive and the installer
+)
+
+# install_missing [PACKAGE...]: the given packages, by default the Linux build's.
 install_missing() {
+  [ $# -gt 0 ] || set -- "${packages[@]}"
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return
@@ -72,6 +87,11 @@ run_options=(-DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=OFF)
 test_dir=build
 test_options=(-DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=OFF)
 sanitize_options=(-DCMAKE_BUILD_TYPE=Debug -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=ON)
+
+windows_dir=build-windows
+windows_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+  -DTRILAB_BUILD_UI=OFF -DTRILAB_BUILD_CLI=OFF -DTRILAB_BUILD_PEERS=OFF -DTRILAB_BUILD_BENCH=OFF
+  -DTRILAB_BUILD_WIN32_UI=ON -DTRILAB_BUILD_TESTS=ON -DTRILAB_GTEST_SOURCE=/usr/src/googletest)
 
 usage() {
   sed -n '2,/^set -e/{/^#/p}' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
@@ -114,6 +134,14 @@ case "${1:-}" in
     deb=$(ls build-package/trilab_*_amd64.deb)
     bash packaging/check-package.sh --build build-package
     echo "Built $deb; install it as root with: apt-get install ./$deb"
+    ;;
+  windows)
+    install_missing "${windows_packages[@]}"
+    exec bash tools/windows-build.sh "$windows_dir" "${windows_options[@]}"
+    ;;
+  windows-screenshots)
+    install_missing "${windows_packages[@]}" imagemagick optipng
+    TRILAB_WINDOWS_SCREENSHOTS=$PWD/docs exec bash tools/windows-build.sh "$windows_dir" "${windows_options[@]}"
     ;;
   -h|--help|help)
     usage

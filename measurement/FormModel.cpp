@@ -65,6 +65,7 @@ void FormModel::RunCheck()
 
     const TimedChecks run = TimeChecks(test, triPts_, checkPt_, n, tick_);
 
+    lastRun_ = RunScene{triPts_, checkPt_};
     view_.SetStatusText(run.verdict ? texts::kInside : texts::kOutside);
     view_.SetCodeTimeText(std::string(texts::kCodeTime) + FormatInt(run.elapsedMs));
     runTimes_.push_back(run.elapsedMs);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace measurement {
@@ -23,6 +24,12 @@ struct PixelPoint {
 
 /// X1, Y1, X2, Y2, X3, Y3: the vertices A, B and C.
 using Triangle = std::array<std::int32_t, 6>;
+
+/// The triangle and the point of one run.
+struct RunScene {
+    Triangle triangle{};
+    PixelPoint point;
+};
 
 using TickCounter = std::function<std::uint32_t()>;
 using RandomBelow = std::function<std::int32_t(std::int32_t bound)>;
@@ -66,6 +73,8 @@ public:
     PixelPoint CheckPt() const { return checkPt_; }
     std::int32_t RunCount() const { return static_cast<std::int32_t>(runTimes_.size()); }
     const std::vector<std::int32_t>& RunTimes() const { return runTimes_; }
+    /// The scene of the last run that showed a verdict; none before the first.
+    const std::optional<RunScene>& LastRun() const { return lastRun_; }
 
 private:
     /// X below the drawing area's width, drawn first, then Y below its height; sizes read afresh.
@@ -79,6 +88,7 @@ private:
     PixelPoint mousePt_;
     PixelPoint checkPt_;
     std::vector<std::int32_t> runTimes_;
+    std::optional<RunScene> lastRun_;
 };
 
 } // namespace measurement

@@ -1,5 +1,6 @@
 #include "FakeView.h"
 #include "measurement/FormModel.h"
+#include "measurement/Report.h"
 #include "measurement/RunTimeLib.h"
 
 #include <gtest/gtest.h>
@@ -401,5 +402,59 @@ TEST_F(BatchTest, AnErrorHandledBetweenSimulationsDoesNotEndTheBatch)
     EXPECT_EQ(reported, 4);
     EXPECT_EQ(model.RunCount(), 4);
 }
+
+} // namespace
+
+namespace {
+
+// The scene that Ctrl+C copies is the one the last verdict was about, not the current one.
+TEST_F(FormModelTest, LastRunIsTheSceneOfTheLastShownVerdict)
+{
+    EXPECT_FALSE(model.LastRun().has_value());
+    model.SetTriPts(kT1);
+    model.SetCheckPt({20, 30});
+    RecordRuns({5});
+    model.SetTriPts(kHorizontalAB); // a new triangle and point, not run yet
+    model.SetCheckPt({100, 50});
+    ASSERT_TRUE(model.LastRun().has_value());
+    EXPECT_EQ(model.LastRun()->triangle, kT1);
+    EXPECT_EQ(model.LastRun()->point, (PixelPoint{20, 30}));
+
+    view.iterText = "4000000";
+    view.algoIndex = 3; // fails at once on the horizontal edge
+    EXPECT_THROW(model.RunCheck(), geometry::ArithmeticError);
+    EXPECT_EQ(model.LastRun()->triangle, kT1);
+}
+
+TEST(CheckCommand, NamesTheVerticesInOrderThenThePoint)
+{
+    EXPECT_EQ(measurement::CheckCommand({{10, -20, 300, 40, 0, 2147483647}, {-5, 6}}),
+              "trilab-cli check 10 -20 300 40 0 2147483647 -5 6");
+}
+
+struct ReportCase {
+    const char* name;
+    const char* message;
+    const char* text;
+};
+
+const ReportCase kReports[] = {
+    {"letter_gets_a_full_stop", "Floating point division by zero", "Floating point division by zero."},
+    {"quote_gets_a_full_stop", "'abc' is not a valid integer value", "'abc' is not a valid integer value."},
+    {"full_stop_stays_single", "Already ends.", "Already ends."},
+    {"bracket_sorts_before_the_stop", "Ends in a bracket)", "Ends in a bracket)"},
+    {"cyrillic_gets_a_full_stop", "Число", "Число."},
+    {"empty_stays_empty", "", ""},
+};
+
+class ReportTextCase : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(ReportTextCase, AppendsAFullStopAfterACharacterThatSortsAfterIt)
+{
+    EXPECT_EQ(measurement::ReportText(GetParam().message), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, ReportTextCase, testing::ValuesIn(kReports),
+                         [](const testing::TestParamInfo<ReportCase>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "measurement/Report.h"
+
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -38,9 +40,7 @@ QString TApplication::TitleFor(const QString& executablePath)
 
 QString TApplication::ReportText(const QString& message)
 {
-    if (!message.isEmpty() && message.back() > u'.')
-        return message + u'.';
-    return message;
+    return QString::fromStdString(measurement::ReportText(message.toStdString()));
 }
 
 void TApplication::ShowException(const QString& message)

@@ -1,6 +1,7 @@
 #include "uFormMain.h"
 
 #include "Application.h"
+#include "measurement/Report.h"
 #include "measurement/RunTimeLib.h"
 #include "measurement/Texts.h"
 
@@ -55,15 +56,6 @@ void SetCaption(QLabel* label, std::string_view text)
 {
     label->setText(FromUtf8(text));
     label->adjustSize();
-}
-
-/// "trilab-cli check X1 Y1 X2 Y2 X3 Y3 PX PY": the vertices in the window's order, then the point.
-QString CheckCommand(const measurement::Triangle& triangle, measurement::PixelPoint point)
-{
-    QString command = QStringLiteral("trilab-cli check");
-    for (const std::int32_t coordinate : triangle)
-        command += u' ' + QString::number(coordinate);
-    return command + u' ' + QString::number(point.X) + u' ' + QString::number(point.Y);
 }
 
 } // namespace
@@ -337,8 +329,8 @@ void TFormMain::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    if (lastRun_)
-        QGuiApplication::clipboard()->setText(CheckCommand(lastRun_->triangle, lastRun_->point));
+    if (const auto& lastRun = model_.LastRun())
+        QGuiApplication::clipboard()->setText(FromUtf8(measurement::CheckCommand(*lastRun)));
     event->accept();
 }
 
@@ -374,8 +366,6 @@ std::string TFormMain::DecimalSeparator() const
 }
 void TFormMain::SetStatusText(std::string_view text)
 {
-    // Only a run writes its verdict here, and before it processes events: the scene is its own.
-    lastRun_ = Scene{model_.TriPts(), model_.CheckPt()};
     SetCaption(labStatus, text);
 }
 void TFormMain::SetCodeTimeText(std::string_view text)

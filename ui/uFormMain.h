@@ -19,8 +19,6 @@
 #include <QGroupBox>
 #include <QWidget>
 
-#include <optional>
-
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -133,11 +131,4 @@ private:
     bool clickArmed_ = false; // the left button went down on the drawing area
     int handlerDepth_ = 0;    // handlers on the stack; > 1 while one nests inside a run
     bool closePending_ = false;
-
-    /// The scene of the last run that showed a verdict, for the command Ctrl+C copies.
-    struct Scene {
-        measurement::Triangle triangle;
-        measurement::PixelPoint point;
-    };
-    std::optional<Scene> lastRun_;
 };
