@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace testing_support {
 
@@ -19,6 +21,10 @@ class DecimalCommaLocale {
 public:
     DecimalCommaLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr))
     {
+#ifdef _WIN32
+        // The C runtime's own names; there is no localedef to make one.
+        (void)(Use("de-DE") || Use("German_Germany.1252") || Use("Russian_Russia.1251"));
+#else
         if (Use("de_DE.UTF-8") || Use("ru_RU.UTF-8"))
             return;
         dir_ = std::filesystem::temp_directory_path() / ("trilab-locale-" + std::to_string(::getpid()));
@@ -31,10 +37,12 @@ public:
             ::setenv("LOCPATH", dir_.c_str(), 1);
             Use("de_DE.UTF-8");
         }
+#endif
     }
     ~DecimalCommaLocale()
     {
         std::setlocale(LC_NUMERIC, saved_.c_str());
+#ifndef _WIN32
         if (dir_.empty())
             return;
         if (savedPath_.empty())
@@ -43,6 +51,7 @@ public:
             ::setenv("LOCPATH", savedPath_.c_str(), 1);
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
+#endif
     }
     DecimalCommaLocale(const DecimalCommaLocale&) = delete;
     DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
