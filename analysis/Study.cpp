@@ -159,15 +159,16 @@ Where WhereOf(geometry::Region region)
 
 using Counts = std::vector<StudyCounts>; // one per method
 
+template <typename Triangle>
 void Tally(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
-           bool inputMoved)
+           const Triangle& triangle, bool inputMoved)
 {
     counts.answers.Add(answer);
     if (IsError(answer))
         return;
     if (inputMoved)
         ++counts.inputRounding;
-    else if (Agrees(answer, exact, boundary))
+    else if (Agrees(answer, exact, boundary, triangle))
         ++counts.right;
     else if (WhereOf(exact.region) == Where::Boundary)
         ++counts.boundary;
@@ -231,7 +232,7 @@ void TallyCase(const StudyOptions& options, Generator generate, std::int64_t ind
         for (std::size_t m = 0; m < options.methods.size(); ++m) {
             const Method& method = *options.methods[m];
             const Answer answer = Ask(method, c.triangle, p);
-            Tally(counts[m], answer, judged.exact[i], method.boundary,
+            Tally(counts[m], answer, judged.exact[i], method.boundary, c.triangle,
                   judged.floatMoves[i] && method.input == Input::Float);
             counts[m].orderInconsistent += std::any_of(reordered.begin(), reordered.end(),
                                                        [&](const auto& r) { return Ask(method, r, p) != answer; });

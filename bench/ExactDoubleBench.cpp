@@ -10,6 +10,8 @@
 //              every direction, where differences to the point round the triangle away.
 // BM_ExactDouble/<set>/<method>, each method called through a pointer:
 //   closed     geometry::InClosedTriangle on doubles;
+//   topleft    geometry::InTopLeftTriangle on doubles, the same signs and the top-left rule: held
+//              to 1.1x closed;
 //   classify   geometry::ClassifyExactly on doubles, the whole answer;
 //   cgal       CGAL's three orientation tests (Epick) and its degenerate-triangle check;
 //   double     the hand-written double test, inexact: what the arithmetic alone costs;
@@ -106,8 +108,12 @@ void BM_ExactDouble(benchmark::State& state, Contains contains, const std::vecto
 
 const bool kRegistered = [] {
     const std::pair<const char*, Contains> methods[] = {
-        {"closed", &geometry::InClosedTriangle}, {"classify", &Classify}, {"cgal", &peers::CgalContains},
-        {"double", &peers::DoubleContains},      {"loop", &DoesNothing},
+        {"closed", &geometry::InClosedTriangle},
+        {"topleft", &geometry::InTopLeftTriangle},
+        {"classify", &Classify},
+        {"cgal", &peers::CgalContains},
+        {"double", &peers::DoubleContains},
+        {"loop", &DoesNothing},
     };
     const std::pair<const char*, Set> sets[] = {
         {"random", Set::Random},   {"scattered", Set::Scattered}, {"near_edge", Set::NearEdge},

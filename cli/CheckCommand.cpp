@@ -95,13 +95,13 @@ struct Row {
 
 // As study counts it: an arithmetic or library error is the method's own, whatever the
 // rounding of its input; otherwise a point that float(x) moved is input rounding.
-std::string Verdict(const Row& row, const geometry::ExactAnswer& exact)
+std::string Verdict(const Row& row, const geometry::ExactAnswer& exact, const geometry::RealTriangle& t)
 {
     if (analysis::IsError(row.answer))
         return "error";
     if (!row.rounding.empty())
         return row.rounding;
-    return analysis::Agrees(row.answer, exact, row.method->boundary) ? "agrees" : "disagrees";
+    return analysis::Agrees(row.answer, exact, row.method->boundary, t) ? "agrees" : "disagrees";
 }
 
 std::vector<Row> Rows(const std::vector<const analysis::Method*>& methods, const CheckInput& input,
@@ -198,11 +198,11 @@ int CheckJson(const CheckArgs& a, const CheckInput& input,
                             {"boundary", analysis::Describe(row.method->boundary)},
                             {"answer", analysis::Describe(row.answer)},
                             {"error", analysis::IsError(row.answer)},
-                            {"agrees", analysis::Agrees(row.answer, exact, row.method->boundary)}};
+                            {"agrees", analysis::Agrees(row.answer, exact, row.method->boundary, t)}};
         if (row.answer == analysis::Answer::LibraryError)
             m["library_message"] = row.libraryMessage;
         m["verdict"] =
-            row.rounding.empty() || analysis::IsError(row.answer) ? Verdict(row, exact) : "input rounding";
+            row.rounding.empty() || analysis::IsError(row.answer) ? Verdict(row, exact, t) : "input rounding";
         m["input_rounding"] = row.rounding.empty() ? nlohmann::json() : nlohmann::json(row.rounding);
         j["methods"].push_back(std::move(m));
     }
@@ -261,15 +261,17 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
     out << "\n\n";
     for (const Row& row : Rows(methods, input, exact)) {
         const analysis::Method* m = row.method;
-        if (m->family == analysis::Family::Exact)
+        if (m->family == analysis::Family::Exact && m->boundary == analysis::Boundary::Closed)
             continue; // the line above
         std::string said(analysis::Describe(row.answer));
         if (row.answer == analysis::Answer::LibraryError)
             said += ": " + row.libraryMessage;
         out << std::left << std::setw(static_cast<int>(nameWidth)) << m->name << std::setw(34) << said
-            << Verdict(row, exact);
+            << Verdict(row, exact, t);
         if (m->boundary == analysis::Boundary::Open)
             out << " (its boundary is outside)";
+        if (m->boundary == analysis::Boundary::TopLeft)
+            out << " (inside on its top and left edges)";
         out << "\n";
     }
     if (a.explain)
@@ -303,7 +305,7 @@ int Check(const CheckArgs& a, std::ostream& out)
         out << " (the triangle is degenerate: " << geometry::Describe(exact.shape) << " vertices)";
     out << "\n\n";
     for (const analysis::Method* m : methods) {
-        if (m->family == analysis::Family::Exact)
+        if (m->family == analysis::Family::Exact && m->boundary == analysis::Boundary::Closed)
             continue; // the line above
         std::string libraryMessage;
         const analysis::Answer answer = analysis::Ask(*m, t, p, &libraryMessage);
@@ -311,11 +313,13 @@ int Check(const CheckArgs& a, std::ostream& out)
         if (answer == analysis::Answer::LibraryError)
             said += ": " + libraryMessage;
         out << std::left << std::setw(static_cast<int>(nameWidth)) << m->name << std::setw(34) << said
-            << (analysis::IsError(answer)                      ? "error"
-                : analysis::Agrees(answer, exact, m->boundary) ? "agrees"
-                                                               : "disagrees");
+            << (analysis::IsError(answer)                         ? "error"
+                : analysis::Agrees(answer, exact, m->boundary, t) ? "agrees"
+                                                                  : "disagrees");
         if (m->boundary == analysis::Boundary::Open)
             out << " (its boundary is outside)";
+        if (m->boundary == analysis::Boundary::TopLeft)
+            out << " (inside on its top and left edges)";
         out << "\n";
     }
     if (a.explain) {
@@ -361,15 +365,19 @@ CommandRun AddCheckCommand(CLI::App& app)
                      "decimal), each method's answer, the exact region and the exact sign of each edge")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "json"}));
-    std::string open;
-    for (const analysis::Method& m : analysis::AllMethods())
+    std::string open, topLeft;
+    for (const analysis::Method& m : analysis::AllMethods()) {
         if (m.boundary == analysis::Boundary::Open)
             open += (open.empty() ? "" : ", ") + std::string(m.name);
+        if (m.boundary == analysis::Boundary::TopLeft)
+            topLeft += (topLeft.empty() ? "" : ", ") + std::string(m.name);
+    }
     check->footer(
         "\"agrees\" judges each method by its own boundary rule: an edge or a vertex counts as inside, "
         "but as outside for " +
-        open +
-        ". When the coordinates are not all 32-bit integers, each number not read exactly is shown as the "
+        open + ", and for " + topLeft +
+        " only on a top or a left edge (y growing downwards, as in the window). When the coordinates are not "
+        "all 32-bit integers, each number not read exactly is shown as the "
         "double it became; the four tests get float(x) of each, and where that moves the point to another "
         "exact region their row says so instead of judging them.");
     return [a](Streams io) { return Check(*a, io.out); };

@@ -183,7 +183,9 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
         << "div/0, invalid, library: the errors raised instead of an answer\n"
         << "input: float inputs whose exact class the conversion changed, not judged\n"
         << "order: share of points whose answer changes when the vertices are rotated or reversed\n"
-        << "* open boundary: an edge or a vertex is outside; the others count it inside\n";
+        << "* open boundary: an edge or a vertex is outside; the others count it inside\n"
+        << "^ top-left rule: inside on a top or a left edge (y down) only, so that a mesh has no point "
+           "twice\n";
     if (result.cpuShare < 0.9)
         out << "the timing thread had " << std::llround(result.cpuShare * 100)
             << "% of a CPU: the machine was busy; ratios hold better than times\n";
@@ -211,9 +213,8 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
             }
             const analysis::Method& m = *row.method;
             const analysis::StudyCounts& c = row.counts;
-            out << std::left << std::setw(18)
-                << std::string(m.name) + (m.boundary == analysis::Boundary::Open ? "*" : "") << std::right
-                << std::setw(6) << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
+            out << std::left << std::setw(18) << std::string(m.name) + std::string(analysis::Mark(m.boundary))
+                << std::right << std::setw(6) << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
                 << (timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-") << std::setw(8)
                 << Percent(c.right, Judged(c));
             for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())

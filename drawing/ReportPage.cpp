@@ -95,7 +95,7 @@ std::string CountsTable(const analysis::StudyBlock& block)
         const analysis::Method& m = *row.method;
         const analysis::StudyCounts& c = row.counts;
         out << "<tr data-method=\"" << Html(m.name) << "\"><th scope=\"row\">" << Html(m.name)
-            << (m.boundary == analysis::Boundary::Open ? "*" : "") << "</th>" << times
+            << analysis::Mark(m.boundary) << "</th>" << times
             << Cell(Percent(c.right, c.answers.Points()), "right_share");
         for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
             out << Cell(std::to_string(column.count(c)), std::string(column.key).c_str());
@@ -334,7 +334,9 @@ std::string MapSection(const analysis::MapOptions& o)
         const QImage panel = image.copy(QRect(layout.panelOrigin[i], layout.panel));
         out << "<figure class=\"map chart\" data-method=\"" << Html(m.name) << "\">\n"
             << "<figcaption><b>" << Html(m.name) << "</b> " << Html(m.caption)
-            << (m.boundary == analysis::Boundary::Open ? " (the boundary is outside)" : "")
+            << (m.boundary == analysis::Boundary::Open      ? " (the boundary is outside)"
+                : m.boundary == analysis::Boundary::TopLeft ? " (the top and left edges are inside)"
+                                                            : "")
             << "</figcaption>\n"
             << "<img src=\"" << PngDataUrl(panel) << "\" width=\"" << layout.panel.width() << "\" height=\""
             << layout.panel.height() << "\" alt=\"" << Html(m.name) << ": where it says inside\">\n"
@@ -397,7 +399,8 @@ std::string ReportPage(const ReportContent& c)
     out << "<li><a href=\"#maps\">maps</a></li>\n<li><a href=\"#environment\">environment</a> and "
            "<a href=\"#command\">command line</a></li>\n</ul></nav>\n";
 
-    out << "<section id=\"study\">\n<div class=\"keep\">\n<h2>Speed and wrong answers by class of input</h2>\n"
+    out << "<section id=\"study\">\n<div class=\"keep\">\n<h2>Speed and wrong answers by class of "
+           "input</h2>\n"
         << "<p>Left: thread CPU time per check, the median of the samples (mark: a circle for the four "
            "tests, a diamond for the exact answer, a triangle for the other methods) and its 95% confidence "
            "interval (grey bar), on one scale for every class; the dashed line is the loop alone. Each check "
@@ -408,7 +411,8 @@ std::string ReportPage(const ReportContent& c)
            "whose exact class the conversion changed: not judged, and not right). The table gives the "
            "counts: <b>right</b> is the share of all the points, the one denominator of the charts and the "
            "summary; <b>order</b> the share of points whose answer changes when the vertices are rotated or "
-           "reversed; * marks an open boundary (an edge is outside).</p>\n"
+           "reversed; * marks an open boundary (an edge is outside), ^ the top-left rule (a top or a left "
+           "edge is inside, the others outside).</p>\n"
         << ColourKey() << "</div>\n";
     const TimeAxis timeAxis = TimeAxisFor(result);
     for (const analysis::StudyBlock& block : result.blocks) {
