@@ -370,6 +370,10 @@ StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress)
                 [&](auto generate) { return CountClass(options, generate, progress); }, block.inputClass->generate);
             for (std::size_t m = 0; m < counts.size(); ++m)
                 block.rows[m].counts = counts[m];
+            const std::vector<SeamCounts> seams =
+                CountSeams(*block.inputClass, options.methods, options.seed, options.cases);
+            for (std::size_t m = 0; m < seams.size(); ++m)
+                block.rows[m].seams = seams[m];
         }
         return 0;
     });

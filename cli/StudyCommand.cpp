@@ -73,6 +73,13 @@ void AddTimes(const analysis::StudyRow& row, nlohmann::json& r)
     r["samples_ns"] = row.cpuSamples; // for study --compare
 }
 
+// How many of a case's triangles claim each point: none, one, or two and more.
+nlohmann::json SeamsJson(const analysis::SeamCounts& s)
+{
+    return {
+        {"points", s.points}, {"cracks", s.cracks}, {"overlaps", s.overlaps}, {"watertight", s.watertight}};
+}
+
 // The loop alone has a time and nothing to count.
 nlohmann::json LoopJson(const analysis::StudyRow& row)
 {
@@ -127,6 +134,8 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
                              {"ns_per_check", nullptr}};
             for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
                 r[std::string(column.key)] = column.count(c);
+            if (analysis::HasSeams(*block.inputClass))
+                r["seams"] = SeamsJson(row.seams);
             AddTimes(row, r);
             rows.push_back(std::move(r));
         }
@@ -144,13 +153,14 @@ void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
     out << "class,method,family,boundary_rule,input,points,right";
     for (const analysis::StudyCountColumn& column : counts)
         out << "," << column.key;
-    out << ",input_rounding,order_inconsistent,timed_checks,ns_median,ns_ci95_low,ns_ci95_high\n";
+    out << ",input_rounding,order_inconsistent,seam_points,cracks,overlaps,watertight,timed_checks,ns_median,"
+           "ns_ci95_low,ns_ci95_high\n";
     for (const analysis::StudyBlock& block : result.blocks)
         for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
             const analysis::StudyRow& row = *shown;
             if (!row.method) { // a time and no counts
                 out << block.inputClass->name << "," << analysis::kLoopRowName << ",,,,,"
-                    << std::string(counts.size(), ',') << ",,," << row.timedChecks << ",";
+                    << std::string(counts.size(), ',') << ",,,,,,," << row.timedChecks << ",";
                 if (row.timedChecks > 0)
                     out << row.cpuNs.median << "," << row.cpuNs.ciLow << "," << row.cpuNs.ciHigh << "\n";
                 else
@@ -164,12 +174,37 @@ void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
                 << c.answers.Points() << "," << c.right;
             for (const analysis::StudyCountColumn& column : counts)
                 out << "," << column.count(c);
-            out << "," << c.inputRounding << "," << c.orderInconsistent << "," << row.timedChecks << ",";
+            out << "," << c.inputRounding << "," << c.orderInconsistent << ",";
+            if (analysis::HasSeams(*block.inputClass))
+                out << row.seams.points << "," << row.seams.cracks << "," << row.seams.overlaps << ","
+                    << row.seams.watertight << ",";
+            else
+                out << ",,,,";
+            out << row.timedChecks << ",";
             if (row.timedChecks > 0)
                 out << row.cpuNs.median << "," << row.cpuNs.ciLow << "," << row.cpuNs.ciHigh << "\n";
             else
                 out << ",,\n";
         }
+}
+
+// Each point of a seam class asked of every triangle of its case's mesh: the shares of the
+// points that none claims, two or more, and exactly one.
+void WriteSeams(const analysis::StudyBlock& block, std::ostream& out)
+{
+    out << "\n"
+        << block.inputClass->name
+        << ": the triangles that claim each point of the mesh, as shares of the points\n"
+        << std::left << std::setw(18) << "method" << std::setw(10) << "rule" << std::right << std::setw(9)
+        << "cracks" << std::setw(10) << "overlaps" << std::setw(12) << "watertight"
+        << "\n";
+    for (const analysis::StudyRow& row : block.rows) {
+        const analysis::SeamCounts& s = row.seams;
+        out << std::left << std::setw(18) << row.method->name << std::setw(10)
+            << analysis::Describe(row.method->boundary) << std::right << std::setw(9)
+            << Percent(s.cracks, s.points) << std::setw(10) << Percent(s.overlaps, s.points) << std::setw(12)
+            << Percent(s.watertight, s.points) << "\n";
+    }
 }
 
 void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& result, std::ostream& out)
@@ -185,7 +220,9 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
         << "order: share of points whose answer changes when the vertices are rotated or reversed\n"
         << "* open boundary: an edge or a vertex is outside; the others count it inside\n"
         << "^ top-left rule: inside on a top or a left edge (y down) only, so that a mesh has no point "
-           "twice\n";
+           "twice\n"
+        << "seams: of a point inside a mesh, a crack where no triangle claims it, an overlap where two or "
+           "more\n";
     if (result.cpuShare < 0.9)
         out << "the timing thread had " << std::llround(result.cpuShare * 100)
             << "% of a CPU: the machine was busy; ratios hold better than times\n";
@@ -223,6 +260,8 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
                 << std::setw(7)
                 << Percent(c.orderInconsistent, c.answers.Points()) << "\n";
         }
+        if (analysis::HasSeams(*block.inputClass))
+            WriteSeams(block, out);
     }
 }
 
