@@ -120,6 +120,52 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view betwe
     return text;
 }
 
+// A seam class's meshes: how many triangles claim each point, as shares of the points.
+std::string SeamsTable(const analysis::StudyBlock& block)
+{
+    if (!analysis::HasSeams(*block.inputClass))
+        return {};
+    std::ostringstream out;
+    out << "<table class=\"seams\" data-class=\"" << Html(block.inputClass->name) << "\">\n"
+        << "<caption>Each point asked of every triangle of its case's mesh: <b>cracks</b> (no triangle "
+           "claims it), <b>overlaps</b> (two or more), <b>watertight</b> (exactly one)</caption>\n"
+        << "<thead><tr><th>method</th><th>rule</th><th>cracks</th><th>overlaps</th><th>watertight</th>"
+           "</tr></thead>\n<tbody>\n";
+    for (const analysis::StudyRow& row : block.rows) {
+        const analysis::SeamCounts& s = row.seams;
+        out << "<tr data-method=\"" << Html(row.method->name) << "\"><th scope=\"row\">"
+            << Html(row.method->name) << "</th><td>" << analysis::Describe(row.method->boundary) << "</td>"
+            << Cell(Percent(s.cracks, s.points), "cracks") << Cell(Percent(s.overlaps, s.points), "overlaps")
+            << Cell(Percent(s.watertight, s.points), "watertight") << "</tr>\n";
+    }
+    out << "</tbody>\n</table>\n";
+    return out.str();
+}
+
+// The summary's line on seams: the methods that claim every point of each seam class's meshes
+// exactly once. None where the run has no seam class.
+std::string SeamsSummary(const analysis::StudyResult& result)
+{
+    std::vector<std::string> classes;
+    for (const analysis::StudyBlock& block : result.blocks) {
+        if (!analysis::HasSeams(*block.inputClass))
+            continue;
+        std::vector<std::string> watertight;
+        for (const analysis::StudyRow& row : block.rows)
+            if (row.seams.Watertight())
+                watertight.push_back(Html(row.method->name));
+        classes.push_back("<span data-class=\"" + Html(block.inputClass->name) + "\" data-watertight=\"" +
+                          Joined(watertight, " ") + "\">on <a href=\"#class-" + Html(block.inputClass->name) +
+                          "\">" + Html(block.inputClass->name) + "</a>, " +
+                          (watertight.empty() ? "none" : Joined(watertight, ", ")) + "</span>");
+    }
+    if (classes.empty())
+        return {};
+    return "<p class=\"seams-summary\"><b>Watertight</b>, every point of a mesh claimed by exactly one of "
+           "its triangles: " +
+           Joined(classes, "; ") + ".</p>\n";
+}
+
 // "every method (10)", "the method area", "3 methods: area, sides, exact": what was asked for,
 // so that the page never says "every" of a choice.
 template <typename Item>
@@ -391,7 +437,7 @@ std::string ReportPage(const ReportContent& c)
                       std::to_string(std::lround(result.cpuShare * 100)) +
                       "% of a CPU: the machine was busy; the ratios of the times hold better than the "
                       "times.</p>\n");
-    out << SummarySection(result);
+    out << SummarySection(result) << SeamsSummary(result);
     out << "<nav><ul>\n";
     for (const analysis::StudyBlock& block : result.blocks)
         out << "<li><a href=\"#class-" << Html(block.inputClass->name) << "\">"
@@ -423,7 +469,7 @@ std::string ReportPage(const ReportContent& c)
                       SpeedChart(block, timeAxis) + "</figure>\n")
             << "<figure class=\"chart wrong\" data-class=\"" << Html(block.inputClass->name) << "\">"
             << WrongChart(block) << "</figure>\n</div>\n"
-            << CountsTable(block) << "</section>\n";
+            << CountsTable(block) << SeamsTable(block) << "</section>\n";
     }
     out << "</section>\n";
 
