@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -79,6 +80,18 @@ struct Mesh {
 
 constexpr int kCells = 6;
 
+// origin + cells * spacing + shift * jitter, the integers' sum taken in 64 bits: the meshes
+// across the 32-bit plane pass 2^31 on the way.
+template <typename Value>
+Value Offset(Value origin, int cells, Value spacing, int shift, Value jitter)
+{
+    if constexpr (std::is_integral_v<Value>)
+        return static_cast<Value>(std::int64_t{origin} + std::int64_t{cells} * spacing +
+                                  std::int64_t{shift} * jitter);
+    else
+        return origin + static_cast<Value>(cells) * spacing + static_cast<Value>(shift) * jitter;
+}
+
 template <typename Value>
 Mesh<Value> GridMesh(std::mt19937_64& random, Value origin, Value spacing, Value jitter, bool horizontalRows)
 {
@@ -88,10 +101,9 @@ Mesh<Value> GridMesh(std::mt19937_64& random, Value origin, Value spacing, Value
     for (int j = 0; j <= kCells; ++j) {
         const int rowShift = shift(random); // the same for the whole row: its edges horizontal
         for (int i = 0; i <= kCells; ++i) {
-            const Value x =
-                origin + static_cast<Value>(i) * spacing + static_cast<Value>(shift(random)) * jitter;
-            const Value y = origin + static_cast<Value>(j) * spacing +
-                            static_cast<Value>(horizontalRows ? rowShift : shift(random)) * jitter;
+            const int dx = shift(random), dy = horizontalRows ? rowShift : shift(random);
+            const Value x = Offset(origin, i, spacing, dx, jitter),
+                        y = Offset(origin, j, spacing, dy, jitter);
             mesh.vertices.push_back({x, y});
         }
     }
@@ -112,8 +124,8 @@ Mesh<Value> GridMesh(std::mt19937_64& random, Value origin, Value spacing, Value
                 add(p10, p11, p01);
             }
         }
-    mesh.innerLow = origin + spacing;
-    mesh.innerHigh = origin + static_cast<Value>(kCells - 1) * spacing;
+    mesh.innerLow = Offset(origin, 1, spacing, 0, jitter);
+    mesh.innerHigh = Offset(origin, kCells - 1, spacing, 0, jitter);
     return mesh;
 }
 
