@@ -272,7 +272,7 @@ void TallyTriangle(const AgreeOptions& options, std::int64_t index, AgreeResult&
     std::array<std::int32_t, kChunk> xs, ys;
     std::array<geometry::ExactAnswer, kChunk> exact;
     std::array<std::uint8_t, kChunk> classes;
-    std::array<bool, kChunk> inClosed, inOpen;
+    std::array<std::uint8_t, kChunk> regions;
     std::array<Answer, kChunk> answers;
     for (std::int64_t start = 0; start < options.points; start += static_cast<std::int64_t>(kChunk)) {
         const std::size_t n = static_cast<std::size_t>(
@@ -287,14 +287,13 @@ void TallyTriangle(const AgreeOptions& options, std::int64_t index, AgreeResult&
                                 std::span(exact.data(), n));
         for (std::size_t i = 0; i < n; ++i) {
             classes[i] = static_cast<std::uint8_t>(ClassOf(exact[i].region));
-            inClosed[i] = exact[i].InClosedTriangle();
-            inOpen[i] = exact[i].region == geometry::Region::Inside;
+            regions[i] = static_cast<std::uint8_t>(exact[i].region);
         }
         for (std::size_t m = 0; m < options.methods.size(); ++m) {
             const Method& method = *options.methods[m];
             AskPoints(method, t, std::span(xs.data(), n), std::span(ys.data(), n),
                       std::span(answers.data(), n));
-            const std::array<bool, kChunk>& inside = method.boundary == Boundary::Closed ? inClosed : inOpen;
+            const std::array<bool, 8> inside = InsideByRegion(method.boundary, t);
             // Outside and inside are 0 and 1: an answer is wrong where it differs from the
             // exact one, and an error is neither right nor wrong.
             static_assert(static_cast<int>(Answer::Outside) == 0 && static_cast<int>(Answer::Inside) == 1);
@@ -303,7 +302,7 @@ void TallyTriangle(const AgreeOptions& options, std::int64_t index, AgreeResult&
                 const auto answer = static_cast<unsigned>(answers[i]);
                 ++counts.answers[classes[i]][answer];
                 counts.wrong[classes[i]] +=
-                    static_cast<std::uint32_t>(answer <= 1 && (answer ^ unsigned{inside[i]}) != 0);
+                    static_cast<std::uint32_t>(answer <= 1 && (answer ^ unsigned{inside[regions[i]]}) != 0);
             }
             for (std::size_t cls = 0; cls < counts.answers.size(); ++cls)
                 Add(result[m][cls], counts.answers[cls], counts.wrong[cls]);

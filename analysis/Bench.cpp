@@ -86,7 +86,10 @@ void TimeChunk(const TimedRow<IntPoint>& row, const geometry::IntTriangle& t, In
     std::visit(Overloaded{[&](const TestChecks& test) { // the window's own loop
                               measurement::TimeChecks(test.check, t, {p.x, p.y}, n, noTicks);
                           },
-                          [&](auto check) { TimeChecksOf<CoordinateOf<decltype(check)>>(check, t, p, n); }},
+                          [&](auto check) {
+                              auto timed = TimedCheck<std::int32_t>(check);
+                              TimeChecksOf<CoordinateOf<decltype(timed)>>(timed, t, p, n);
+                          }},
                row.method->check);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Random64.h"
 #include "RealClasses.h"
+#include "SeamClasses.h"
 
 #include <algorithm>
 #include <limits>
@@ -369,6 +370,8 @@ constexpr InputClass kClasses[] = {
     {"sliver", "triangles with a vertex 1 to 3 lattice rows from the opposite edge's line", &Sliver},
     {"degenerate", "coincident vertices and collinear triangles", &Degenerate},
     {"large", "vertices within 2^20 of the 32-bit plane's corners", &Large},
+    {"seam", "triangle pairs sharing an edge, closed fans of 3 to 8: points on and by the shared edges",
+     &seam_classes::SeamCase, &seam_classes::Seam},
     {"ulp-edge", "doubles: points within 3 ulps of an edge, at non-integer positions", &real_classes::UlpEdge},
     {"decimal", "doubles: lon/lat-like decimals of 1 to 7 places, points typed on an edge",
      &real_classes::Decimal},
@@ -376,6 +379,8 @@ constexpr InputClass kClasses[] = {
     {"flat", "doubles: nearly flat triangles, a vertex at most 3 ulps off the line of the others",
      &real_classes::Flat},
     {"extreme", "doubles: subnormal and near-overflow magnitudes", &real_classes::Extreme},
+    {"seam-real", "doubles: the seam shapes as decimals and an ulp apart, points exactly on the shared edges",
+     &seam_classes::SeamRealCase, &seam_classes::SeamReal},
 };
 
 } // namespace

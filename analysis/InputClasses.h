@@ -39,10 +39,32 @@ struct RealCase {
 using CaseGenerator = Case (*)(std::uint64_t seed, std::uint64_t index);
 using RealCaseGenerator = RealCase (*)(std::uint64_t seed, std::uint64_t index);
 
+/// The most triangles a seam case has: a fan of 8 around a vertex.
+inline constexpr std::size_t kMaxSeamTriangles = 8;
+
+/// A seam case: a few triangles of a consistently oriented mesh, each edge two of them share
+/// traversed in opposite directions, and points of the mesh's interior (none on its outer
+/// boundary). Its first triangle and its points are the class's Case.
+template <typename Triangle, typename Point>
+struct SeamMesh {
+    std::array<Triangle, kMaxSeamTriangles> triangles{};
+    std::size_t count = 0; // triangles used
+    std::array<Point, kPointsPerCase> points{};
+
+    std::span<const Triangle> Triangles() const { return {triangles.data(), count}; }
+    friend bool operator==(const SeamMesh&, const SeamMesh&) = default;
+};
+using IntSeam = SeamMesh<geometry::IntTriangle, IntPoint>;
+using RealSeam = SeamMesh<geometry::RealTriangle, RealPoint>;
+using SeamGenerator = IntSeam (*)(std::uint64_t seed, std::uint64_t index);
+using RealSeamGenerator = RealSeam (*)(std::uint64_t seed, std::uint64_t index);
+
 struct InputClass {
     std::string_view name;
     std::string_view description; // one line
     std::variant<CaseGenerator, RealCaseGenerator> generate;
+    // The whole mesh of each case, for the classes of seams: cracks and overlaps are counted on it.
+    std::variant<std::monostate, SeamGenerator, RealSeamGenerator> seams{};
 
     bool IsReal() const { return std::holds_alternative<RealCaseGenerator>(generate); }
 };
@@ -100,5 +122,19 @@ inline constexpr int kFlatUlps = 3;
 /// near overflow (every vertex coordinate at least 2^kNearOverflowExponent in magnitude, every
 /// point within the vertices' bounding box).
 inline constexpr int kNearOverflowExponent = 1000;
+
+/// `seam` and `seam-real`: even cases are a pair of triangles sharing an edge, odd cases a closed
+/// fan of kFanMin to kFanMax triangles around a vertex. Point 7 is on a shared edge (the first
+/// triangle's, with the next triangle), points 1 to 6 are kSeamSteps[j] lattice steps (integers)
+/// or ulps (doubles) from it, in y or for a steep edge in x; point 0 is on the same edge in a
+/// pair, the shared vertex in a fan. `seam-real` maps the integer shapes to decimals (1 to 4
+/// places) in even pairs of cases and to coordinates one ulp apart in odd ones, and finds its
+/// points on an edge exactly.
+inline constexpr std::array<int, kPointsPerCase> kSeamSteps{0, 1, -1, 2, -2, 3, -3, 0};
+inline constexpr std::size_t kFanMin = 3, kFanMax = 8;
+inline constexpr bool IsFan(std::uint64_t index)
+{
+    return index % 2 == 1;
+}
 
 } // namespace analysis

@@ -24,7 +24,7 @@ static_assert(std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>
                              DoubleCheck>);
 static_assert(
     std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Input::Integer), MethodCheck>,
-                   IntegerCheck>);
+                   ExactChecks>);
 
 constexpr Method Test(std::size_t index, std::string_view name)
 {
@@ -56,7 +56,9 @@ const Method kMethods[] = {
     Test(2, "vector"),
     Test(3, "lines"),
     {"exact", "exact orientation signs, the closed triangle", Family::Exact, Boundary::Closed,
-     IntegerCheck{&geometry::InClosedTriangle}},
+     ExactChecks{&geometry::InClosedTriangle, &geometry::InClosedTriangle}},
+    {"topleft", "exact orientation signs, ties by the top-left rule", Family::Exact, Boundary::TopLeft,
+     ExactChecks{&geometry::InTopLeftTriangle, &geometry::InTopLeftTriangle}},
     Peer("cgal", "CGAL's filtered exact orientation (Epick), three calls", Boundary::Closed,
          &peers::CgalContains, "CGAL", &peers::CgalVersion),
     Peer("geos", "GEOS's orientation index through its C API, three calls", Boundary::Closed,
@@ -112,7 +114,109 @@ std::vector<std::string> LibraryVersions()
 
 std::string_view Describe(Boundary boundary)
 {
-    return boundary == Boundary::Closed ? "closed" : "open";
+    constexpr std::string_view kNames[] = {"closed", "open", "top-left"}; // in the order of Boundary
+    return kNames[static_cast<std::size_t>(boundary)];
+}
+
+std::string_view Mark(Boundary boundary)
+{
+    constexpr std::string_view kMarks[] = {"", "*", "^"}; // in the order of Boundary
+    return kMarks[static_cast<std::size_t>(boundary)];
+}
+
+namespace {
+
+// The sign of the inside for the sides (P - U) x (V - U): the opposite of the orientation.
+int InsideSign(const geometry::IntTriangle& t)
+{
+    const __int128 orientation = __int128{std::int64_t{t[2]} - t[0]} * (std::int64_t{t[5]} - t[1]) -
+                                 __int128{std::int64_t{t[3]} - t[1]} * (std::int64_t{t[4]} - t[0]);
+    return (orientation < 0) - (orientation > 0);
+}
+
+int InsideSign(const geometry::RealTriangle& t)
+{
+    return -geometry::OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]);
+}
+
+template <typename Triangle>
+bool InsideByTopLeft(const geometry::ExactAnswer& exact, const Triangle& t)
+{
+    using geometry::Region;
+    if (exact.shape != geometry::Shape::Proper)
+        return false;
+    const int inside = InsideSign(t);
+    // Edge i runs from vertex i to the next.
+    const auto ties = [&](std::size_t i) {
+        const std::size_t j = (i + 1) % 3;
+        return geometry::TieSign(t[2 * i], t[2 * i + 1], t[2 * j], t[2 * j + 1]) == inside;
+    };
+    switch (exact.region) {
+    case Region::Inside:
+        return true;
+    case Region::EdgeAB:
+        return ties(0);
+    case Region::EdgeBC:
+        return ties(1);
+    case Region::EdgeCA:
+        return ties(2);
+    case Region::VertexA:
+        return ties(2) && ties(0);
+    case Region::VertexB:
+        return ties(0) && ties(1);
+    case Region::VertexC:
+        return ties(1) && ties(2);
+    case Region::Outside:
+        break;
+    }
+    return false;
+}
+
+template <typename Triangle>
+bool InsideBy(Boundary boundary, const geometry::ExactAnswer& exact, const Triangle& t)
+{
+    switch (boundary) {
+    case Boundary::Closed:
+        return exact.InClosedTriangle();
+    case Boundary::Open:
+        return exact.region == geometry::Region::Inside;
+    case Boundary::TopLeft:
+        return InsideByTopLeft(exact, t);
+    }
+    return false;
+}
+
+template <typename Triangle>
+std::array<bool, 8> ByRegion(Boundary boundary, const Triangle& t)
+{
+    // Collinear or coincident, the rules differ only in that a degenerate triangle has no interior.
+    const geometry::Shape shape = InsideSign(t) != 0 ? geometry::Shape::Proper : geometry::Shape::Collinear;
+    std::array<bool, 8> inside{};
+    for (std::size_t r = 0; r < inside.size(); ++r)
+        inside[r] = InsideBy(boundary, {shape, static_cast<geometry::Region>(r)}, t);
+    return inside;
+}
+
+} // namespace
+
+std::array<bool, 8> InsideByRegion(Boundary boundary, const geometry::IntTriangle& t)
+{
+    return ByRegion(boundary, t);
+}
+
+std::array<bool, 8> InsideByRegion(Boundary boundary, const geometry::RealTriangle& t)
+{
+    return ByRegion(boundary, t);
+}
+
+bool InsideByRule(Boundary boundary, const geometry::ExactAnswer& exact, const geometry::IntTriangle& t)
+{
+    return InsideBy(boundary, exact, t);
+}
+
+bool InsideByRule(Boundary boundary, const geometry::ExactAnswer& exact, const geometry::RealTriangle& t)
+{
+    return InsideBy(boundary, exact, t);
 }
 
 std::string_view Describe(Input input)
@@ -173,7 +277,8 @@ void AskPoints(const Method& m, const geometry::IntTriangle& t, std::span<const 
                                   answers[i] =
                                       FromOutcome(test.outcome(x1, y1, x2, y2, x3, y3, f(xs[i]), f(ys[i])));
                           },
-                          [&](IntegerCheck check) {
+                          [&](const ExactChecks& exact) {
+                              const IntegerCheck check = exact.integers;
                               for (std::size_t i = 0; i < n; ++i)
                                   answers[i] = check(t[0], t[1], t[2], t[3], t[4], t[5], xs[i], ys[i])
                                                    ? Answer::Inside
@@ -229,8 +334,9 @@ Answer Ask(const Method& m, const geometry::IntTriangle& t, IntPoint p, std::str
                                          return Answer::LibraryError;
                                      }
                                  },
-                                 [&](IntegerCheck check) {
-                                     return inside(check(t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y));
+                                 [&](const ExactChecks& exact) {
+                                     return inside(
+                                         exact.integers(t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y));
                                  }},
                       m.check);
 }
@@ -297,7 +403,9 @@ Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, doub
                        }
                    },
                    // The exact answer, for the doubles themselves rather than integers.
-                   [&](IntegerCheck) { return inside(geometry::ClassifyExactly(t, px, py).InClosedTriangle()); }},
+                   [&](const ExactChecks& exact) {
+                       return inside(exact.reals(t[0], t[1], t[2], t[3], t[4], t[5], px, py));
+                   }},
         m.check);
 }
 

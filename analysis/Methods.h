@@ -35,8 +35,10 @@ inline bool IsError(Answer answer)
     return answer != Answer::Outside && answer != Answer::Inside;
 }
 
-/// Whether the boundary (edges and vertices) counts as inside: closed, or as outside: open.
-enum class Boundary : std::uint8_t { Closed, Open };
+/// Whether the boundary (edges and vertices) counts as inside: closed, or as outside: open; or
+/// top-left: an edge's points count where it is a top or a left edge (y down), so that every
+/// point of a mesh is in exactly one of its triangles.
+enum class Boundary : std::uint8_t { Closed, Open, TopLeft };
 
 /// What a method is: one of the four tests, the exact answer, or a method people use instead.
 enum class Family : std::uint8_t { Test, Exact, Peer };
@@ -62,9 +64,16 @@ struct TestChecks {
     geometry::OutcomeTest outcome;
 };
 
+/// An exact method in both its forms: for 32-bit integers, and for the same rule on any finite
+/// doubles.
+struct ExactChecks {
+    IntegerCheck integers;
+    DoubleCheck reals;
+};
+
 /// A method's check, of the kind its input asks for. A double check may throw when its library
 /// reports an error.
-using MethodCheck = std::variant<TestChecks, DoubleCheck, IntegerCheck>;
+using MethodCheck = std::variant<TestChecks, DoubleCheck, ExactChecks>;
 
 template <typename Check>
 struct CheckCoordinate;
@@ -127,8 +136,12 @@ std::vector<const Method*> TheFourTests();
 /// The libraries the methods come from, each once: "CGAL 5.5.1", ...
 std::vector<std::string> LibraryVersions();
 
-/// "closed" or "open".
+/// "closed", "open" or "top-left".
 std::string_view Describe(Boundary boundary);
+
+/// How tables mark a method's rule after its name: nothing for closed, "*" for open, "^" for
+/// top-left.
+std::string_view Mark(Boundary boundary);
 
 /// "inside", "outside", the arithmetic error's own message, or "library error".
 std::string_view Describe(Answer answer);
@@ -172,12 +185,14 @@ Coordinate PassedAs(Value value)
 }
 
 /// The check that times a method at coordinates of type Value (std::int32_t or double): its
-/// own, but for the exact answer at doubles, which decides for the doubles themselves.
+/// own, and for an exact method the form for Value, which decides for the doubles themselves.
 template <typename Value, typename Check>
 auto TimedCheck(Check check)
 {
-    if constexpr (std::is_same_v<Value, double> && std::is_same_v<Check, IntegerCheck>)
-        return DoubleCheck{&geometry::InClosedTriangle};
+    if constexpr (std::is_same_v<Check, ExactChecks> && std::is_same_v<Value, double>)
+        return check.reals;
+    else if constexpr (std::is_same_v<Check, ExactChecks>)
+        return check.integers;
     else
         return check;
 }
@@ -228,15 +243,24 @@ std::string TriangleText(const geometry::RealTriangle& triangle);
 /// The shortest decimal that reads back as the same double: "0.1", "1e-310", "5".
 std::string ShortestDecimal(double value);
 
+/// Whether the rule puts a point of that exact answer in the triangle: the closed triangle, its
+/// interior, or a proper triangle's interior and its top and left edges (a degenerate triangle
+/// holds nothing by the top-left rule).
+bool InsideByRule(Boundary boundary, const geometry::ExactAnswer& exact,
+                  const geometry::IntTriangle& triangle);
+bool InsideByRule(Boundary boundary, const geometry::ExactAnswer& exact,
+                  const geometry::RealTriangle& triangle);
+
+/// InsideByRule for every region of the triangle's points, indexed by the region's value.
+std::array<bool, 8> InsideByRegion(Boundary boundary, const geometry::IntTriangle& triangle);
+std::array<bool, 8> InsideByRegion(Boundary boundary, const geometry::RealTriangle& triangle);
+
 /// Whether an answer is right for the exact class under the method's boundary rule; an error
 /// is never right.
-inline bool Agrees(Answer answer, const geometry::ExactAnswer& exact, Boundary boundary)
+template <typename Triangle>
+bool Agrees(Answer answer, const geometry::ExactAnswer& exact, Boundary boundary, const Triangle& triangle)
 {
-    if (IsError(answer))
-        return false;
-    const bool inside =
-        boundary == Boundary::Closed ? exact.InClosedTriangle() : exact.region == geometry::Region::Inside;
-    return (answer == Answer::Inside) == inside;
+    return !IsError(answer) && (answer == Answer::Inside) == InsideByRule(boundary, exact, triangle);
 }
 
 } // namespace analysis

@@ -147,15 +147,16 @@ void TimeClass(const StudyOptions& options, Generator generate, StudyBlock& bloc
 
 using Counts = std::vector<StudyCounts>; // one per method
 
+template <typename Triangle>
 void Tally(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
-           bool inputMoved)
+           const Triangle& triangle, bool inputMoved)
 {
     counts.answers.Add(answer);
     if (IsError(answer))
         return;
     if (inputMoved)
         ++counts.inputRounding;
-    else if (Agrees(answer, exact, boundary))
+    else if (Agrees(answer, exact, boundary, triangle))
         ++counts.right;
     else if (WhereOf(exact.region) == Where::Boundary)
         ++counts.boundary;
@@ -218,7 +219,7 @@ void TallyCase(const StudyOptions& options, Generator generate, std::int64_t ind
         for (std::size_t m = 0; m < options.methods.size(); ++m) {
             const Method& method = *options.methods[m];
             const Answer answer = Ask(method, c.triangle, p);
-            Tally(counts[m], answer, judged.exact[i], method.boundary,
+            Tally(counts[m], answer, judged.exact[i], method.boundary, c.triangle,
                   judged.floatMoves[i] && method.input == Input::Float);
             counts[m].orderInconsistent += std::any_of(reordered.begin(), reordered.end(),
                                                        [&](const auto& r) { return Ask(method, r, p) != answer; });
@@ -362,6 +363,10 @@ StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress)
                 [&](auto generate) { return CountClass(options, generate, progress); }, block.inputClass->generate);
             for (std::size_t m = 0; m < counts.size(); ++m)
                 block.rows[m].counts = counts[m];
+            const std::vector<SeamCounts> seams =
+                CountSeams(*block.inputClass, options.methods, options.seed, options.cases);
+            for (std::size_t m = 0; m < seams.size(); ++m)
+                block.rows[m].seams = seams[m];
         }
         return 0;
     });

@@ -8,6 +8,7 @@
 #include "Bench.h"
 #include "InputClasses.h"
 #include "Methods.h"
+#include "SeamCounts.h"
 
 #include <array>
 #include <cstdint>
@@ -52,6 +53,7 @@ struct StudyRow {
     std::int64_t timedChecks = 0;   // checks of one sample; none means nothing was timed
     Summary cpuNs;                  // thread CPU time per check, over the samples
     std::vector<double> cpuSamples; // the samples themselves, one a round, in round order
+    SeamCounts seams;               // on a class with seams: the claims on its meshes' points
 };
 
 struct StudyBlock {

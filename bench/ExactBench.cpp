@@ -7,12 +7,15 @@
 // BM_Exact/<scene>/<form>, where the scene is the triangle and its points:
 //   pixel      a window-sized triangle and every point of its bounding box, row by row;
 //   scattered  the same triangle and as many points drawn at random in that box;
+//   edges      the same triangle, the lattice points on its edges and 1 to 3 columns beside them,
+//              shuffled;
 //   2p29       a triangle with coordinates near 2^29, rows of consecutive points across it;
 //   32bit      a triangle across the whole 32-bit plane, likewise;
 // and the form is how each point is answered:
 //   plain      the first form of ClassifyExactly (tests/literal), called through a pointer;
 //   classify   ClassifyExactly, through a pointer;
 //   closed     InClosedTriangle, the closed-triangle check alone, through a pointer;
+//   topleft    InTopLeftTriangle, the same signs with the top-left rule, likewise: held to 1.1x closed;
 //   loop       the same loop calling a check that does nothing: the part of each figure
 //              above that is the call and the loop;
 //   cgal       CGAL's three orientation tests (Epick), given doubles as its users pass them;
@@ -94,6 +97,29 @@ std::vector<Scene> MakeScenes()
         scattered.ys.push_back(std::uniform_int_distribution<std::int32_t>(10, 180)(random));
     }
     scenes.push_back(std::move(scattered));
+
+    // The lattice points on the pixel triangle's edges and 1 to 3 columns either side, in a
+    // shuffled order: where the top-left rule has ties to decide.
+    Scene edges{"edges", kPixel, {}, {}, {}};
+    const std::int32_t steps[3][2] = {{19, 4}, {-14, 13}, {-5, -17}}; // each edge over 10 lattice steps
+    std::int32_t ux = kPixel[0], uy = kPixel[1];
+    for (const auto& step : steps) {
+        for (std::int32_t j = 0; j < 10; ++j, ux += step[0], uy += step[1])
+            for (std::int32_t dx = -3; dx <= 3; ++dx) {
+                edges.xs.push_back(ux + dx);
+                edges.ys.push_back(uy);
+            }
+    }
+    std::vector<std::size_t> order(edges.xs.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    Scene shuffled{"edges", kPixel, {}, {}, {}};
+    for (std::size_t i : order) {
+        shuffled.xs.push_back(edges.xs[i]);
+        shuffled.ys.push_back(edges.ys[i]);
+    }
+    scenes.push_back(std::move(shuffled));
 
     constexpr std::int32_t k29 = 1 << 29;
     constexpr IntTriangle kLarge{-k29 + 12345, -k29 + 999, k29 - 77, -k29 / 3, k29 / 5, k29 - 4321};
@@ -274,6 +300,7 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark((name + "classify").c_str(), BM_Classify, &s,
                                      &geometry::ClassifyExactly);
         benchmark::RegisterBenchmark((name + "closed").c_str(), BM_Closed, &s, &geometry::InClosedTriangle);
+        benchmark::RegisterBenchmark((name + "topleft").c_str(), BM_Closed, &s, &geometry::InTopLeftTriangle);
         benchmark::RegisterBenchmark((name + "loop").c_str(), BM_Closed, &s, &DoesNothing);
         benchmark::RegisterBenchmark((name + "cgal").c_str(), BM_Closed, &s, &CgalClosed);
         benchmark::RegisterBenchmark((name + "batch").c_str(), BM_Batch, &s, geometry::BatchPath::Fastest);

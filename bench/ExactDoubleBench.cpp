@@ -18,6 +18,8 @@
 //              1 ulp above A-B, in every check.
 // BM_ExactDouble/<set>/<method>, each method called through a pointer:
 //   closed     geometry::InClosedTriangle on doubles;
+//   topleft    geometry::InTopLeftTriangle on doubles, the same signs and the top-left rule: held
+//              to 1.1x closed;
 //   classify   geometry::ClassifyExactly on doubles, the whole answer;
 //   cgal       CGAL's three orientation tests (Epick) and its degenerate-triangle check;
 //   double     the hand-written double test, inexact: what the arithmetic alone costs;
@@ -210,8 +212,12 @@ void BM_Batch(benchmark::State& state, const std::vector<Case>* cases, geometry:
 
 const bool kRegistered = [] {
     const std::pair<const char*, Contains> methods[] = {
-        {"closed", &geometry::InClosedTriangle}, {"classify", &Classify}, {"cgal", &peers::CgalContains},
-        {"double", &peers::DoubleContains},      {"loop", &DoesNothing},
+        {"closed", &geometry::InClosedTriangle},
+        {"topleft", &geometry::InTopLeftTriangle},
+        {"classify", &Classify},
+        {"cgal", &peers::CgalContains},
+        {"double", &peers::DoubleContains},
+        {"loop", &DoesNothing},
     };
     const std::pair<const char*, Set> sets[] = {{"random", Set::Random},
                                                 {"scattered", Set::Scattered},

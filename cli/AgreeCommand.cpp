@@ -97,7 +97,9 @@ void WriteRows(const analysis::AgreeOptions& options, const analysis::AgreeResul
             else
                 out << std::left << std::setw(18)
                     << (cls == 0 ? std::string(method.name) +
-                                       (method.boundary == analysis::Boundary::Open ? " (open)" : "")
+                                       (method.boundary == analysis::Boundary::Closed
+                                            ? ""
+                                            : " (" + std::string(analysis::Describe(method.boundary)) + ")")
                                  : "")
                     << std::setw(10) << analysis::kClassNames[cls] << std::right << std::setw(10)
                     << t.answers.Points() << std::setw(10) << t.agree << std::setw(10) << t.disagree

@@ -95,13 +95,13 @@ struct Row {
 
 // As study counts it: an arithmetic or library error is the method's own, whatever the
 // rounding of its input; otherwise a point that float(x) moved is input rounding.
-std::string Verdict(const Row& row, const geometry::ExactAnswer& exact)
+std::string Verdict(const Row& row, const geometry::ExactAnswer& exact, const geometry::RealTriangle& t)
 {
     if (analysis::IsError(row.answer))
         return "error";
     if (!row.rounding.empty())
         return row.rounding;
-    return analysis::Agrees(row.answer, exact, row.method->boundary) ? "agrees" : "disagrees";
+    return analysis::Agrees(row.answer, exact, row.method->boundary, t) ? "agrees" : "disagrees";
 }
 
 // A method's line under the exact answer.
@@ -109,7 +109,7 @@ struct MethodLine {
     std::string_view name;
     std::string said; // the answer, with a library's message
     std::string verdict;
-    bool openBoundary;
+    analysis::Boundary boundary;
 };
 
 // What a method said: its answer, and a library's message on the same line, its control
@@ -139,8 +139,10 @@ void WriteMethodLines(const std::vector<MethodLine>& lines, std::size_t nameWidt
     for (const MethodLine& line : lines) {
         out << std::left << std::setw(static_cast<int>(nameWidth)) << line.name << line.said
             << std::string(saidWidth + 2 - Width(line.said), ' ') << line.verdict;
-        if (line.openBoundary)
+        if (line.boundary == analysis::Boundary::Open)
             out << " (its boundary is outside)";
+        if (line.boundary == analysis::Boundary::TopLeft)
+            out << " (inside on its top and left edges)";
         out << "\n";
     }
 }
@@ -239,11 +241,11 @@ int CheckJson(const CheckArgs& a, const CheckInput& input,
                             {"boundary", analysis::Describe(row.method->boundary)},
                             {"answer", analysis::Describe(row.answer)},
                             {"error", analysis::IsError(row.answer)},
-                            {"agrees", analysis::Agrees(row.answer, exact, row.method->boundary)}};
+                            {"agrees", analysis::Agrees(row.answer, exact, row.method->boundary, t)}};
         if (row.answer == analysis::Answer::LibraryError)
             m["library_message"] = row.libraryMessage;
         m["verdict"] =
-            row.rounding.empty() || analysis::IsError(row.answer) ? Verdict(row, exact) : "input rounding";
+            row.rounding.empty() || analysis::IsError(row.answer) ? Verdict(row, exact, t) : "input rounding";
         m["input_rounding"] = row.rounding.empty() ? nlohmann::json() : nlohmann::json(row.rounding);
         j["methods"].push_back(std::move(m));
     }
@@ -302,9 +304,10 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
     out << "\n\n";
     std::vector<MethodLine> lines;
     for (const Row& row : Rows(methods, input, exact))
-        if (row.method->family != analysis::Family::Exact) // the line above
-            lines.push_back({row.method->name, Said(row.answer, row.libraryMessage), Verdict(row, exact),
-                             row.method->boundary == analysis::Boundary::Open});
+        if (row.method->family != analysis::Family::Exact ||
+            row.method->boundary != analysis::Boundary::Closed) // the line above
+            lines.push_back({row.method->name, Said(row.answer, row.libraryMessage), Verdict(row, exact, t),
+                             row.method->boundary});
     WriteMethodLines(lines, nameWidth, out);
     if (a.explain) {
         out << "\n" << RealExplanation(input) << "\n";
@@ -344,15 +347,15 @@ int Check(const CheckArgs& a, std::ostream& out)
     out << "\n\n";
     std::vector<MethodLine> lines;
     for (const analysis::Method* m : methods) {
-        if (m->family == analysis::Family::Exact)
+        if (m->family == analysis::Family::Exact && m->boundary == analysis::Boundary::Closed)
             continue; // the line above
         std::string libraryMessage;
         const analysis::Answer answer = analysis::Ask(*m, t, p, &libraryMessage);
         lines.push_back({m->name, Said(answer, libraryMessage),
                          analysis::IsError(answer)                      ? "error"
-                         : analysis::Agrees(answer, exact, m->boundary) ? "agrees"
-                                                                        : "disagrees",
-                         m->boundary == analysis::Boundary::Open});
+                         : analysis::Agrees(answer, exact, m->boundary, t) ? "agrees"
+                                                                           : "disagrees",
+                         m->boundary});
     }
     WriteMethodLines(lines, nameWidth, out);
     if (a.explain) {
@@ -400,18 +403,22 @@ CommandRun AddCheckCommand(CLI::App& app)
                      "decimal), each method's answer, the exact region and the exact sign of each edge")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "json"}));
-    std::string open;
-    for (const analysis::Method& m : analysis::AllMethods())
+    std::string open, topLeft;
+    for (const analysis::Method& m : analysis::AllMethods()) {
         if (m.boundary == analysis::Boundary::Open)
             open += (open.empty() ? "" : ", ") + std::string(m.name);
+        if (m.boundary == analysis::Boundary::TopLeft)
+            topLeft += (topLeft.empty() ? "" : ", ") + std::string(m.name);
+    }
     check->footer(
         "\"agrees\" judges each method by its own boundary rule: an edge or a vertex counts as inside, "
         "but as outside for " +
-        open +
-        ". When the coordinates are not all 32-bit integers, each number not read exactly is shown as the "
-        "double it became; the four tests get float(x) of each, and where that moves the point between "
-        "inside, boundary and outside (input rounding) their row says so instead of judging them; a move "
-        "along the boundary, an edge to a vertex, is judged.");
+        open + ", and for " + topLeft +
+        " only on a top or a left edge (y growing downwards, as in the window). When the coordinates are not "
+        "all 32-bit integers, each number not read exactly is shown as the double it became; the four tests "
+        "get float(x) of each, and where that moves the point between inside, boundary and outside (input "
+        "rounding) their row says so instead of judging them; a move along the boundary, an edge to a "
+        "vertex, is judged.");
     return [a](Streams io) { return Check(*a, io.out); };
 }
 

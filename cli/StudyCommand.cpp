@@ -73,6 +73,13 @@ void AddTimes(const analysis::StudyRow& row, nlohmann::json& r)
     r["samples_ns"] = row.cpuSamples; // for study --compare
 }
 
+// How many of a case's triangles claim each point: none, one, or two and more.
+nlohmann::json SeamsJson(const analysis::SeamCounts& s)
+{
+    return {
+        {"points", s.points}, {"cracks", s.cracks}, {"overlaps", s.overlaps}, {"watertight", s.watertight}};
+}
+
 // The loop alone has a time and nothing to count.
 nlohmann::json LoopJson(const analysis::StudyRow& row)
 {
@@ -127,6 +134,8 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
                              {"ns_per_check", nullptr}};
             for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
                 r[std::string(column.key)] = column.count(c);
+            if (analysis::HasSeams(*block.inputClass))
+                r["seams"] = SeamsJson(row.seams);
             AddTimes(row, r);
             rows.push_back(std::move(r));
         }
@@ -144,13 +153,14 @@ void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
     out << "class,method,family,boundary_rule,input,points,right";
     for (const analysis::StudyCountColumn& column : counts)
         out << "," << column.key;
-    out << ",input_rounding,order_inconsistent,timed_checks,ns_median,ns_ci95_low,ns_ci95_high\n";
+    out << ",input_rounding,order_inconsistent,seam_points,cracks,overlaps,watertight,timed_checks,ns_median,"
+           "ns_ci95_low,ns_ci95_high\n";
     for (const analysis::StudyBlock& block : result.blocks)
         for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
             const analysis::StudyRow& row = *shown;
             if (!row.method) { // a time and no counts
                 out << block.inputClass->name << "," << analysis::kLoopRowName << ",,,,,"
-                    << std::string(counts.size(), ',') << ",,," << row.timedChecks << ",";
+                    << std::string(counts.size(), ',') << ",,,,,,," << row.timedChecks << ",";
                 if (row.timedChecks > 0)
                     out << row.cpuNs.median << "," << row.cpuNs.ciLow << "," << row.cpuNs.ciHigh << "\n";
                 else
@@ -164,7 +174,13 @@ void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
                 << c.answers.Points() << "," << c.right;
             for (const analysis::StudyCountColumn& column : counts)
                 out << "," << column.count(c);
-            out << "," << c.inputRounding << "," << c.orderInconsistent << "," << row.timedChecks << ",";
+            out << "," << c.inputRounding << "," << c.orderInconsistent << ",";
+            if (analysis::HasSeams(*block.inputClass))
+                out << row.seams.points << "," << row.seams.cracks << "," << row.seams.overlaps << ","
+                    << row.seams.watertight << ",";
+            else
+                out << ",,,,";
+            out << row.timedChecks << ",";
             if (row.timedChecks > 0)
                 out << row.cpuNs.median << "," << row.cpuNs.ciLow << "," << row.cpuNs.ciHigh << "\n";
             else
@@ -201,6 +217,25 @@ std::string JudgedNote(const analysis::StudyBlock& block)
     return note + "\n";
 }
 
+// Each point of a seam class asked of every triangle of its case's mesh: the shares of the
+// points that none claims, two or more, and exactly one.
+void WriteSeams(const analysis::StudyBlock& block, std::ostream& out)
+{
+    out << "\n"
+        << block.inputClass->name
+        << ": the triangles that claim each point of the mesh, as shares of the points\n"
+        << std::left << std::setw(18) << "method" << std::setw(10) << "rule" << std::right << std::setw(9)
+        << "cracks" << std::setw(10) << "overlaps" << std::setw(12) << "watertight"
+        << "\n";
+    for (const analysis::StudyRow& row : block.rows) {
+        const analysis::SeamCounts& s = row.seams;
+        out << std::left << std::setw(18) << row.method->name << std::setw(10)
+            << analysis::Describe(row.method->boundary) << std::right << std::setw(9)
+            << Percent(s.cracks, s.points) << std::setw(10) << Percent(s.overlaps, s.points) << std::setw(12)
+            << Percent(s.watertight, s.points) << "\n";
+    }
+}
+
 void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& result, std::ostream& out)
 {
     out << "study: " << o.cases << " cases of " << kPointsPerCase << " points in each class, seed " << o.seed
@@ -213,7 +248,11 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
         << "div/0, invalid, library: the errors raised instead of an answer\n"
         << "input: float inputs whose exact class the conversion changed, not judged\n"
         << "order: share of points whose answer changes when the vertices are rotated or reversed\n"
-        << "* open boundary: an edge or a vertex is outside; the others count it inside\n";
+        << "* open boundary: an edge or a vertex is outside; the others count it inside\n"
+        << "^ top-left rule: inside on a top or a left edge (y down) only, so that a mesh has no point "
+           "twice\n"
+        << "seams: of a point inside a mesh, a crack where no triangle claims it, an overlap where two or "
+           "more\n";
     if (result.cpuShare < 0.9)
         out << "the timing thread had " << std::llround(result.cpuShare * 100)
             << "% of a CPU: the machine was busy; ratios hold better than times\n";
@@ -241,9 +280,8 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
             }
             const analysis::Method& m = *row.method;
             const analysis::StudyCounts& c = row.counts;
-            out << std::left << std::setw(18)
-                << std::string(m.name) + (m.boundary == analysis::Boundary::Open ? "*" : "") << std::right
-                << std::setw(6) << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
+            out << std::left << std::setw(18) << std::string(m.name) + std::string(analysis::Mark(m.boundary))
+                << std::right << std::setw(6) << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
                 << (timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-") << std::setw(8)
                 << Percent(c.right, c.answers.Points());
             for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
@@ -253,6 +291,8 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
                 << Percent(c.orderInconsistent, c.answers.Points()) << "\n";
         }
         out << JudgedNote(block);
+        if (analysis::HasSeams(*block.inputClass))
+            WriteSeams(block, out);
     }
 }
 

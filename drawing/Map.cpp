@@ -288,23 +288,6 @@ void CountRow(const std::vector<std::uint8_t>& codes, MapPanelCounts& c)
     }
 }
 
-// Whether each region (indexed by its value) is inside under the boundary rule.
-const std::array<bool, 8>& InsideByRegion(Boundary boundary)
-{
-    static const auto table = [](Boundary rule) {
-        std::array<bool, 8> inside{};
-        for (std::size_t r = 0; r < inside.size(); ++r) {
-            geometry::ExactAnswer answer;
-            answer.region = static_cast<geometry::Region>(r);
-            inside[r] = rule == Boundary::Closed ? answer.InClosedTriangle()
-                                                 : answer.region == geometry::Region::Inside;
-        }
-        return inside;
-    };
-    static const std::array<bool, 8> closed = table(Boundary::Closed), open = table(Boundary::Open);
-    return boundary == Boundary::Closed ? closed : open;
-}
-
 // One row of points: every point's exact region, then a method's answer codes.
 class RowAnswers {
 public:
@@ -348,7 +331,8 @@ public:
         else
             AskRow(method, o_.triangle, o_.originX, y_, answers_);
         const std::vector<bool>* const moved = method.input == Input::Float ? &Moved() : nullptr;
-        const std::array<bool, 8>& inside = InsideByRegion(method.boundary);
+        const std::array<bool, 8> inside = o_.real ? InsideByRegion(method.boundary, o_.realTriangle)
+                                                   : InsideByRegion(method.boundary, o_.triangle);
         for (std::size_t col = 0; col < codes_.size(); ++col) {
             const auto answer = static_cast<std::uint8_t>(answers_[col]);
             std::uint8_t mark = 0;

@@ -97,7 +97,7 @@ std::string CountsTable(const analysis::StudyBlock& block)
         const analysis::Method& m = *row.method;
         const analysis::StudyCounts& c = row.counts;
         out << "<tr data-method=\"" << Html(m.name) << "\"><th scope=\"row\">" << Html(m.name)
-            << (m.boundary == analysis::Boundary::Open ? "*" : "") << "</th>" << times
+            << analysis::Mark(m.boundary) << "</th>" << times
             << Cell(Percent(c.right, c.answers.Points()), "right_share")
             << Cell(std::to_string(analysis::Judged(c)), "judged");
         for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
@@ -110,6 +110,52 @@ std::string CountsTable(const analysis::StudyBlock& block)
     }
     out << "</tbody>\n</table>\n";
     return out.str();
+}
+
+// A seam class's meshes: how many triangles claim each point, as shares of the points.
+std::string SeamsTable(const analysis::StudyBlock& block)
+{
+    if (!analysis::HasSeams(*block.inputClass))
+        return {};
+    std::ostringstream out;
+    out << "<table class=\"seams\" data-class=\"" << Html(block.inputClass->name) << "\">\n"
+        << "<caption>Each point asked of every triangle of its case's mesh: <b>cracks</b> (no triangle "
+           "claims it), <b>overlaps</b> (two or more), <b>watertight</b> (exactly one)</caption>\n"
+        << "<thead><tr><th>method</th><th>rule</th><th>cracks</th><th>overlaps</th><th>watertight</th>"
+           "</tr></thead>\n<tbody>\n";
+    for (const analysis::StudyRow& row : block.rows) {
+        const analysis::SeamCounts& s = row.seams;
+        out << "<tr data-method=\"" << Html(row.method->name) << "\"><th scope=\"row\">"
+            << Html(row.method->name) << "</th><td>" << analysis::Describe(row.method->boundary) << "</td>"
+            << Cell(Percent(s.cracks, s.points), "cracks") << Cell(Percent(s.overlaps, s.points), "overlaps")
+            << Cell(Percent(s.watertight, s.points), "watertight") << "</tr>\n";
+    }
+    out << "</tbody>\n</table>\n";
+    return out.str();
+}
+
+// The summary's line on seams: the methods that claim every point of each seam class's meshes
+// exactly once. None where the run has no seam class.
+std::string SeamsSummary(const analysis::StudyResult& result)
+{
+    std::vector<std::string> classes;
+    for (const analysis::StudyBlock& block : result.blocks) {
+        if (!analysis::HasSeams(*block.inputClass))
+            continue;
+        std::vector<std::string> watertight;
+        for (const analysis::StudyRow& row : block.rows)
+            if (row.seams.Watertight())
+                watertight.push_back(Html(row.method->name));
+        classes.push_back("<span data-class=\"" + Html(block.inputClass->name) + "\" data-watertight=\"" +
+                          Joined(watertight, " ") + "\">on <a href=\"#class-" + Html(block.inputClass->name) +
+                          "\">" + Html(block.inputClass->name) + "</a>, " +
+                          (watertight.empty() ? "none" : Joined(watertight, ", ")) + "</span>");
+    }
+    if (classes.empty())
+        return {};
+    return "<p class=\"seams-summary\"><b>Watertight</b>, every point of a mesh claimed by exactly one of "
+           "its triangles: " +
+           Joined(classes, "; ") + ".</p>\n";
 }
 
 // "every method (10)", "the method area", "3 methods: area, sides, exact": what was asked for,
@@ -305,7 +351,9 @@ std::string MapSection(const analysis::MapOptions& o)
         const QImage panel = image.copy(QRect(layout.panelOrigin[i], layout.panel));
         out << "<figure class=\"map chart\" data-method=\"" << Html(m.name) << "\">\n"
             << "<figcaption><b>" << Html(m.name) << "</b> " << Html(m.caption)
-            << (m.boundary == analysis::Boundary::Open ? " (the boundary is outside)" : "")
+            << (m.boundary == analysis::Boundary::Open      ? " (the boundary is outside)"
+                : m.boundary == analysis::Boundary::TopLeft ? " (the top and left edges are inside)"
+                                                            : "")
             << "</figcaption>\n"
             << "<img src=\"" << PngDataUrl(panel) << "\" width=\"" << layout.panel.width() << "\" height=\""
             << layout.panel.height() << "\" alt=\"" << Html(m.name) << ": where it says inside\">\n"
@@ -360,7 +408,7 @@ std::string ReportPage(const ReportContent& c)
                       std::to_string(std::lround(result.cpuShare * 100)) +
                       "% of a CPU: the machine was busy; the ratios of the times hold better than the "
                       "times.</p>\n");
-    out << SummarySection(result);
+    out << SummarySection(result) << SeamsSummary(result);
     out << "<nav><ul>\n";
     for (const analysis::StudyBlock& block : result.blocks)
         out << "<li><a href=\"#class-" << Html(block.inputClass->name) << "\">"
@@ -382,7 +430,8 @@ std::string ReportPage(const ReportContent& c)
            "summary and study's tables; <b>judged</b> the points judged right or wrong (all but the errors "
            "and input rounding); <b>order</b> the share of points whose answer changes when the vertices are "
            "rotated or "
-           "reversed; * marks an open boundary (an edge is outside).</p>\n"
+           "reversed; * marks an open boundary (an edge is outside), ^ the top-left rule (a top or a left "
+           "edge is inside, the others outside).</p>\n"
         << ColourKey() << "</div>\n";
     const TimeAxis timeAxis = TimeAxisFor(result);
     for (const analysis::StudyBlock& block : result.blocks) {
@@ -393,7 +442,7 @@ std::string ReportPage(const ReportContent& c)
                       SpeedChart(block, timeAxis) + "</figure>\n")
             << "<figure class=\"chart wrong\" data-class=\"" << Html(block.inputClass->name) << "\">"
             << WrongChart(block) << "</figure>\n</div>\n"
-            << CountsTable(block) << "</section>\n";
+            << CountsTable(block) << SeamsTable(block) << "</section>\n";
     }
     out << "</section>\n";
 

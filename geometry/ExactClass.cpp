@@ -138,6 +138,30 @@ bool InClosed(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by
     return (s.ab | s.bc | s.ca) >= 0;
 }
 
+// 1 where edge U->V is not a top or a left edge, 0 where it is: a point on it is in the
+// triangle where the edge's tie has the sign of the inside (the unflipped area's). The tie is
+// the sign of dy, or of -dx where dy is zero: that of dy 2^32 - dx, as |dx| < 2^32, which
+// fits where the products do. Without branches, so that a point on an edge and one beside it
+// take the same path.
+template <typename Wide>
+Wide NotTopLeft(std::int64_t ux, std::int64_t uy, std::int64_t vx, std::int64_t vy, Wide area)
+{
+    const Wide tie = Wide{vy - uy} * (Wide{1} << 32) - (vx - ux);
+    return Wide{(tie ^ area) < 0};
+}
+
+// The closed test with each edge that is not top or left moved in by one: the sides are
+// integers, so side - 1 >= 0 there is side > 0.
+template <typename Wide>
+bool InTopLeft(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, std::int32_t cx,
+               std::int32_t cy, std::int32_t x, std::int32_t y)
+{
+    const Sides<Wide> s = OrientedSides<Wide>(ax, ay, bx, by, cx, cy, x, y);
+    return s.area != 0 &&
+           ((s.ab - NotTopLeft(ax, ay, bx, by, s.area)) | (s.bc - NotTopLeft(bx, by, cx, cy, s.area)) |
+            (s.ca - NotTopLeft(cx, cy, ax, ay, s.area))) >= 0;
+}
+
 // Wider than 2^31, doubles first. The vertices relative to P are 33-bit integers, exact in a
 // double, and rounding is monotone: the rounded difference of two rounded products has the
 // exact difference's sign or is zero (not so for a fused multiply-add, which the geometry
@@ -212,6 +236,21 @@ FilteredSigns SignsInDoubles(std::int32_t ax, std::int32_t ay, std::int32_t bx, 
     return InClosedIn128(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
+[[gnu::noinline]] bool InTopLeftIn128(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                      std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    return InTopLeft<__int128>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+[[gnu::noinline]] bool InTopLeftWide(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                     std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    const FilteredSigns s = SignsInDoubles(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    if (s.certain) // no product zero: no tie to decide
+        return !(s.positive && s.negative);
+    return InTopLeftIn128(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
 // The 64-bit path out of line too, so that the public functions only choose: a
 // register-hungry path inlined there would make every call save registers, whichever it takes.
 [[gnu::noinline]] ExactAnswer ClassifyNarrow(const IntTriangle& t, std::int32_t px, std::int32_t py)
@@ -223,6 +262,12 @@ FilteredSigns SignsInDoubles(std::int32_t ax, std::int32_t ay, std::int32_t bx, 
                                       std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
 {
     return InClosed<std::int64_t>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+[[gnu::noinline]] bool InTopLeftNarrow(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                       std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    return InTopLeft<std::int64_t>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 } // namespace
@@ -241,6 +286,14 @@ bool InClosedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::in
     if (Narrow(X1, Y1, X2, Y2, X3, Y3, PX, PY))
         return InClosedNarrow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
     return InClosedWide(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+bool InTopLeftTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
+                       std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    if (Narrow(X1, Y1, X2, Y2, X3, Y3, PX, PY))
+        return InTopLeftNarrow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InTopLeftWide(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 std::string_view Describe(Region region)

@@ -34,6 +34,27 @@ ExactAnswer ClassifyExactly(const IntTriangle& triangle, std::int32_t px, std::i
 bool InClosedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
                       std::int32_t Y3, std::int32_t PX, std::int32_t PY);
 
+/// The top-left rule, decided exactly: a point inside the triangle is in it, and a point on an
+/// edge is in it where that edge is a top or a left edge, with y growing downwards as on the
+/// screen. A top edge is horizontal with the triangle below it; a left edge has the triangle to
+/// its right. The rule is the closed triangle's for the point moved by (e, e^2) for a vanishing
+/// e, right and down: every point of a mesh's interior is then in exactly one of its triangles.
+/// A degenerate triangle holds no point.
+bool InTopLeftTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
+                       std::int32_t Y3, std::int32_t PX, std::int32_t PY);
+
+/// The sign that the side (P - U) x (V - U) of a point P on the line of edge U->V takes when P
+/// moves right by e and down by e^2 (y down), for a vanishing e: that of dy, or of -dx where the
+/// edge is horizontal; 0 for an edge whose ends coincide. A point on the edge is in the triangle
+/// by the top-left rule where this is the sign of the inside.
+template <typename Coordinate>
+int TieSign(Coordinate ux, Coordinate uy, Coordinate vx, Coordinate vy)
+{
+    if (vy != uy)
+        return vy > uy ? 1 : -1;
+    return (vx < ux) - (vx > ux);
+}
+
 using ExactPointTest = bool (*)(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
                                 std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY);
 

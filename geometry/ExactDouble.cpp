@@ -568,6 +568,40 @@ ExactAnswer FromSides(const RealTriangle& t, double px, double py, const std::ar
            y <= std::max({ay, by, cy});
 }
 
+// The top-left rule from the exact sides: a degenerate triangle (all zero on its line, both
+// signs off it) holds nothing; a proper one's inside has the sign of its nonzero sides.
+[[gnu::noinline]] bool InTopLeftSlow(double ax, double ay, double bx, double by, double cx, double cy,
+                                     double x, double y)
+{
+    const std::array<int, 3> side = EdgeSides({ax, ay, bx, by, cx, cy}, x, y);
+    const bool positive = side[0] > 0 || side[1] > 0 || side[2] > 0;
+    const bool negative = side[0] < 0 || side[1] < 0 || side[2] < 0;
+    if (positive == negative)
+        return false;
+    const int inside = positive ? 1 : -1;
+    return (side[0] != 0 || TieSign(ax, ay, bx, by) == inside) &&
+           (side[1] != 0 || TieSign(bx, by, cx, cy) == inside) &&
+           (side[2] != 0 || TieSign(cx, cy, ax, ay) == inside);
+}
+
+// The filter of FilteredCross with one bound for the three edges, from the sum of their
+// |l| + |r|: rounding is monotone, so it is at least each edge's own bound, and an infinity
+// or NaN in any edge makes it infinite or NaN and the comparison false. 1 inside, 0 outside,
+// -1 where it cannot tell (a product zero or too close to it).
+[[gnu::always_inline]] inline int FilteredInside(double X1, double Y1, double X2, double Y2, double X3,
+                                                 double Y3, double PX, double PY)
+{
+    const double ax = X1 - PX, ay = Y1 - PY, bx = X2 - PX, by = Y2 - PY, cx = X3 - PX, cy = Y3 - PY;
+    const double l1 = ax * by, r1 = ay * bx, l2 = bx * cy, r2 = by * cx, l3 = cx * ay, r3 = cy * ax;
+    const double ab = l1 - r1, bc = l2 - r2, ca = l3 - r3;
+    const double sum =
+        ((std::fabs(l1) + std::fabs(r1)) + (std::fabs(l2) + std::fabs(r2))) + (std::fabs(l3) + std::fabs(r3));
+    const double least = std::min(std::min(std::fabs(ab), std::fabs(bc)), std::fabs(ca));
+    if (least > kRelativeBound * sum + kAbsoluteBound) // none is zero: inside where all are alike
+        return ((ab > 0) == (bc > 0)) & ((bc > 0) == (ca > 0));
+    return -1;
+}
+
 // The three edges' filtered cross products with the vertices taken relative to P: the sign of
 // each is that of (U - P) x (V - P), the opposite of the side (P - U) x (V - U).
 struct FilteredEdges {
@@ -705,17 +739,9 @@ ExactAnswer ClassifyExactly(const RealTriangle& t, double px, double py)
 
 bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
 {
-    // The filter of FilteredCross with one bound for the three edges, from the sum of their
-    // |l| + |r|: rounding is monotone, so it is at least each edge's own bound, and an infinity
-    // or NaN in any edge makes it infinite or NaN and the comparison false.
-    const double ax = X1 - PX, ay = Y1 - PY, bx = X2 - PX, by = Y2 - PY, cx = X3 - PX, cy = Y3 - PY;
-    const double l1 = ax * by, r1 = ay * bx, l2 = bx * cy, r2 = by * cx, l3 = cx * ay, r3 = cy * ax;
-    const double ab = l1 - r1, bc = l2 - r2, ca = l3 - r3;
-    const double sum =
-        ((std::fabs(l1) + std::fabs(r1)) + (std::fabs(l2) + std::fabs(r2))) + (std::fabs(l3) + std::fabs(r3));
-    const double least = std::min(std::min(std::fabs(ab), std::fabs(bc)), std::fabs(ca));
-    if (least > kRelativeBound * sum + kAbsoluteBound) // none is zero: inside where all are alike
-        return ((ab > 0) == (bc > 0)) & ((bc > 0) == (ca > 0));
+    const int inside = FilteredInside(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    if (inside >= 0)
+        return inside;
     return InClosedSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
@@ -732,6 +758,14 @@ void ClassifyBatch(const RealTriangle& t, std::span<const double> xs, std::span<
         Avx2RealBatch(t, xs.data(), ys.data(), out.data(), out.size(), outsideShape);
     else
         ScalarRealBatch(t, xs.data(), ys.data(), out.data(), out.size(), outsideShape);
+}
+
+bool InTopLeftTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
+{
+    const int inside = FilteredInside(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    if (inside >= 0) // no side zero: no tie to decide
+        return inside;
+    return InTopLeftSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 } // namespace geometry

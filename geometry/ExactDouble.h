@@ -50,4 +50,8 @@ void ClassifyBatch(const RealTriangle& triangle, std::span<const double> xs, std
 /// degenerate triangle holds the closed segment between its extreme vertices, or its one point.
 bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY);
 
+/// The top-left rule of ExactClass.h for any finite doubles, decided exactly.
+bool InTopLeftTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                       double PY);
+
 } // namespace geometry

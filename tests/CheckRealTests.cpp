@@ -176,6 +176,7 @@ TEST(CheckReal, IntegerInputIsByteIdenticalToThePinnedOutput)
               "sides             outside                           disagrees\n"
               "vector            inside                            agrees\n"
               "lines             inside                            agrees\n"
+              "topleft           outside                           agrees (inside on its top and left edges)\n"
               "cgal              inside                            agrees\n"
               "geos              inside                            agrees\n"
               "boost-covered-by  inside                            agrees\n"
@@ -308,7 +309,7 @@ TEST(CheckRealJson, RealInputParsesBackWithTheDoublesAndTheExactSigns)
     EXPECT_EQ(j["exact"]["edge_sides"]["AB"], -1);
     EXPECT_EQ(j["exact"]["edge_sides"]["BC"], 1);
     EXPECT_EQ(j["exact"]["edge_sides"]["CA"], -1);
-    ASSERT_EQ(j["methods"].size(), 10u);
+    ASSERT_EQ(j["methods"].size(), 11u);
     for (const auto& m : j["methods"]) {
         if (m["name"] == "area") {
             EXPECT_EQ(m["input"], "float");

@@ -877,7 +877,7 @@ const BadInput kBadInputs[] = {
     {"study_unknown_class",
      {"study", "--classes", "pixel,edge"},
      "--classes: unknown class 'edge'; the classes are pixel, random, near-edge, vertex, sliver, degenerate, "
-     "large, ulp-edge, decimal, exponents, flat, extreme, or all"},
+     "large, seam, ulp-edge, decimal, exponents, flat, extreme, seam-real, or all"},
     {"study_empty_class_in_the_list", {"study", "--classes", "pixel,"}, "--classes: unknown class ''"},
     {"study_class_named_twice",
      {"study", "--classes", "large,pixel,large"},

@@ -123,7 +123,7 @@ TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
                 const analysis::Answer answer = analysis::Ask(*o.methods[m], o.triangle, {x, y});
                 const bool moved = !analysis::IsError(answer) && Moved(*o.methods[m], o.triangle, x, y);
                 const bool wrong = !analysis::IsError(answer) && !moved &&
-                                   !analysis::Agrees(answer, exact, o.methods[m]->boundary);
+                                   !analysis::Agrees(answer, exact, o.methods[m]->boundary, o.triangle);
                 movedBlocks += moved;
                 const QRgb fill = [&] {
                     switch (answer) {
@@ -178,7 +178,7 @@ TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
                     continue;
                 if (Moved(*method, o.triangle, x, y))
                     ++c.inputRounding;
-                else if (!analysis::Agrees(answer, exact, method->boundary))
+                else if (!analysis::Agrees(answer, exact, method->boundary, o.triangle))
                     ++c.disagrees;
             }
         EXPECT_EQ(c.Points(), std::int64_t{o.width} * o.height) << method->name;
@@ -230,7 +230,7 @@ TEST_P(MapPng, RingsOnlyTheDisagreements)
                 const analysis::Answer answer = analysis::Ask(*o.methods[m], o.triangle, {x, y});
                 if (!analysis::IsError(answer) && !Moved(*o.methods[m], o.triangle, x, y) &&
                     !analysis::Agrees(answer, geometry::ClassifyExactly(o.triangle, x, y),
-                                      o.methods[m]->boundary))
+                                      o.methods[m]->boundary, o.triangle))
                     wrong.push_back(QPointF(drawing::PixelOf(layout, o, m, x, y)) +
                                     QPointF(o.zoom / 2.0, o.zoom / 2.0));
             }

@@ -164,6 +164,31 @@ struct ClassRow {
     std::uint64_t fingerprint; // of cases 0..999 of seed 1: a silent change of a generator shows
 };
 
+// A seam case as the other commands see it, its mesh's first triangle: point 7 on one of its
+// edges (the one it shares), point 0 on it too in a pair and at a vertex in a fan. The meshes
+// themselves: SeamClassesTests.
+std::string Text(const analysis::RealCase& c);
+
+template <typename SomeCase>
+void SeamCaseClaim(const SomeCase& c, std::uint64_t index)
+{
+    const auto region = [&](std::size_t j) {
+        return geometry::ClassifyExactly(c.triangle, c.points[j].x, c.points[j].y).region;
+    };
+    const auto onEdge = [](geometry::Region r) {
+        return r == geometry::Region::EdgeAB || r == geometry::Region::EdgeBC ||
+               r == geometry::Region::EdgeCA;
+    };
+    EXPECT_TRUE(onEdge(region(7))) << Text(c);
+    if (analysis::IsFan(index)) {
+        EXPECT_TRUE(!onEdge(region(0)) && region(0) != geometry::Region::Inside &&
+                    region(0) != geometry::Region::Outside)
+            << Text(c);
+    } else {
+        EXPECT_TRUE(onEdge(region(0))) << Text(c);
+    }
+}
+
 const ClassRow kRows[] = {
     {"pixel", &PixelClaim, 11330322986474555361u},
     {"random", nullptr, 1423661888290840394u},
@@ -172,6 +197,7 @@ const ClassRow kRows[] = {
     {"sliver", &SliverClaim, 2266940608274900754u},
     {"degenerate", &DegenerateClaim, 9594877520091563699u},
     {"large", &LargeClaim, 3327524254522125613u},
+    {"seam", &SeamCaseClaim<Case>, 1259988564870317047u},
 };
 
 void PrintTo(const ClassRow& row, std::ostream* out)
@@ -391,6 +417,7 @@ const RealClassRow kRealRows[] = {
     {"exponents", &ExponentsClaim, 17299147797018221708u},
     {"flat", &FlatClaim, 18051472639388714861u},
     {"extreme", &ExtremeClaim, 14238149416786125357u},
+    {"seam-real", &SeamCaseClaim<RealCase>, 2635307559008306767u},
 };
 
 void PrintTo(const RealClassRow& row, std::ostream* out)

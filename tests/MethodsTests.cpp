@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <variant>
@@ -71,6 +72,8 @@ TEST_P(MethodsByTheirRule, AnswerTheExactClassUnderTheirBoundaryRule)
     for (const analysis::Method& m : analysis::AllMethods()) {
         if (m.family == analysis::Family::Test)
             continue; // their answers are fixed example by example elsewhere
+        if (m.boundary == analysis::Boundary::TopLeft)
+            continue; // its edges depend on their direction: TopLeftTests
         const Answer answer = analysis::Ask(m, c.triangle, c.point);
         const bool inside = m.boundary == analysis::Boundary::Closed ? exact.InClosedTriangle()
                                                                      : exact.region == Region::Inside;
@@ -79,7 +82,7 @@ TEST_P(MethodsByTheirRule, AnswerTheExactClassUnderTheirBoundaryRule)
             EXPECT_NE(answer, rule) << m.name << " is no longer wrong here: take it off the exceptions";
         else
             EXPECT_EQ(answer, rule) << m.name;
-        EXPECT_EQ(analysis::Agrees(answer, exact, m.boundary), answer == rule) << m.name;
+        EXPECT_EQ(analysis::Agrees(answer, exact, m.boundary, c.triangle), answer == rule) << m.name;
     }
 }
 
@@ -117,10 +120,11 @@ TEST(MethodList, EachMethodHoldsTheCheckOfItsInput)
                                             EXPECT_EQ(m.family, Family::Peer) << m.name;
                                             EXPECT_NE(check, nullptr) << m.name;
                                         },
-                                        [&](analysis::IntegerCheck check) {
+                                        [&](const analysis::ExactChecks& exact) {
                                             EXPECT_EQ(m.input, Input::Integer) << m.name;
                                             EXPECT_EQ(m.family, Family::Exact) << m.name;
-                                            EXPECT_NE(check, nullptr) << m.name;
+                                            EXPECT_NE(exact.integers, nullptr) << m.name;
+                                            EXPECT_NE(exact.reals, nullptr) << m.name;
                                         }},
                    m.check);
 }
@@ -389,6 +393,43 @@ TEST(InputRoundingAtPoints, OnIntegersIsStudysJudgement)
         moved += study;
     }
     EXPECT_GT(moved, 100) << "too few moved points to tell";
+}
+
+} // namespace
+
+namespace {
+
+// The judges (InsideByRule and its table by region, which check, study, agree and map use) and
+// the method are written apart: on every lattice point of small triangles of either winding,
+// edges horizontal, vertical and slanted among them, the method agrees with its judges.
+TEST(TopLeftMethod, AgreesWithItsJudgesOnEveryPoint)
+{
+    const analysis::Method* topLeft = analysis::FindMethod("topleft");
+    ASSERT_NE(topLeft, nullptr);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::int32_t> coordinate(0, 12);
+    int onBoundary = 0;
+    for (int k = 0; k < 300; ++k) {
+        const geometry::IntTriangle t{coordinate(random), coordinate(random), coordinate(random),
+                                      coordinate(random), coordinate(random), coordinate(random)};
+        const geometry::RealTriangle real{static_cast<double>(t[0]), static_cast<double>(t[1]),
+                                          static_cast<double>(t[2]), static_cast<double>(t[3]),
+                                          static_cast<double>(t[4]), static_cast<double>(t[5])};
+        const std::array<bool, 8> byRegion = analysis::InsideByRegion(analysis::Boundary::TopLeft, t);
+        for (std::int32_t y = -1; y <= 13; ++y)
+            for (std::int32_t x = -1; x <= 13; ++x) {
+                const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, x, y);
+                const Answer answer = analysis::Ask(*topLeft, t, {x, y});
+                ASSERT_TRUE(analysis::Agrees(answer, exact, topLeft->boundary, t))
+                    << analysis::TriangleText(t);
+                ASSERT_EQ(answer, analysis::AskReal(*topLeft, real, x, y)) << analysis::TriangleText(t);
+                ASSERT_EQ(byRegion[static_cast<std::size_t>(exact.region)], answer == Answer::Inside)
+                    << analysis::TriangleText(t) << " at " << x << "," << y;
+                onBoundary +=
+                    exact.region != geometry::Region::Inside && exact.region != geometry::Region::Outside;
+            }
+    }
+    EXPECT_GT(onBoundary, 1000);
 }
 
 } // namespace

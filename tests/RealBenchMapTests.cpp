@@ -276,8 +276,8 @@ TEST_P(RealMapWindows, CountsEqualADirectCountAtTheSamePoints)
                 const bool moved = !analysis::IsError(answer) && method.input == analysis::Input::Float &&
                                    analysis::IsInputRounding(c.triangle, x, y, exact.region);
                 inputRounding += moved;
-                disagrees +=
-                    !analysis::IsError(answer) && !moved && !analysis::Agrees(answer, exact, method.boundary);
+                disagrees += !analysis::IsError(answer) && !moved &&
+                             !analysis::Agrees(answer, exact, method.boundary, c.triangle);
                 if (moved) {
                     // Input rounding's mark, over the answer's colour at the centre of its block.
                     const QColor shown(image.pixel(drawing::PixelAt(layout, o, m, ix, jy) + QPoint(2, 2)));

@@ -244,15 +244,15 @@ def main():
                     share = drawn_share(browser.screenshot(clip, scale=0.5))
                     check(share >= 0.02, f"{label}: {share:.1%} of its pixels drawn")
             shape = {t["kind"]: t for t in summary}
-            check(shape.get("summary", {}).get("rows") == 12, f"the summary has a row a class: {shape.get('summary')}")
-            check(shape.get("grid", {}).get("rows") == 10 and shape.get("grid", {}).get("columns") == 13,
+            check(shape.get("summary", {}).get("rows") == 14, f"the summary has a row a class: {shape.get('summary')}")
+            check(shape.get("grid", {}).get("rows") == 11 and shape.get("grid", {}).get("columns") == 15,
                   f"the grid is every method by every class: {shape.get('grid')}")
 
             kinds = [c["kind"] for c in charts]
-            # 12 classes a speed and a wrong-answer chart each, a map per method.
-            check(kinds.count("chart speed") == 12, f"12 speed charts, not {kinds.count('chart speed')}")
-            check(kinds.count("chart wrong") == 12, f"12 wrong-answer charts, not {kinds.count('chart wrong')}")
-            check(kinds.count("map chart") == 10, f"10 maps, not {kinds.count('map chart')}")
+            # 14 classes a speed and a wrong-answer chart each, a map per method.
+            check(kinds.count("chart speed") == 14, f"14 speed charts, not {kinds.count('chart speed')}")
+            check(kinds.count("chart wrong") == 14, f"14 wrong-answer charts, not {kinds.count('chart wrong')}")
+            check(kinds.count("map chart") == 11, f"11 maps, not {kinds.count('map chart')}")
             for chart in charts:
                 label = f"{chart['kind']} {chart['name']}"
                 check(chart["width"] >= 200 and chart["height"] >= 150,

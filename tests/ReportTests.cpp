@@ -472,3 +472,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, EnvironmentFieldUnderADecimalComma, testing::Val
                          });
 
 } // namespace
+
+namespace {
+
+// The seam classes get a table of claims each, and the summary names, class by class, the
+// methods that claim every point of the meshes once: topleft, and not the closed exact answer.
+TEST(ReportPage, SeamClassesShowTheirClaimsAndTheSummaryNamesTheWatertight)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("report.html")).toStdString();
+    const ReportRun run = Report({"--cases", "40", "--timed-cases", "2", "--repetitions", "1", "--classes",
+                                  "pixel,seam,seam-real", "--methods", "exact,topleft,boost-within"},
+                                 file);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* seamClass : {"seam", "seam-real"}) {
+        EXPECT_NE(run.page.find("<table class=\"seams\" data-class=\"" + std::string(seamClass) + "\">"),
+                  std::string::npos)
+            << seamClass;
+        EXPECT_NE(
+            run.page.find("<span data-class=\"" + std::string(seamClass) + "\" data-watertight=\"topleft\">"),
+            std::string::npos)
+            << seamClass;
+    }
+    EXPECT_EQ(run.page.find("<table class=\"seams\" data-class=\"pixel\">"), std::string::npos);
+    EXPECT_NE(
+        run.page.find("<tr data-method=\"topleft\"><th scope=\"row\">topleft</th><td>top-left</td><td "
+                      "class=\"num\" data-count=\"cracks\">0%</td><td class=\"num\" "
+                      "data-count=\"overlaps\">0%</td><td class=\"num\" data-count=\"watertight\">100%</td>"),
+        std::string::npos);
+}
+
+} // namespace

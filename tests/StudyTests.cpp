@@ -221,20 +221,21 @@ TEST(StudyCommand, PinnedRunShowsEveryKindOfMiss)
     std::getline(in, line);
     ASSERT_EQ(line,
               "class,method,family,boundary_rule,input,points,right,rounding,boundary_misses,division_by_"
-              "zero,invalid_operation,library_error,input_rounding,order_inconsistent,timed_checks,ns_"
-              "median,ns_ci95_low,ns_ci95_high");
+              "zero,invalid_operation,library_error,input_rounding,order_inconsistent,seam_points,cracks,"
+              "overlaps,watertight,timed_checks,ns_median,ns_ci95_low,ns_ci95_high");
     std::int64_t rounding = 0, boundary = 0, inputRounding = 0, inconsistent = 0, errors = 0;
     while (std::getline(in, line)) {
         std::vector<std::string> f;
         std::istringstream fields(line);
         for (std::string field; std::getline(fields, field, ',');)
             f.push_back(field);
-        ASSERT_GE(f.size(), 15u) << line;
+        ASSERT_GE(f.size(), 19u) << line;
         if (f[1] == "loop") { // the baseline: timed, with nothing to count
             EXPECT_EQ(f[5], "") << line;
-            EXPECT_GT(std::stoll(f[14]), 0) << line;
+            EXPECT_GT(std::stoll(f[18]), 0) << line;
             continue;
         }
+        EXPECT_EQ(f[14] + f[15] + f[16] + f[17], "") << "no seams outside the seam classes: " << line;
         auto n = [&](std::size_t i) { return std::stoll(f[i]); };
         EXPECT_EQ(n(5), n(6) + n(7) + n(8) + n(9) + n(10) + n(11) + n(12)) << "every point once: " << line;
         EXPECT_EQ(n(5), 40 * 8) << line;
@@ -371,7 +372,11 @@ TEST(StudyCommand, TableFitsIn100Columns)
         EXPECT_LE(line.size(), 100u) << line;
         blocks += line.starts_with("method ");
     }
-    EXPECT_EQ(blocks, static_cast<int>(analysis::InputClasses().size()));
+    // A block a class, and a table of seams for each class that has them.
+    int expected = 0;
+    for (const analysis::InputClass& c : analysis::InputClasses())
+        expected += analysis::HasSeams(c) ? 2 : 1;
+    EXPECT_EQ(blocks, expected);
     EXPECT_NE(run.out.find("\nboost-within* "), std::string::npos) << "the open rule is marked";
 }
 
@@ -466,6 +471,56 @@ TEST(StudyCommand, ReportsTheX87ControlWordItTimedUnder)
         return w.get<std::string>().starts_with("the x87 precision control was 53-bit");
     })) << warnings;
     EXPECT_EQ(j["classes"][0]["methods"][0]["samples_ns"].size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The seam classes' claims reach every format: JSON and CSV count them for the seam classes
+// only, and the table gives the shares beside each method's rule.
+TEST(StudyCommand, SeamClassesCarryTheirClaims)
+{
+    const std::vector<std::string> args{
+        "--cases", "50",        "--timed-cases",        "2",         "--repetitions",
+        "1",       "--classes", "pixel,seam,seam-real", "--methods", "exact,topleft"};
+    std::vector<std::string> json = args;
+    json.insert(json.end(), {"--format", "json"});
+    const StudyRun run = Study(json);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);
+    for (const nlohmann::json& block : j["classes"])
+        for (const nlohmann::json& row : block["methods"]) {
+            if (row["method"] == "loop" || block["class"] == "pixel") {
+                EXPECT_FALSE(row.contains("seams")) << block["class"] << " " << row["method"];
+                continue;
+            }
+            const nlohmann::json& s = row["seams"];
+            EXPECT_EQ(s["points"], 50 * 8);
+            EXPECT_EQ(s["cracks"].get<int>() + s["overlaps"].get<int>() + s["watertight"].get<int>(), 50 * 8);
+            if (row["method"] == "topleft")
+                EXPECT_EQ(s["watertight"], 50 * 8) << block["class"];
+            else
+                EXPECT_EQ(s["overlaps"], 50 * 2) << block["class"] << ": points 0 and 7 on a shared edge";
+        }
+
+    std::vector<std::string> csv = args;
+    csv.insert(csv.end(), {"--format", "csv"});
+    const StudyRun csvRun = Study(csv);
+    ASSERT_EQ(csvRun.status, 0) << csvRun.err;
+    EXPECT_NE(csvRun.out.find("\nseam,topleft,exact,top-left,integer,400,400,0,0,0,0,0,0,0,400,0,0,400,"),
+              std::string::npos)
+        << csvRun.out;
+
+    const StudyRun table = Study(args);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("seam: the triangles that claim each point of the mesh"), std::string::npos);
+    EXPECT_NE(table.out.find("\ntopleft           top-left         0%        0%        100%\n"),
+              std::string::npos)
+        << table.out;
+    EXPECT_NE(table.out.find("\nexact             closed           0%    25.00%      75.00%\n"),
+              std::string::npos)
+        << table.out;
 }
 
 } // namespace
