@@ -302,21 +302,31 @@ Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, doub
 }
 
 void AskRealPoints(const Method& m, const geometry::RealTriangle& t, std::span<const double> xs,
-                   std::span<const double> ys, std::span<Answer> answers, geometry::BatchPath path)
+                   std::span<const double> ys, std::span<Answer> answers, geometry::BatchPath path,
+                   std::span<const geometry::ExactAnswer> known)
 {
-    if (xs.size() < answers.size() || ys.size() < answers.size())
+    if (xs.size() < answers.size() || ys.size() < answers.size() ||
+        (!known.empty() && known.size() < answers.size()))
         throw std::invalid_argument("AskRealPoints: fewer points than answers");
     const std::size_t n = answers.size();
     // The exact family's closed rule is the exact answer's closed triangle (AskReal's check
     // for doubles), which the batch gives many points at a time.
     if (m.family == Family::Exact && m.boundary == Boundary::Closed) {
+        auto closed = [](const geometry::ExactAnswer& a) {
+            return a.InClosedTriangle() ? Answer::Inside : Answer::Outside;
+        };
+        if (!known.empty()) {
+            std::transform(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(n), answers.begin(),
+                           closed);
+            return;
+        }
         std::array<geometry::ExactAnswer, 512> exact; // in chunks small enough for the stack
         for (std::size_t start = 0; start < n; start += exact.size()) {
             const std::size_t k = std::min(exact.size(), n - start);
             geometry::ClassifyBatch(t, xs.subspan(start, k), ys.subspan(start, k), std::span(exact.data(), k),
                                     path);
-            for (std::size_t i = 0; i < k; ++i)
-                answers[start + i] = exact[i].InClosedTriangle() ? Answer::Inside : Answer::Outside;
+            std::transform(exact.begin(), exact.begin() + static_cast<std::ptrdiff_t>(k),
+                           answers.begin() + static_cast<std::ptrdiff_t>(start), closed);
         }
         return;
     }

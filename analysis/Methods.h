@@ -195,11 +195,13 @@ inline Answer Ask(const Method& method, const geometry::RealTriangle& triangle, 
 }
 
 /// AskReal at the points (xs[i], ys[i]) for i below answers.size(): the same answers, with the
-/// triangle converted once, the method's kind chosen once, and the exact answer found through
+/// triangle converted once, the method's kind chosen once, and the exact answer taken from
+/// `known`, the points' exact answers where the caller has them, or else found through
 /// geometry::ClassifyBatch on `path`.
 void AskRealPoints(const Method& method, const geometry::RealTriangle& triangle, std::span<const double> xs,
                    std::span<const double> ys, std::span<Answer> answers,
-                   geometry::BatchPath path = geometry::BatchPath::Fastest);
+                   geometry::BatchPath path = geometry::BatchPath::Fastest,
+                   std::span<const geometry::ExactAnswer> known = {});
 
 /// X1 Y1 X2 Y2 X3 Y3 PX PY as the four tests receive them: float(x) of each, as a double again;
 /// an infinity where x is beyond the float range.

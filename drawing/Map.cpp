@@ -349,7 +349,7 @@ public:
     {
         static_assert(static_cast<int>(Answer::Outside) == 0 && static_cast<int>(Answer::Inside) == 1);
         if (o_.real)
-            AskRealPoints(method, o_.realTriangle, realXs_, realYs_, answers_, o_.batch);
+            AskRealPoints(method, o_.realTriangle, realXs_, realYs_, answers_, o_.batch, exact_);
         else
             AskRow(method, o_.triangle, o_.originX, y_, answers_);
         const std::vector<bool>* const moved = method.input == Input::Float ? &Moved() : nullptr;

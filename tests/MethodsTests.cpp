@@ -436,20 +436,28 @@ protected:
 };
 
 // Asked a row at a time, every method answers each point as AskReal does, on either path of
-// the exact answer's batch.
+// the exact answer's batch, and from the exact answers where they are given.
 TEST_P(RealRows, EveryMethodAnswersAsOnePointAtATime)
 {
-    for (const RealRow& row : Rows())
+    for (const RealRow& row : Rows()) {
+        std::vector<geometry::ExactAnswer> exact;
+        for (std::size_t i = 0; i < row.xs.size(); ++i)
+            exact.push_back(geometry::ClassifyExactly(row.triangle, row.xs[i], row.ys[i]));
         for (const analysis::Method& method : analysis::AllMethods())
-            for (const geometry::BatchPath path :
-                 {geometry::BatchPath::Fastest, geometry::BatchPath::Scalar}) {
-                std::vector<Answer> answers(row.xs.size(), Answer::LibraryError);
-                analysis::AskRealPoints(method, row.triangle, row.xs, row.ys, answers, path);
-                for (std::size_t i = 0; i < answers.size(); ++i)
-                    ASSERT_EQ(answers[i], analysis::AskReal(method, row.triangle, row.xs[i], row.ys[i]))
-                        << method.name << " " << PathName(path) << " " << analysis::TriangleText(row.triangle)
-                        << " (" << row.xs[i] << "," << row.ys[i] << ")";
-            }
+            for (const bool given : {false, true})
+                for (const geometry::BatchPath path :
+                     {geometry::BatchPath::Fastest, geometry::BatchPath::Scalar}) {
+                    std::vector<Answer> answers(row.xs.size(), Answer::LibraryError);
+                    analysis::AskRealPoints(method, row.triangle, row.xs, row.ys, answers, path,
+                                            given ? std::span(exact) : std::span<geometry::ExactAnswer>());
+                    for (std::size_t i = 0; i < answers.size(); ++i)
+                        ASSERT_EQ(answers[i], analysis::AskReal(method, row.triangle, row.xs[i], row.ys[i]))
+                            << method.name << " " << PathName(path)
+                            << (given ? ", exact answers given " : " ")
+                            << analysis::TriangleText(row.triangle) << " (" << row.xs[i] << "," << row.ys[i]
+                            << ")";
+                }
+    }
 }
 
 // A row's input rounding is the one-point rule at each of its points, on either path; the
