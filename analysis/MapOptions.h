@@ -28,6 +28,9 @@ struct MapOptions {
     double realOriginX = 0, realOriginY = 0;
     double step = 1; // the distance between neighbouring points, each way
 
+    // The path of the exact answers' batch forms: the scalar one only for tests that compare the two.
+    geometry::BatchPath batch = geometry::BatchPath::Fastest;
+
     /// originX + i x step, rounded once to the nearest double (i is exact in a double).
     double RealX(std::int64_t i) const { return std::fma(static_cast<double>(i), step, realOriginX); }
     double RealY(std::int64_t j) const { return std::fma(static_cast<double>(j), step, realOriginY); }

@@ -409,4 +409,80 @@ Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, doub
         m.check);
 }
 
+void AskRealPoints(const Method& m, const geometry::RealTriangle& t, std::span<const double> xs,
+                   std::span<const double> ys, std::span<Answer> answers, geometry::BatchPath path,
+                   std::span<const geometry::ExactAnswer> known)
+{
+    if (xs.size() < answers.size() || ys.size() < answers.size() ||
+        (!known.empty() && known.size() < answers.size()))
+        throw std::invalid_argument("AskRealPoints: fewer points than answers");
+    const std::size_t n = answers.size();
+    // The exact family's closed rule is the exact answer's closed triangle (AskReal's check
+    // for doubles), which the batch gives many points at a time.
+    if (m.family == Family::Exact && m.boundary == Boundary::Closed) {
+        auto closed = [](const geometry::ExactAnswer& a) {
+            return a.InClosedTriangle() ? Answer::Inside : Answer::Outside;
+        };
+        if (!known.empty()) {
+            std::transform(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(n), answers.begin(),
+                           closed);
+            return;
+        }
+        std::array<geometry::ExactAnswer, 512> exact; // in chunks small enough for the stack
+        for (std::size_t start = 0; start < n; start += exact.size()) {
+            const std::size_t k = std::min(exact.size(), n - start);
+            geometry::ClassifyBatch(t, xs.subspan(start, k), ys.subspan(start, k), std::span(exact.data(), k),
+                                    path);
+            std::transform(exact.begin(), exact.begin() + static_cast<std::ptrdiff_t>(k),
+                           answers.begin() + static_cast<std::ptrdiff_t>(start), closed);
+        }
+        return;
+    }
+    if (const auto* test = std::get_if<TestChecks>(&m.check)) {
+        const float x1 = AsFloat(t[0]), y1 = AsFloat(t[1]), x2 = AsFloat(t[2]), y2 = AsFloat(t[3]),
+                    x3 = AsFloat(t[4]), y3 = AsFloat(t[5]);
+        for (std::size_t i = 0; i < n; ++i)
+            answers[i] = FromOutcome(test->outcome(x1, y1, x2, y2, x3, y3, AsFloat(xs[i]), AsFloat(ys[i])));
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) // each point on its own: a library may throw at any of them
+        answers[i] = AskReal(m, t, xs[i], ys[i]);
+}
+
+void IsInputRounding(const geometry::RealTriangle& t, std::span<const double> xs, std::span<const double> ys,
+                     std::span<const geometry::ExactAnswer> given, std::span<bool> moved,
+                     geometry::BatchPath path)
+{
+    if (xs.size() < moved.size() || ys.size() < moved.size() || given.size() < moved.size())
+        throw std::invalid_argument("IsInputRounding: fewer points than answers");
+    geometry::RealTriangle received; // as the four tests receive it
+    std::transform(t.begin(), t.end(), received.begin(),
+                   [](double v) { return static_cast<double>(AsFloat(v)); });
+    const bool triangleHeld = std::equal(received.begin(), received.end(), t.begin());
+    const bool triangleOverflows =
+        std::any_of(received.begin(), received.end(), [](double v) { return std::isinf(v); });
+    constexpr std::size_t kChunk = 512; // small enough for the stack
+    std::array<double, kChunk> rxs, rys;
+    std::array<geometry::ExactAnswer, kChunk> exact;
+    for (std::size_t start = 0; start < moved.size(); start += kChunk) {
+        const std::size_t k = std::min(kChunk, moved.size() - start);
+        for (std::size_t i = 0; i < k; ++i) {
+            rxs[i] = AsFloat(xs[start + i]);
+            rys[i] = AsFloat(ys[start + i]);
+        }
+        if (!triangleOverflows)
+            geometry::ClassifyBatch(received, std::span(rxs.data(), k), std::span(rys.data(), k),
+                                    std::span(exact.data(), k), path);
+        for (std::size_t i = 0; i < k; ++i) {
+            const double px = xs[start + i], py = ys[start + i];
+            if (triangleHeld && rxs[i] == px && rys[i] == py)
+                moved[start + i] = false; // every coordinate a float already: the same point
+            else if (triangleOverflows || std::isinf(rxs[i]) || std::isinf(rys[i]))
+                moved[start + i] = true; // no place to receive
+            else
+                moved[start + i] = WhereOf(exact[i].region) != WhereOf(given[start + i].region);
+        }
+    }
+}
+
 } // namespace analysis

@@ -209,6 +209,15 @@ inline Answer Ask(const Method& method, const geometry::RealTriangle& triangle, 
     return AskReal(method, triangle, point.x, point.y);
 }
 
+/// AskReal at the points (xs[i], ys[i]) for i below answers.size(): the same answers, with the
+/// triangle converted once, the method's kind chosen once, and the exact answer taken from
+/// `known`, the points' exact answers where the caller has them, or else found through
+/// geometry::ClassifyBatch on `path`.
+void AskRealPoints(const Method& method, const geometry::RealTriangle& triangle, std::span<const double> xs,
+                   std::span<const double> ys, std::span<Answer> answers,
+                   geometry::BatchPath path = geometry::BatchPath::Fastest,
+                   std::span<const geometry::ExactAnswer> known = {});
+
 /// X1 Y1 X2 Y2 X3 Y3 PX PY as the four tests receive them: float(x) of each, as a double again;
 /// an infinity where x is beyond the float range.
 std::array<double, 8> FloatInputs(const geometry::RealTriangle& triangle, double px, double py);
@@ -233,6 +242,13 @@ bool IsInputRounding(Where given, std::optional<Where> received);
 /// Whether float(x) of the coordinates is input rounding at a point of doubles whose exact
 /// region is `given`.
 bool IsInputRounding(const geometry::RealTriangle& triangle, double px, double py, geometry::Region given);
+
+/// IsInputRounding at the points (xs[i], ys[i]) for i below moved.size(), whose exact answers
+/// are `given`: the same, with the triangle rounded once and the rounded points' regions found
+/// together through geometry::ClassifyBatch on `path`.
+void IsInputRounding(const geometry::RealTriangle& triangle, std::span<const double> xs,
+                     std::span<const double> ys, std::span<const geometry::ExactAnswer> given,
+                     std::span<bool> moved, geometry::BatchPath path = geometry::BatchPath::Fastest);
 
 /// "A(x1,y1) B(x2,y2) C(x3,y3)"
 std::string TriangleText(const geometry::IntTriangle& triangle);

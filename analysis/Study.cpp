@@ -179,7 +179,7 @@ struct Judged {
     std::array<bool, kPointsPerCase> floatMoves;
 };
 
-Judged Judge(const Case& c)
+Judged Judge(const Case& c, geometry::BatchPath path)
 {
     const IntTriangle& t = c.triangle;
     std::array<std::int32_t, kPointsPerCase> xs, ys;
@@ -187,8 +187,8 @@ Judged Judge(const Case& c)
         xs[i] = c.points[i].x;
         ys[i] = c.points[i].y;
     }
-    Judged judged;
-    geometry::ClassifyBatch(t, xs, ys, judged.exact); // the case's answers together, through the batch form
+    Judged judged; // the case's answers together, through the batch form
+    geometry::ClassifyBatch(t, xs, ys, judged.exact, path);
     const WideTriangle rounded = RoundedToFloat(t);
     for (std::size_t i = 0; i < kPointsPerCase; ++i)
         judged.floatMoves[i] =
@@ -197,14 +197,16 @@ Judged Judge(const Case& c)
     return judged;
 }
 
-Judged Judge(const RealCase& c)
+Judged Judge(const RealCase& c, geometry::BatchPath path)
 {
-    Judged judged;
+    std::array<double, kPointsPerCase> xs, ys;
     for (std::size_t i = 0; i < kPointsPerCase; ++i) {
-        const RealPoint& p = c.points[i];
-        judged.exact[i] = geometry::ClassifyExactly(c.triangle, p.x, p.y);
-        judged.floatMoves[i] = IsInputRounding(c.triangle, p.x, p.y, judged.exact[i].region);
+        xs[i] = c.points[i].x;
+        ys[i] = c.points[i].y;
     }
+    Judged judged; // the case's points together, through the batch forms
+    geometry::ClassifyBatch(c.triangle, xs, ys, judged.exact, path);
+    IsInputRounding(c.triangle, xs, ys, judged.exact, judged.floatMoves, path);
     return judged;
 }
 
@@ -213,7 +215,7 @@ void TallyCase(const StudyOptions& options, Generator generate, std::int64_t ind
 {
     const auto c = generate(options.seed, static_cast<std::uint64_t>(index));
     const auto reordered = Reordered(c.triangle);
-    const Judged judged = Judge(c);
+    const Judged judged = Judge(c, options.batch);
     for (std::size_t i = 0; i < kPointsPerCase; ++i) {
         const auto& p = c.points[i];
         for (std::size_t m = 0; m < options.methods.size(); ++m) {

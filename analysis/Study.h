@@ -26,6 +26,9 @@ struct StudyOptions {
     int threads = 0;                        // 0: every core
     std::vector<const Method*> methods;     // the rows of each block, in this order
     std::vector<const InputClass*> classes; // the blocks, in this order
+    // The path of the exact answers' batch forms that judge: the scalar one only for tests that
+    // compare the two.
+    geometry::BatchPath batch = geometry::BatchPath::Fastest;
 };
 
 /// What became of a class's points under one method. Every point is counted in `answers`, and

@@ -10,7 +10,10 @@
 //   `trilab-cli agree --triangles 40000 --points 100 --range 2147483648 --seed 1 --methods ...`;
 //   tests_exact is the four tests and the exact answer, all is every method;
 // BM_Engine/map/threads:<n>/<time>, the whole PNG of
-//   `trilab-cli map 10 10 1900 300 600 1150 --origin 0 0 --size 2000 1200 --zoom 1`.
+//   `trilab-cli map 10 10 1900 300 600 1150 --origin 0 0 --size 2000 1200 --zoom 1`;
+// BM_Engine/real_map/<path>/threads:1/<time>, the whole PNG of a window of doubles with exact alone,
+//   `trilab-cli map -7.3 -7.3 18.9 18.9 -7.3 18.9 --origin 0.5 0.5 --step 0x1p-12 --size 4096 4096
+//   --zoom 1 --methods exact`, its exact answers' batch on the fastest path and on the scalar one.
 //
 // Thread CPU time moves 1.3-1.7x when a neighbour shares the physical core: compare rows timed
 // in the same run, as ratios.
@@ -85,6 +88,24 @@ void BM_Map(benchmark::State& state, int threads)
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_RealMap(benchmark::State& state, geometry::BatchPath path)
+{
+    NeedGui();
+    analysis::MapOptions o;
+    o.real = true;
+    o.realTriangle = {-7.3, -7.3, 18.9, 18.9, -7.3, 18.9};
+    o.realOriginX = o.realOriginY = 0.5;
+    o.step = 0x1p-12;
+    o.width = o.height = 4096;
+    o.threads = 1;
+    o.batch = path;
+    o.methods = {analysis::FindMethod("exact")};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(drawing::RenderMapPng(o));
+    state.counters["points"] = benchmark::Counter(static_cast<double>(std::int64_t{o.width} * o.height),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
 benchmark::internal::Benchmark* Timed(benchmark::internal::Benchmark* b, Clock clock)
 {
     b->Unit(benchmark::kMillisecond);
@@ -107,6 +128,13 @@ const bool kRegistered = [] {
                       clock);
             Timed(benchmark::RegisterBenchmark(("BM_Engine/map" + t + time).c_str(), BM_Map, threads), clock);
         }
+        for (const auto path : {geometry::BatchPath::Fastest, geometry::BatchPath::Scalar})
+            Timed(benchmark::RegisterBenchmark(
+                      (std::string("BM_Engine/real_map/") +
+                       (path == geometry::BatchPath::Fastest ? "fastest" : "scalar") + "/threads:1" + time)
+                          .c_str(),
+                      BM_RealMap, path),
+                  clock);
     }
     return true;
 }();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <span>
@@ -288,34 +289,39 @@ void CountRow(const std::vector<std::uint8_t>& codes, MapPanelCounts& c)
     }
 }
 
+// The x of each column of a window of doubles, the same in every row; nothing for the integer plane.
+std::vector<double> ColumnXs(const MapOptions& o)
+{
+    std::vector<double> xs;
+    if (o.real)
+        for (std::int32_t col = 0; col < o.width; ++col)
+            xs.push_back(o.RealX(col));
+    return xs;
+}
+
 // One row of points: every point's exact region, then a method's answer codes.
 class RowAnswers {
 public:
-    RowAnswers(const MapOptions& o, std::int32_t row)
+    // `realXs`: ColumnXs(o).
+    RowAnswers(const MapOptions& o, std::int32_t row, std::span<const double> realXs)
         : o_(o),
           y_(o.originY + row),
+          realXs_(realXs),
+          exact_(static_cast<std::size_t>(o.width)),
           regions_(static_cast<std::size_t>(o.width)),
           answers_(static_cast<std::size_t>(o.width)),
           codes_(static_cast<std::size_t>(o.width))
     {
+        // The whole row through the batch form: one triangle, many points.
         if (o.real) {
             realY_ = o.RealY(row);
-            for (std::int32_t col = 0; col < o.width; ++col)
-                realXs_.push_back(o.RealX(col));
-            for (std::size_t i = 0; i < realXs_.size(); ++i)
-                regions_[i] = static_cast<std::uint8_t>(
-                    geometry::ClassifyExactly(o.realTriangle, realXs_[i], realY_).region);
-            return;
+            realYs_.assign(realXs_.size(), realY_);
+            geometry::ClassifyBatch(o.realTriangle, realXs_, realYs_, exact_, o.batch);
+        } else {
+            geometry::ClassifyRow(o.triangle, o.originX, y_, exact_, o.batch);
         }
-        // Through the batch form, in chunks small enough for the stack.
-        std::array<geometry::ExactAnswer, 256> exact;
-        for (std::int32_t col = 0; col < o.width; col += static_cast<std::int32_t>(exact.size())) {
-            const std::size_t n = static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(exact.size()), o.width - col));
-            geometry::ClassifyRow(o.triangle, o.originX + col, y_, std::span(exact.data(), n));
-            for (std::size_t i = 0; i < n; ++i)
-                regions_[static_cast<std::size_t>(col) + i] = static_cast<std::uint8_t>(exact[i].region);
-        }
+        for (std::size_t i = 0; i < exact_.size(); ++i)
+            regions_[i] = static_cast<std::uint8_t>(exact_[i].region);
     }
 
     const std::vector<std::uint8_t>& Regions() const { return regions_; }
@@ -326,8 +332,7 @@ public:
     {
         static_assert(static_cast<int>(Answer::Outside) == 0 && static_cast<int>(Answer::Inside) == 1);
         if (o_.real)
-            for (std::size_t col = 0; col < answers_.size(); ++col)
-                answers_[col] = AskReal(method, o_.realTriangle, realXs_[col], realY_);
+            AskRealPoints(method, o_.realTriangle, realXs_, realYs_, answers_, o_.batch, exact_);
         else
             AskRow(method, o_.triangle, o_.originX, y_, answers_);
         const std::vector<bool>* const moved = method.input == Input::Float ? &Moved() : nullptr;
@@ -351,23 +356,31 @@ private:
     {
         if (!moved_.empty())
             return moved_;
-        moved_.resize(regions_.size());
+        const std::size_t n = regions_.size();
         geometry::RealTriangle triangle = o_.realTriangle;
-        if (!o_.real)
-            std::copy(o_.triangle.begin(), o_.triangle.end(), triangle.begin()); // exact in a double
-        const double y = o_.real ? realY_ : y_;
-        for (std::size_t col = 0; col < regions_.size(); ++col) {
-            const double x = o_.real ? realXs_[col] : o_.originX + static_cast<double>(col);
-            moved_[col] = analysis::IsInputRounding(triangle, x, y, static_cast<geometry::Region>(regions_[col]));
+        std::span<const double> xs = realXs_, ys = realYs_;
+        std::vector<double> integerXs, integerYs; // the integer plane's, each exact in a double
+        if (!o_.real) {
+            std::copy(o_.triangle.begin(), o_.triangle.end(), triangle.begin());
+            for (std::size_t col = 0; col < n; ++col)
+                integerXs.push_back(o_.originX + static_cast<double>(col));
+            integerYs.assign(n, y_);
+            xs = integerXs;
+            ys = integerYs;
         }
+        const auto moved = std::make_unique<bool[]>(n);
+        analysis::IsInputRounding(triangle, xs, ys, exact_, std::span(moved.get(), n), o_.batch);
+        moved_.assign(moved.get(), moved.get() + n);
         return moved_;
     }
 
     const MapOptions& o_;
     std::int32_t y_;
     double realY_ = 0;
-    std::vector<double> realXs_; // a window of doubles: the row's points
-    std::vector<bool> moved_;    // filled on first use
+    std::span<const double> realXs_; // a window of doubles: the row's points
+    std::vector<double> realYs_;     // realY_ at each of them
+    std::vector<bool> moved_;        // filled on first use
+    std::vector<geometry::ExactAnswer> exact_;
     std::vector<std::uint8_t> regions_;
     std::vector<Answer> answers_;
     std::vector<std::uint8_t> codes_;
@@ -425,6 +438,7 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts
         markFill[code] = code & kWrong ? colors::kDisagrees.rgb() : colors::kInputRounding.rgb();
         pixelFill[code] = code & (kWrong | kMoved) ? markFill[code] : fill[code];
     }
+    const std::vector<double> realXs = ColumnXs(o);
     // Panels side by side share their rows of points.
     for (std::size_t first = 0; first < panels;) {
         const int panelTop = layout.panelOrigin[first].y();
@@ -436,7 +450,7 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts
             (std::min(bottom - panelTop, layout.panel.height()) + zoom - 1) / zoom; // may be below fromRow
         for (int row = fromRow; row < toRow; ++row) {
             const int blockTop = panelTop + row * zoom;
-            RowAnswers rowAnswers(o, row);
+            RowAnswers rowAnswers(o, row, realXs);
             const std::uint8_t* const rowRegions = rowAnswers.Regions().data();
             for (std::size_t m = first; m < end; ++m) {
                 const std::vector<std::uint8_t>& rowCodes = rowAnswers.Codes(*o.methods[m]);
@@ -659,8 +673,9 @@ std::int64_t RingDisagreements(const MapOptions& o, QImage& image)
     painter.setPen(QPen(colors::kDisagrees, 1.25));
     painter.setBrush(Qt::NoBrush);
     std::int64_t rings = 0;
+    const std::vector<double> realXs = ColumnXs(o);
     for (std::int32_t row = 0; row < o.height; ++row) {
-        RowAnswers answers(o, row);
+        RowAnswers answers(o, row, realXs);
         for (std::size_t m = 0; m < panels; ++m) {
             const std::vector<std::uint8_t>& codes = answers.Codes(*o.methods[m]);
             painter.setClipRect(QRect(layout.panelOrigin[m], layout.panel)); // a ring stays in its panel

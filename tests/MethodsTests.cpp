@@ -12,9 +12,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -393,6 +395,140 @@ TEST(InputRoundingAtPoints, OnIntegersIsStudysJudgement)
         moved += study;
     }
     EXPECT_GT(moved, 100) << "too few moved points to tell";
+}
+
+// A row of points of one triangle from a class of doubles: the case's own points, each also a
+// step of one double away along x, and a few more so that no batch path ends on a whole vector.
+struct RealRow {
+    geometry::RealTriangle triangle;
+    std::vector<double> xs, ys;
+};
+
+RealRow RowOf(const analysis::RealCase& c)
+{
+    RealRow row{c.triangle, {}, {}};
+    for (const analysis::RealPoint& p : c.points) {
+        row.xs.insert(row.xs.end(), {p.x, std::nextafter(p.x, INFINITY)});
+        row.ys.insert(row.ys.end(), {p.y, p.y});
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        row.xs.push_back(std::nextafter(c.points[i].x, -INFINITY));
+        row.ys.push_back(c.points[i].y);
+    }
+    return row;
+}
+
+const char* PathName(geometry::BatchPath path)
+{
+    return path == geometry::BatchPath::Scalar ? "scalar" : "fastest";
+}
+
+class RealRows : public testing::TestWithParam<const char*> {
+protected:
+    std::vector<RealRow> Rows() const
+    {
+        const analysis::InputClass* inputClass = analysis::FindInputClass(GetParam());
+        EXPECT_TRUE(inputClass != nullptr && inputClass->IsReal()) << GetParam();
+        std::vector<RealRow> rows;
+        if (inputClass == nullptr || !inputClass->IsReal())
+            return rows;
+        const auto generate = std::get<analysis::RealCaseGenerator>(inputClass->generate);
+        for (std::uint64_t i = 0; i < 150; ++i)
+            rows.push_back(RowOf(generate(7, i)));
+        return rows;
+    }
+};
+
+// Asked a row at a time, every method answers each point as AskReal does, on either path of
+// the exact answer's batch, and from the exact answers where they are given.
+TEST_P(RealRows, EveryMethodAnswersAsOnePointAtATime)
+{
+    for (const RealRow& row : Rows()) {
+        std::vector<geometry::ExactAnswer> exact;
+        for (std::size_t i = 0; i < row.xs.size(); ++i)
+            exact.push_back(geometry::ClassifyExactly(row.triangle, row.xs[i], row.ys[i]));
+        for (const analysis::Method& method : analysis::AllMethods())
+            for (const bool given : {false, true})
+                for (const geometry::BatchPath path :
+                     {geometry::BatchPath::Fastest, geometry::BatchPath::Scalar}) {
+                    std::vector<Answer> answers(row.xs.size(), Answer::LibraryError);
+                    analysis::AskRealPoints(method, row.triangle, row.xs, row.ys, answers, path,
+                                            given ? std::span(exact) : std::span<geometry::ExactAnswer>());
+                    for (std::size_t i = 0; i < answers.size(); ++i)
+                        ASSERT_EQ(answers[i], analysis::AskReal(method, row.triangle, row.xs[i], row.ys[i]))
+                            << method.name << " " << PathName(path)
+                            << (given ? ", exact answers given " : " ")
+                            << analysis::TriangleText(row.triangle) << " (" << row.xs[i] << "," << row.ys[i]
+                            << ")";
+                }
+    }
+}
+
+// A row's input rounding is the one-point rule at each of its points, on either path; the
+// class has points that float(x) moves and points it leaves where they are.
+TEST_P(RealRows, InputRoundingIsTheOnePointRule)
+{
+    std::int64_t moved = 0, kept = 0;
+    for (const RealRow& row : Rows()) {
+        std::vector<geometry::ExactAnswer> exact;
+        for (std::size_t i = 0; i < row.xs.size(); ++i)
+            exact.push_back(geometry::ClassifyExactly(row.triangle, row.xs[i], row.ys[i]));
+        for (const geometry::BatchPath path : {geometry::BatchPath::Fastest, geometry::BatchPath::Scalar}) {
+            const auto found = std::make_unique<bool[]>(row.xs.size());
+            analysis::IsInputRounding(row.triangle, row.xs, row.ys, exact,
+                                      std::span(found.get(), row.xs.size()), path);
+            for (std::size_t i = 0; i < row.xs.size(); ++i) {
+                const bool one =
+                    analysis::IsInputRounding(row.triangle, row.xs[i], row.ys[i], exact[i].region);
+                ASSERT_EQ(found[i], one) << PathName(path) << " " << analysis::TriangleText(row.triangle)
+                                         << " (" << row.xs[i] << "," << row.ys[i] << ")";
+                (one ? moved : kept) += path == geometry::BatchPath::Fastest;
+            }
+        }
+    }
+    EXPECT_GT(moved, 0);
+    EXPECT_GT(kept, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, RealRows,
+                         testing::Values("ulp-edge", "decimal", "exponents", "flat", "extreme"),
+                         [](const testing::TestParamInfo<const char*>& row) {
+                             std::string name = row.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The cases the row's rule takes apart from the rest: a triangle and points that float holds
+// (not moved, asked no further), a point float moves across an edge, a triangle float
+// overflows (moved wherever the point is), and a point it overflows.
+TEST(InputRoundingRow, FloatsHeldMovedAndOverflowed)
+{
+    struct Row {
+        geometry::RealTriangle triangle;
+        std::vector<double> xs, ys;
+        std::vector<bool> moved;
+    };
+    const Row rows[] = {
+        {{0, 0, 1, 0, 0, 1},
+         {0.25, 0.1, 0.5, 1e300, 0.75},
+         {0.25, 0.9, 0.5, 0.5, 0},
+         {false, true, false, true, false}},
+        {{0, 0, 1e300, 0, 0, 1e300}, {1e299, 0}, {1e299, 0}, {true, true}},
+    };
+    for (const Row& row : rows) {
+        std::vector<geometry::ExactAnswer> exact;
+        for (std::size_t i = 0; i < row.xs.size(); ++i)
+            exact.push_back(geometry::ClassifyExactly(row.triangle, row.xs[i], row.ys[i]));
+        for (const geometry::BatchPath path : {geometry::BatchPath::Fastest, geometry::BatchPath::Scalar}) {
+            const auto found = std::make_unique<bool[]>(row.xs.size());
+            analysis::IsInputRounding(row.triangle, row.xs, row.ys, exact,
+                                      std::span(found.get(), row.xs.size()), path);
+            for (std::size_t i = 0; i < row.xs.size(); ++i)
+                EXPECT_EQ(found[i], row.moved[i])
+                    << PathName(path) << " " << analysis::TriangleText(row.triangle) << " (" << row.xs[i]
+                    << "," << row.ys[i] << ")";
+        }
+    }
 }
 
 } // namespace

@@ -319,6 +319,56 @@ TEST_P(RealMapWindows, CountsEqualADirectCountAtTheSamePoints)
     }
 }
 
+// Both paths of the exact answer's batch draw the same picture with the same counts, and those
+// are the counts of each method and of the exact answer asked one point at a time. The window
+// is no whole number of vectors wide, so that each row ends on a path's tail.
+TEST_P(RealMapWindows, BothBatchPathsCountWhatOnePointAtATimeGives)
+{
+    const RealWindowCase& c = GetParam();
+    analysis::MapOptions o;
+    o.real = true;
+    o.realTriangle = c.triangle;
+    o.realOriginX = c.originX;
+    o.realOriginY = c.originY;
+    o.step = c.step;
+    o.width = 67;
+    o.height = 21;
+    o.zoom = 4;
+    for (const char* name : {"area", "exact", "double"})
+        o.methods.push_back(analysis::FindMethod(name));
+    drawing::MapCounts fastest, scalar;
+    const QImage drawnFastest = drawing::RenderMap(o, &fastest);
+    o.batch = geometry::BatchPath::Scalar;
+    const QImage drawnScalar = drawing::RenderMap(o, &scalar);
+    EXPECT_TRUE(drawnFastest == drawnScalar);
+    EXPECT_EQ(fastest, scalar);
+
+    ASSERT_EQ(fastest.panels.size(), o.methods.size());
+    for (std::size_t m = 0; m < o.methods.size(); ++m) {
+        const analysis::Method& method = *o.methods[m];
+        ASSERT_EQ(method.boundary, analysis::Boundary::Closed) << method.name;
+        drawing::MapPanelCounts expected;
+        for (std::int32_t jy = 0; jy < o.height; ++jy)
+            for (std::int32_t ix = 0; ix < o.width; ++ix) {
+                const double x = o.RealX(ix), y = o.RealY(jy);
+                const analysis::Answer answer = analysis::AskReal(method, c.triangle, x, y);
+                const geometry::ExactAnswer exact = geometry::ClassifyExactly(c.triangle, x, y);
+                expected.answers.Add(answer);
+                if (analysis::IsError(answer))
+                    continue;
+                if (method.input == analysis::Input::Float &&
+                    analysis::IsInputRounding(c.triangle, x, y, exact.region))
+                    ++expected.inputRounding;
+                else if ((answer == analysis::Answer::Inside) != exact.InClosedTriangle())
+                    ++expected.disagrees;
+            }
+        EXPECT_EQ(fastest.panels[m], expected) << method.name;
+    }
+    const drawing::MapPanelCounts& exactPanel = fastest.panels[1];
+    EXPECT_GT(exactPanel.answers[analysis::Answer::Inside], 0) << "the window shows the triangle";
+    EXPECT_GT(exactPanel.answers[analysis::Answer::Outside], 0) << "and its edge";
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RealMapWindows, testing::ValuesIn(kRealWindows),
                          [](const testing::TestParamInfo<RealWindowCase>& row) {
                              return std::string(row.param.name);

@@ -107,6 +107,65 @@ TEST(StudyReal, ExactIsRightAndEachClassShowsItsFault)
     EXPECT_GE(counts("extreme", 3).inputRounding, points / 2);
 }
 
+// Both paths of the batch that judges give the same counts on every class of doubles, and
+// those are what the exact answer and the input rounding rule, asked one point at a time, make
+// of each method's answers.
+TEST(StudyReal, BothBatchPathsJudgeAsOnePointAtATime)
+{
+    analysis::StudyOptions options;
+    options.cases = 200;
+    options.timedCases = 1;
+    options.repetitions = 1;
+    for (const char* name : {"area", "exact", "double"})
+        options.methods.push_back(analysis::FindMethod(name));
+    for (const analysis::InputClass& c : analysis::InputClasses())
+        if (c.IsReal())
+            options.classes.push_back(&c);
+    ASSERT_FALSE(options.classes.empty());
+    const analysis::StudyResult fastest = analysis::RunStudy(options);
+    options.batch = geometry::BatchPath::Scalar;
+    const analysis::StudyResult scalar = analysis::RunStudy(options);
+    ASSERT_EQ(fastest.blocks.size(), options.classes.size());
+    ASSERT_EQ(scalar.blocks.size(), options.classes.size());
+    for (std::size_t b = 0; b < options.classes.size(); ++b) {
+        const auto generate = std::get<analysis::RealCaseGenerator>(options.classes[b]->generate);
+        for (std::size_t m = 0; m < options.methods.size(); ++m) {
+            const analysis::Method& method = *options.methods[m];
+            ASSERT_EQ(method.boundary, analysis::Boundary::Closed) << method.name;
+            analysis::StudyCounts expected;
+            for (std::int64_t i = 0; i < options.cases; ++i) {
+                const analysis::RealCase c = generate(options.seed, static_cast<std::uint64_t>(i));
+                for (const analysis::RealPoint& p : c.points) {
+                    const analysis::Answer answer = analysis::AskReal(method, c.triangle, p.x, p.y);
+                    const geometry::ExactAnswer exact = geometry::ClassifyExactly(c.triangle, p.x, p.y);
+                    expected.answers.Add(answer);
+                    if (analysis::IsError(answer))
+                        continue;
+                    if (method.input == analysis::Input::Float &&
+                        analysis::IsInputRounding(c.triangle, p.x, p.y, exact.region))
+                        ++expected.inputRounding;
+                    else if ((answer == analysis::Answer::Inside) == exact.InClosedTriangle())
+                        ++expected.right;
+                    else if (FromRegion(exact.region) == Where::Boundary)
+                        ++expected.boundary;
+                    else
+                        ++expected.rounding;
+                }
+            }
+            const analysis::StudyCounts& f = fastest.blocks[b].rows.at(m).counts;
+            const analysis::StudyCounts& s = scalar.blocks[b].rows.at(m).counts;
+            const std::string where =
+                std::string(method.name) + " on " + std::string(options.classes[b]->name);
+            EXPECT_EQ(f, s) << where;
+            EXPECT_EQ(f.answers, expected.answers) << where;
+            EXPECT_EQ(f.right, expected.right) << where;
+            EXPECT_EQ(f.rounding, expected.rounding) << where;
+            EXPECT_EQ(f.boundary, expected.boundary) << where;
+            EXPECT_EQ(f.inputRounding, expected.inputRounding) << where;
+        }
+    }
+}
+
 // study sets apart as input rounding exactly the points where analysis::IsInputRounding holds:
 // on the decimal class many a point on an edge moves along it to a vertex, which is judged.
 TEST(StudyReal, InputRoundingIsTheOneRuleAtEveryPoint)
