@@ -47,10 +47,23 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
 }
 
+# ccache where it is installed (CMAKE_CXX_COMPILER_LAUNCHER in the environment overrides it,
+# empty for none). Paths under the source folder are hashed relative to it, so that another
+# clone or worktree finds these objects in the cache.
+compiler_launcher() {
+  if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER+set}" ]; then
+    echo "$CMAKE_CXX_COMPILER_LAUNCHER"
+  elif command -v ccache >/dev/null; then
+    echo ccache
+  fi
+}
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+
 # configure DIR [cmake options...]
 configure() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DTRILAB_WARNINGS_AS_ERRORS=ON "$@"
+  cmake -S . -B "$dir" -G Ninja -DTRILAB_WARNINGS_AS_ERRORS=ON \
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$(compiler_launcher)" "$@"
 }
 
 # build DIR [cmake options...]
