@@ -24,6 +24,8 @@ function(trilab_add_test name)
   endif()
 
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  # The suites are listed again after a change to the script that lists them, too.
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${trilab_test_suites_script})
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:${name}>" -D "LAUNCHER=${launcher}"
             -D "ENVIRONMENT=${arg_ENVIRONMENT}" -D "WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
