@@ -88,6 +88,17 @@ const HardCase kHardCases[] = {
      Shape::Proper,
      Region::Outside,
      1},
+    // Normal coordinates whose differences' products are subnormal: each edge's cross product
+    // rounds with an absolute error the relative bound alone does not cover, and the filter
+    // without its absolute term certifies the wrong sign.
+    {"SubnormalProductsInside",
+     {0x1.6101fc1387500p-579, 0x1.d824339579f3cp-490, -0x1.72717fa6b3f78p-543, 0x1.3dc3525f19779p-489,
+      0x1.7cd573d272687p-539, -0x1.14eab614eb38cp-487},
+     0x1.0b9f697e18893p-541,
+     0,
+     Shape::Proper,
+     Region::Inside,
+     1},
     // Differences such as DBL_MAX - (-DBL_MAX) overflow a double.
     {"NearOverflowInside", {-kMax, -kMax, kMax, -kMax, 0, kMax}, 0, 0, Shape::Proper, Region::Inside, 1},
     {"NearOverflowOnEdge",
