@@ -25,6 +25,10 @@ struct ReportContent {
     const std::string& commandLine;
 };
 
+/// The summary's cell of the methods never wrong in a class (`never`; the others are `wrong`):
+/// "none", "all", the list, or "all but" the others where the list would be two or more longer.
+std::string NeverWrongText(const std::vector<std::string>& never, const std::vector<std::string>& wrong);
+
 /// The whole page, one HTML file that needs nothing beyond itself. Needs a QApplication: the
 /// charts are graphics widgets.
 std::string ReportPage(const ReportContent& content);

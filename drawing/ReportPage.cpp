@@ -174,6 +174,8 @@ std::string Comparisons(const analysis::ClassSummary& s)
     return Joined(parts, "; ");
 }
 
+} // namespace
+
 // The methods never wrong in a class, or, where they are most of them, "all but" the others.
 std::string NeverWrongText(const std::vector<std::string>& never, const std::vector<std::string>& wrong)
 {
@@ -185,6 +187,8 @@ std::string NeverWrongText(const std::vector<std::string>& never, const std::vec
         return "all but " + Joined(wrong, ", ");
     return Joined(never, ", ");
 }
+
+namespace {
 
 // The first screen: for each class the fastest method, how it compares, the methods never wrong,
 // and a grid of the share each method gets right, all from the rows the tables below show.
