@@ -453,6 +453,11 @@ const NeverWrongCase kNeverWrongCases[] = {
     {"four_of_six", {"exact", "cgal", "lines", "double"}, {"area", "sides"}, "all but area, sides"},
 };
 
+void PrintTo(const NeverWrongCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ReportNeverWrong : public testing::TestWithParam<NeverWrongCase> {};
 
 TEST_P(ReportNeverWrong, ListsThemOrSaysAllButTheOthers)
