@@ -242,8 +242,9 @@ std::int64_t SmallValue(const Binary& b, int shift)
 // differences to P round the edge away and the filter cannot tell, while those to U keep it
 // exactly; near the edge neither can, and the integers decide.
 
-// floor(log2) of an axis's largest magnitude; -1075 for an axis of zeros. From the bits:
-// std::ilogb, a library call, made a point far from the triangle take twice as long.
+} // namespace
+
+// From the bits: std::ilogb, a library call, made a point far from the triangle take twice as long.
 int AxisExponent(double a, double b, double c)
 {
     const double largest = std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
@@ -253,6 +254,8 @@ int AxisExponent(double a, double b, double c)
     const int field = static_cast<int>(bits >> 52);
     return field != 0 ? field - 1023 : static_cast<int>(std::bit_width(bits)) - 1075;
 }
+
+namespace {
 
 // Sign of (ux - px)(vy - py) - (uy - py)(vx - px), exactly; called where the filter from P
 // could not tell.

@@ -33,4 +33,9 @@ ExactAnswer ClassifyExactly(const RealTriangle& triangle, double px, double py);
 /// degenerate triangle holds the closed segment between its extreme vertices, or its one point.
 bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY);
 
+/// floor(log2) of the largest magnitude among a, b and c, subnormals included; -1075 where all
+/// are zero. It decides whether the filter on an edge's own differences is tried before the
+/// integers: a wrong exponent leaves every answer right and a far point many times slower.
+int AxisExponent(double a, double b, double c);
+
 } // namespace geometry

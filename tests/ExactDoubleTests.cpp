@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -242,6 +243,31 @@ INSTANTIATE_TEST_SUITE_P(HardCases, ExactDoubleTable,
                              return std::string(std::get<0>(row.param).name) +
                                     (std::get<1>(row.param) == Order::Abc ? "_ABC" : "_CBA");
                          });
+
+// The exponent that sends a far point to the filter on the edge's own differences rather than to
+// the integers, against the library's, for normal, subnormal and mixed magnitudes of either sign.
+TEST(ExactDoubleAxisExponent, IsTheLargestMagnitudesBinaryExponent)
+{
+    EXPECT_EQ(geometry::AxisExponent(0, -0.0, 0), -1075);
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        double v[3];
+        for (double& x : v) {
+            const auto bits = random();
+            x = std::bit_cast<double>(i % 4 == 0 ? bits & 0x800fffffffffffffu : bits); // subnormal or any
+            if (!std::isfinite(x) || random() % 5 == 0)
+                x = 0;
+        }
+        const double largest = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+        const int want = largest == 0 ? -1075 : std::ilogb(largest);
+        ASSERT_EQ(geometry::AxisExponent(v[0], v[1], v[2]), want)
+            << std::hexfloat << v[0] << " " << v[1] << " " << v[2];
+    }
+    EXPECT_EQ(geometry::AxisExponent(kTiny, 0, -kTiny), -1074);
+    EXPECT_EQ(geometry::AxisExponent(1, -kMax, 0.5), 1023);
+    EXPECT_EQ(geometry::AxisExponent(DBL_MIN, 0, 0), -1022);
+    EXPECT_EQ(geometry::AxisExponent(Down(DBL_MIN), 0, 0), -1023);
+}
 
 // The flat triangle is a hard case only if extended precision cannot decide it: this build's
 // long double rounds its determinant to zero, where the exact sign is positive.
