@@ -83,7 +83,10 @@ run_dir=build-run
 run_options=(-DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=OFF)
 test_dir=build
 test_options=(-DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=OFF)
-sanitize_options=(-DCMAKE_BUILD_TYPE=Debug -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=ON)
+# Debug information names the source folder as ".", as the package's does, so that ccache
+# shares these objects between clones too (it otherwise keys them on the build folder).
+sanitize_options=(-DCMAKE_BUILD_TYPE=Debug -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=ON
+  "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$PWD=.")
 
 usage() {
   sed -n '2,/^set -e/{/^#/p}' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
