@@ -203,10 +203,12 @@ protected:
     void ExpectReadAtAndRefusedPast(const std::string& at, const std::string& past,
                                     const std::string& message)
     {
+        // Beside a small run, so that each large file is read once.
+        const std::string small = Write("small.json", BenchRun(BenchRow("area")));
         const std::string atPath = Write("at.json", at), pastPath = Write("past.json", past);
-        const CliRun read = Cli({"bench", "--compare", atPath, atPath, "--format", "json"});
+        const CliRun read = Cli({"bench", "--compare", small, atPath, "--format", "json"});
         EXPECT_EQ(read.status, 0) << read.err.substr(0, 300);
-        const CliRun refused = Cli({"bench", "--compare", pastPath, atPath, "--format", "json"});
+        const CliRun refused = Cli({"bench", "--compare", pastPath, small, "--format", "json"});
         EXPECT_EQ(refused.status, 2);
         EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')),
                   "trilab-cli: --compare: " + pastPath + " " + message)
