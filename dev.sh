@@ -63,10 +63,23 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
 }
 
+# ccache where it is installed (CMAKE_CXX_COMPILER_LAUNCHER in the environment overrides it,
+# empty for none). Paths under the source folder are hashed relative to it, so that another
+# clone or worktree finds these objects in the cache.
+compiler_launcher() {
+  if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER+set}" ]; then
+    echo "$CMAKE_CXX_COMPILER_LAUNCHER"
+  elif command -v ccache >/dev/null; then
+    echo ccache
+  fi
+}
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+
 # configure DIR [cmake options...]
 configure() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DTRILAB_WARNINGS_AS_ERRORS=ON "$@"
+  cmake -S . -B "$dir" -G Ninja -DTRILAB_WARNINGS_AS_ERRORS=ON \
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$(compiler_launcher)" "$@"
 }
 
 # build DIR [cmake options...]
@@ -86,7 +99,10 @@ run_dir=build-run
 run_options=(-DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=OFF)
 test_dir=build
 test_options=(-DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=OFF)
-sanitize_options=(-DCMAKE_BUILD_TYPE=Debug -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=ON)
+# Debug information names the source folder as ".", as the package's does, so that ccache
+# shares these objects between clones too (it otherwise keys them on the build folder).
+sanitize_options=(-DCMAKE_BUILD_TYPE=Debug -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=ON
+  "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$PWD=.")
 
 windows_dir=build-windows
 windows_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake

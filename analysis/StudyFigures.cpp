@@ -163,11 +163,19 @@ SummaryWords WordsOf(const ClassSummary& s, const StudyBlock& block)
     for (const StudyRow& row : block.rows)
         (std::find(s.neverWrong.begin(), s.neverWrong.end(), &row) != s.neverWrong.end() ? never : wrong)
             .push_back(Named(&row));
-    words.neverWrong = never.empty()                     ? "none"
-                       : wrong.empty()                   ? "all"
-                       : never.size() > wrong.size() + 1 ? "all but " + Joined(wrong, ", ")
-                                                         : Joined(never, ", ");
+    words.neverWrong = NeverWrongText(never, wrong);
     return words;
+}
+
+std::string NeverWrongText(const std::vector<std::string>& never, const std::vector<std::string>& wrong)
+{
+    if (never.empty())
+        return "none";
+    if (wrong.empty())
+        return "all";
+    if (never.size() > wrong.size() + 1)
+        return "all but " + Joined(wrong, ", ");
+    return Joined(never, ", ");
 }
 
 } // namespace analysis

@@ -83,4 +83,8 @@ struct SummaryWords {
 /// The words of one class's row; `block` is the block the summary was made from.
 SummaryWords WordsOf(const ClassSummary& summary, const StudyBlock& block);
 
+/// The summary's cell of the methods never wrong in a class (`never`; the others are `wrong`):
+/// "none", "all", the list, or "all but" the others where the list would be two or more longer.
+std::string NeverWrongText(const std::vector<std::string>& never, const std::vector<std::string>& wrong);
+
 } // namespace analysis

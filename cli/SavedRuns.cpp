@@ -345,6 +345,11 @@ analysis::TimedRun BenchRunFromJson(const nlohmann::json& json, const std::strin
 
 } // namespace
 
+SavedRunLimits SavedRunMost()
+{
+    return {MaxBytes(), kMaxDepth, MaxValues(), kMaxWarnings};
+}
+
 analysis::TimedRun ReadSavedStudy(const std::string& path, std::string_view option)
 {
     return StudyRunFromJson(ParseFile(path, option), path, option);

@@ -4,10 +4,21 @@
 
 #include "analysis/Compare.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace cli {
+
+/// The most a saved run holds; a file beyond any of them is refused.
+struct SavedRunLimits {
+    std::size_t bytes;    // of the file
+    int depth;            // of nested arrays and objects, the outermost one 1
+    std::size_t values;   // every number, string, flag, null, array and object
+    std::size_t warnings; // in its "warnings"
+};
+
+SavedRunLimits SavedRunMost();
 
 /// A run saved by `bench --format json`. A file that cannot be read, is not JSON, holds more
 /// than a run can (values nested deeper, more values, rows or samples, longer texts), names a

@@ -243,6 +243,8 @@ std::int64_t SmallValue(const Binary& b, int shift)
 // unless its factors are tiny beside their axis: the filter again, then exact expansions of
 // doubles, which need no alignment.
 
+} // namespace
+
 // floor(log2) of an axis's largest magnitude; -1075 for an axis of zeros. From the bits:
 // std::ilogb, a library call, made a point far from the triangle take twice as long. The
 // magnitudes' bits order as the magnitudes do, and put a NaN above the infinities, as Decompose
@@ -258,6 +260,8 @@ int AxisExponent(double a, double b, double c)
     const int field = static_cast<int>(largest >> 52);
     return field != 0 ? field - 1023 : static_cast<int>(std::bit_width(largest)) - 1075;
 }
+
+namespace {
 
 constexpr int kNoBit = 1 << 20; // the lowest set bit of zero: above every double's
 

@@ -54,4 +54,9 @@ bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, dou
 bool InTopLeftTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
                        double PY);
 
+/// floor(log2) of the largest magnitude among a, b and c, subnormals included; -1075 where all
+/// are zero. It decides whether the filter on an edge's own differences is tried before the
+/// integers: a wrong exponent leaves every answer right and a far point many times slower.
+int AxisExponent(double a, double b, double c);
+
 } // namespace geometry

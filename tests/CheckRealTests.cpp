@@ -290,6 +290,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckRealBadNumbers, testing::ValuesIn(kBadNumbe
                              return std::string(row.param.name);
                          });
 
+// The error names the argument that is wrong, wherever it is among the eight.
+const char* const kCoordinateNames[] = {"X1", "Y1", "X2", "Y2", "X3", "Y3", "PX", "PY"};
+
+class CheckRealBadArgument : public testing::TestWithParam<int> {};
+
+TEST_P(CheckRealBadArgument, NamesTheCoordinateThatIsWrong)
+{
+    std::vector<std::string> coordinates{"0", "0", "1", "0", "0", "1", "0.5", "0.25"};
+    coordinates[static_cast<std::size_t>(GetParam())] = "1.2.3";
+    const CliRun run = Cli(Check(coordinates));
+    EXPECT_EQ(run.status, 2);
+    const std::string firstLine = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(firstLine, std::string("trilab-cli: check: ") + kCoordinateNames[GetParam()] +
+                             ": '1.2.3' is not a valid integer value, decimal number or hex float");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CheckRealBadArgument, testing::Range(0, 8),
+                         [](const testing::TestParamInfo<int>& row) {
+                             return std::string(kCoordinateNames[row.param]);
+                         });
+
 TEST(CheckRealJson, RealInputParsesBackWithTheDoublesAndTheExactSigns)
 {
     const CliRun run = Cli({"check", "--format", "json", "0", "0", "1", "0", "0", "1", "0.1", "0.9"});

@@ -46,6 +46,9 @@ const VerdictCase kVerdicts[] = {
     {"three_percent_faster_inside_the_band", kBase, Scaled(kBase, 0.97), 0.05, Verdict::WithinNoise},
     {"three_percent_slower_inside_the_band", kBase, Scaled(kBase, 1.03), 0.05, Verdict::WithinNoise},
     {"three_percent_faster_without_a_band", kBase, Scaled(kBase, 0.97), 0.0, Verdict::Faster},
+    // Centred on the band's edge: part of the interval lies within the band, so neither.
+    {"five_percent_slower_across_the_band_edge", kBase, Scaled(kBase, 1.05), 0.05, Verdict::WithinNoise},
+    {"five_percent_faster_across_the_band_edge", kBase, Scaled(kBase, 0.95), 0.05, Verdict::WithinNoise},
     // Ratios new/old of 7..11 over 10..14: the interval's upper end is 10/10 = 11/11 = 1 exactly,
     // which is not "faster", band or none.
     {"interval_ending_exactly_at_one", {10, 11, 12, 13, 14}, {7, 8, 9, 10, 11}, 0.0, Verdict::NoSignificantChange},
@@ -137,6 +140,13 @@ const WarningCase kWarnings[] = {
       "both without"}},
     {"points_moving_in_both", Timed({"cgal"}, {{"moving_point", "true"}}),
      Timed({"cgal"}, {{"moving_point", "true"}}), {}},
+    {"a_method_in_the_new_run_only", Timed({"area"}), Timed({"area", "sides"}),
+     {"the runs timed different methods: area in the old, area, sides in the new",
+      "compared only in both runs, so left out: sides (new run only)"}},
+    // Every class and every method in both runs, but not every pair of them.
+    {"a_class_and_method_in_the_new_run_only", Timed({"pixel/area", "random/sides"}),
+     Timed({"pixel/area", "random/sides", "pixel/sides"}),
+     {"compared only in both runs, so left out: pixel/sides (new run only)"}},
     {"no_row_in_common", Timed({"area"}), Timed({"sides"}),
      {"the runs timed different methods: area in the old, sides in the new",
       "compared only in both runs, so left out: area (old run only); sides (new run only)",

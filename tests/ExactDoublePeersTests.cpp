@@ -1,7 +1,7 @@
 // The exact answer for doubles against CGAL's exact predicates, on seeded classes of doubles:
 // random, within a few ulps of an edge, nearly collinear, exponents from 2^-60 to 2^60 or 400
-// apart far from 1, a triangle of mixed magnitudes, subnormal, near overflow and any finite
-// double.
+// apart far from 1, a triangle of mixed magnitudes, subnormal, near overflow, from 2^1000 to
+// 2^1019 and any finite double.
 
 #include "RealCases.h"
 #include "geometry/ExactDouble.h"
@@ -114,6 +114,18 @@ double NearOverflow(Source& s)
     return std::ldexp(m, static_cast<int>(s.Int(1015, 1023)));
 }
 
+// Magnitudes from 2^1000 to 2^1019 whose odd parts have 1 to 53 bits: the differences stay
+// finite and their products overflow, and an axis's integers, taken over its smallest exponent,
+// reach every width from a few bits to 72, across the fast path's 62-bit bound and into the
+// long integers' carries.
+double Huge(Source& s)
+{
+    const auto bits = static_cast<int>(s.Int(1, 53));
+    const std::uint64_t odd = (s.Bits() >> (64 - bits)) | (std::uint64_t{1} << (bits - 1)) | 1;
+    const double m = static_cast<double>(odd) * (s.Coin() ? -1 : 1);
+    return std::ldexp(m, static_cast<int>(s.Int(1000, 1019)) - bits + 1);
+}
+
 double AnyFinite(Source& s)
 {
     for (;;) {
@@ -169,6 +181,8 @@ const DoubleClass kClasses[] = {
     {"NearEdgeWideLow", 16, [](Source& s) { return NearEdgeOf(s, WideLow, WideLow); }, 0.3},
     {"AnyFinite", 12, [](Source& s) { return Filled(s, AnyFinite, AnyFinite); }, 0.08},
     {"NearEdgeAnyFinite", 13, [](Source& s) { return NearEdgeOf(s, AnyFinite, AnyFinite); }, 0.15},
+    {"Huge", 17, [](Source& s) { return Filled(s, Huge, Huge); }, 0.5},
+    {"NearEdgeHuge", 18, [](Source& s) { return NearEdgeOf(s, Huge, Huge); }, 0.7},
 };
 
 #if defined(__SANITIZE_ADDRESS__)

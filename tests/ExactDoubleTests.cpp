@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -101,6 +102,17 @@ const HardCase kHardCases[] = {
      2 * kTiny,
      Shape::Proper,
      Region::Outside,
+     1},
+    // Normal coordinates whose differences' products are subnormal: each edge's cross product
+    // rounds with an absolute error the relative bound alone does not cover, and the filter
+    // without its absolute term certifies the wrong sign.
+    {"SubnormalProductsInside",
+     {0x1.6101fc1387500p-579, 0x1.d824339579f3cp-490, -0x1.72717fa6b3f78p-543, 0x1.3dc3525f19779p-489,
+      0x1.7cd573d272687p-539, -0x1.14eab614eb38cp-487},
+     0x1.0b9f697e18893p-541,
+     0,
+     Shape::Proper,
+     Region::Inside,
      1},
     // Differences such as DBL_MAX - (-DBL_MAX) overflow a double.
     {"NearOverflowInside", {-kMax, -kMax, kMax, -kMax, 0, kMax}, 0, 0, Shape::Proper, Region::Inside, 1},
@@ -275,6 +287,31 @@ TEST(ExactDoubleHardCase, AxisOfSixtyThreeBitsOnEdgeLine)
     const std::array<int, 3> expected{0, -1, 1}; // worked out in exact rationals
     EXPECT_EQ(geometry::EdgeSides(t, -k, -k), expected);
     EXPECT_EQ(geometry::EdgeSides(t, -k, -k, geometry::ProductPath::Split), expected);
+}
+
+// The exponent that sends a far point to the filter on the edge's own differences rather than to
+// the integers, against the library's, for normal, subnormal and mixed magnitudes of either sign.
+TEST(ExactDoubleAxisExponent, IsTheLargestMagnitudesBinaryExponent)
+{
+    EXPECT_EQ(geometry::AxisExponent(0, -0.0, 0), -1075);
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        double v[3];
+        for (double& x : v) {
+            const auto bits = random();
+            x = std::bit_cast<double>(i % 4 == 0 ? bits & 0x800fffffffffffffu : bits); // subnormal or any
+            if (!std::isfinite(x) || random() % 5 == 0)
+                x = 0;
+        }
+        const double largest = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+        const int want = largest == 0 ? -1075 : std::ilogb(largest);
+        ASSERT_EQ(geometry::AxisExponent(v[0], v[1], v[2]), want)
+            << std::hexfloat << v[0] << " " << v[1] << " " << v[2];
+    }
+    EXPECT_EQ(geometry::AxisExponent(kTiny, 0, -kTiny), -1074);
+    EXPECT_EQ(geometry::AxisExponent(1, -kMax, 0.5), 1023);
+    EXPECT_EQ(geometry::AxisExponent(DBL_MIN, 0, 0), -1022);
+    EXPECT_EQ(geometry::AxisExponent(Down(DBL_MIN), 0, 0), -1023);
 }
 
 // The flat triangle is a hard case only if extended precision cannot decide it: this build's

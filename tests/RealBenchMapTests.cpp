@@ -219,6 +219,8 @@ struct RealWindowCase {
 // zero among subnormals, which float makes all zero.
 const RealWindowCase kRealWindows[] = {
     {"edge_through_consecutive_doubles", {-7.3, -7.3, 18.9, 18.9, -7.3, 18.9}, 0.5, 0.5, 0x1p-53},
+    // An origin off the diagonal: rows start from its y, columns from its x.
+    {"origin_with_x_and_y_apart", {-7.3, -7.3, 18.9, 18.9, -7.3, 18.9}, 0.5, 0.5 - 0x8p-53, 0x1p-53},
     {"near_overflow", {0, 0, 1e308, 0, 0, 1e308}, 1e307, 1e307, 1e306},
     {"subnormals", {0, 0, 1e-310, 0, 0, 1e-310}, 0, 0, 2e-312},
 };

@@ -9,8 +9,8 @@
 - nothing in it points outside the file;
 - "-o -" writes the same page to standard output and nothing else;
 - each wrong-answer chart's label and the table's "right" share divide by one denominator, all
-  the class's points, which the chart's axis names, and "judged" is all but the errors and
-  input rounding;
+  the class's points, which the chart's axis names, each bar adds up to its label's share, and
+  "judged" is all but the errors and input rounding;
 - the summary's answer is the method of least median in the class's table (never the loop) of
   those study counts right at every point, with its time; a method of lesser median is named
   beside it with the share it does not get right; its never-wrong methods are study's, and its
@@ -105,6 +105,44 @@ def check_one_denominator(page):
         points = {rows[m]["points"] for m in METHODS if m in rows}
         check(len(points) == 1 and f"share of all {points.pop() if points else '?'} points" in svg,
               f"{cls}: the chart's axis names the denominator, all the class's points")
+
+
+def check_bars(page):
+    """Each wrong-answer bar's segments add up to its label's share, read on the chart's axis."""
+    translate = r'transform="matrix\(1,0,0,1,([-0-9.]+),([-0-9.]+)\)"'
+    for match in re.finditer(r'<figure class="chart wrong" data-class="([^"]+)">(<svg.*?</svg>)', page, re.S):
+        cls, svg = match.group(1), match.group(2)
+        # The axis: the longest horizontal line of the axis colour, and its largest tick label.
+        lines = [tuple(map(float, re.findall(r"[-0-9.]+", p))) for p in
+                 re.findall(r'stroke="#808080"[^>]*>\s*<polyline fill="none" points="([^"]+)"', svg)]
+        lines = [l for l in lines if len(l) == 4 and l[1] == l[3]]
+        texts = [(float(x), float(y), t) for x, y, t in
+                 re.findall(translate + r'\s*>\s*<text[^>]*>([^<]*)</text>', svg)]
+        ticks = [float(t) for _, _, t in texts if re.fullmatch(r"[0-9.]+", t)]
+        labels = [(y, t.rsplit(" ", 1)) for _, y, t in texts if re.fullmatch(r"[a-z][a-z0-9-]* [0-9.]+%", t)]
+        if not lines or not ticks or not labels:
+            check(False, f"{cls}: the wrong-answer chart's axis, ticks or labels not found")
+            continue
+        left, top, right, _ = max(lines, key=lambda l: l[2] - l[0])
+        scale = max(ticks) / (right - left) # percent per unit of width
+        # The bars: filled rectangles above the axis; a method's segments share its row's top.
+        rows = {}
+        for fill, dx, dy, x, y, w, h in re.findall(
+                r'<g fill="(#[0-9a-f]{6})"[^>]*' + translate + r'\s*>\s*<rect x="([-0-9.]+)" y="([-0-9.]+)" '
+                r'width="([-0-9.]+)" height="([-0-9.]+)"/>', svg):
+            row_top = float(dy) + float(y)
+            if fill == "#ffffff" or row_top >= top:
+                continue
+            rows[round(row_top)] = rows.get(round(row_top), 0.0) + float(w)
+        for label_top, (method, share) in labels:
+            # A label stands beside its bar; a method with no bar is one that is always right.
+            near = [top_ for top_ in rows if abs(top_ - label_top) < 8]
+            drawn = sum(rows[t] for t in near) * scale
+            said = float(share.rstrip("%"))
+            check(abs(drawn - said) <= 0.02 + 0.001 * said,
+                  f"{cls}/{method}: the bar adds up to {drawn:.3f}%, its label says {share}")
+        check(len(rows) == sum(1 for _, (_, share) in labels if share != "0%"),
+              f"{cls}: {len(rows)} bars for the labels {[l for _, l in labels]}")
 
 
 def check_summary(page, study):
@@ -256,6 +294,7 @@ def main():
                   for b in json.loads(study.stdout)["classes"] for r in b["methods"]), "the options give errors to count")
 
         check_one_denominator(first)
+        check_bars(first)
         check_summary(first, json.loads(study.stdout))
         counts = json.loads(study.stdout)["classes"]
         check(any(r["method"] != "loop" and r["right"] == r["points"] for b in counts for r in b["methods"]) and

@@ -3,6 +3,7 @@
 #include "DecimalCommaLocale.h"
 #include "Drawing.h"
 #include "DrawingRuns.h"
+#include "analysis/StudyFigures.h"
 #include "drawing/Map.h"
 #include "drawing/Report.h"
 
@@ -501,5 +502,39 @@ TEST(ReportPage, SeamClassesShowTheirClaimsAndTheSummaryNamesTheWatertight)
                       "data-count=\"overlaps\">0%</td><td class=\"num\" data-count=\"watertight\">100%</td>"),
         std::string::npos);
 }
+
+// The summary's "never wrong" cell: the list while it is at most one longer than the others,
+// "all but" the others beyond.
+struct NeverWrongCase {
+    const char* name;
+    std::vector<std::string> never, wrong;
+    std::string text;
+};
+
+const NeverWrongCase kNeverWrongCases[] = {
+    {"none_of_two", {}, {"area", "sides"}, "none"},
+    {"all_of_two", {"area", "sides"}, {}, "all"},
+    {"two_of_three", {"exact", "cgal"}, {"area"}, "exact, cgal"},
+    {"three_of_four", {"exact", "cgal", "lines"}, {"area"}, "all but area"},
+    {"three_of_five", {"exact", "cgal", "lines"}, {"area", "sides"}, "exact, cgal, lines"},
+    {"four_of_six", {"exact", "cgal", "lines", "double"}, {"area", "sides"}, "all but area, sides"},
+};
+
+void PrintTo(const NeverWrongCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ReportNeverWrong : public testing::TestWithParam<NeverWrongCase> {};
+
+TEST_P(ReportNeverWrong, ListsThemOrSaysAllButTheOthers)
+{
+    EXPECT_EQ(analysis::NeverWrongText(GetParam().never, GetParam().wrong), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportNeverWrong, testing::ValuesIn(kNeverWrongCases),
+                         [](const testing::TestParamInfo<NeverWrongCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 } // namespace

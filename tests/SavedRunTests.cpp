@@ -4,6 +4,7 @@
 #include "CliRun.h"
 #include "analysis/InputClasses.h"
 #include "analysis/Methods.h"
+#include "SavedRuns.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -88,6 +89,16 @@ const HostileRun kHostileRuns[] = {
      "unknown method 'm0'"},
     {"bench_method_twice", "bench", [] { return BenchRun(BenchRow("area") + ", " + BenchRow("area")); },
      "area is timed twice"},
+    {"bench_method_twice_apart", "bench",
+     [] { return BenchRun(BenchRow("area") + ", " + BenchRow("loop") + ", " + BenchRow("area")); },
+     "area is timed twice"},
+    {"study_method_twice_apart", "study",
+     [] {
+         return StudyRun(StudyClass("pixel", BenchRow("area")) + ", " +
+                         StudyClass("random", BenchRow("area")) + ", " +
+                         StudyClass("pixel", BenchRow("area")));
+     },
+     "pixel/area is timed twice"},
     {"study_class_twice", "study",
      [] { return StudyRun(StudyClass("pixel", BenchRow("area")) + ", " + StudyClass("pixel", BenchRow("area"))); },
      "pixel/area is timed twice"},
@@ -226,6 +237,78 @@ INSTANTIATE_TEST_SUITE_P(NewRuns, SavedBeforeMovingPoints, testing::ValuesIn(kPo
 
 namespace {
 
+// Every value of a JSON text as the reader counts them: each number, string, flag, null, array
+// and object.
+std::size_t Values(const nlohmann::json& j)
+{
+    std::size_t n = 1;
+    if (j.is_structured())
+        for (const nlohmann::json& v : j)
+            n += Values(v);
+    return n;
+}
+
+// Each of the reader's bounds: a run at the bound is read, one past it refused, naming the file.
+class SavedRunBound : public SavedRunFiles {
+protected:
+    void ExpectReadAtAndRefusedPast(const std::string& at, const std::string& past,
+                                    const std::string& message)
+    {
+        // Beside a small run, so that each large file is read once.
+        const std::string small = Write("small.json", BenchRun(BenchRow("area")));
+        const std::string atPath = Write("at.json", at), pastPath = Write("past.json", past);
+        const CliRun read = Cli({"bench", "--compare", small, atPath, "--format", "json"});
+        EXPECT_EQ(read.status, 0) << read.err.substr(0, 300);
+        const CliRun refused = Cli({"bench", "--compare", pastPath, small, "--format", "json"});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')),
+                  "trilab-cli: --compare: " + pastPath + " " + message)
+            << refused.err.substr(0, 300);
+    }
+
+    const cli::SavedRunLimits most = cli::SavedRunMost();
+};
+
+TEST_F(SavedRunBound, Nesting)
+{
+    // The run's own object is the first level.
+    const auto nested = [](int depth) {
+        return BenchRun(BenchRow("area"), R"("x": )" + Nested(static_cast<std::size_t>(depth - 1)) + ", ");
+    };
+    ExpectReadAtAndRefusedPast(nested(most.depth), nested(most.depth + 1),
+                               "nests values deeper than a saved run does");
+}
+
+TEST_F(SavedRunBound, Values)
+{
+    const auto padded = [](std::size_t zeros) {
+        return BenchRun(BenchRow("area"), R"("x": [)" + Rows(zeros, [](std::size_t) { return "0"; }) + "], ");
+    };
+    const std::size_t others = Values(nlohmann::json::parse(padded(0)));
+    ASSERT_LT(others, most.values);
+    const std::size_t zeros = most.values - others;
+    ASSERT_EQ(Values(nlohmann::json::parse(padded(zeros))), most.values);
+    ExpectReadAtAndRefusedPast(padded(zeros), padded(zeros + 1), "holds more values than a saved run can");
+}
+
+TEST_F(SavedRunBound, Bytes)
+{
+    const std::string run = BenchRun(BenchRow("area"));
+    ASSERT_LT(run.size(), most.bytes);
+    const std::string at = run + std::string(most.bytes - run.size(), ' ');
+    ExpectReadAtAndRefusedPast(at, at + " ", "is larger than a saved run can be");
+}
+
+TEST_F(SavedRunBound, Warnings)
+{
+    const auto warned = [](std::size_t count) {
+        return BenchRun(BenchRow("area"),
+                        R"("warnings": [)" + Rows(count, [](std::size_t) { return "\"w\""; }) + "], ");
+    };
+    ExpectReadAtAndRefusedPast(warned(most.warnings), warned(most.warnings + 1),
+                               "holds more warnings than a run gives");
+}
+
 // A run's most, 1000 samples a row (bench's and study's bound on --repetitions), is read; one
 // more is refused (the table above).
 TEST_F(SavedRunFiles, AThousandSamplesARowAreARunsMost)
@@ -310,6 +393,13 @@ std::vector<double> Spread(double first)
     std::vector<double> v;
     for (int i = 0; i < 20; ++i)
         v.push_back(first + 0.02 * ((i * 7) % 20)); // not in order, as rounds come; median first + 0.19
+    return v;
+}
+
+std::vector<double> Scaled(std::vector<double> v, double factor)
+{
+    for (double& s : v)
+        s *= factor;
     return v;
 }
 
@@ -412,6 +502,88 @@ TEST_P(CompareFlowTest, WarnsWhenMachinesOfOneModelNameDifferAndNotWhenOneRunLac
     ASSERT_EQ(unrecorded.status, 0) << unrecorded.err;
     EXPECT_EQ(unrecorded.err, "");
     EXPECT_TRUE(nlohmann::json::parse(unrecorded.out)["warnings"].empty()) << unrecorded.out;
+}
+
+// The last field of the CSV row that starts with `row`.
+std::string CsvVerdict(const std::string& csv, const std::string& row)
+{
+    const std::size_t at = csv.find("\n" + row + ",");
+    if (at == std::string::npos)
+        return "(no row " + row + ")";
+    const std::size_t end = csv.find('\n', at + 1);
+    const std::string line = csv.substr(at + 1, end - at - 1);
+    return line.substr(line.rfind(',') + 1);
+}
+
+// The table's row for `row`, spaces and all.
+std::string TableRow(const std::string& table, const std::string& row)
+{
+    const std::size_t at = table.find("\n" + row + " ");
+    if (at == std::string::npos)
+        return "(no row " + row + ")";
+    return table.substr(at + 1, table.find('\n', at + 1) - at - 1);
+}
+
+// CSV and JSON carry the verdict's words alone; the table adds a note where too few samples
+// cannot reach 95 %, and only there.
+TEST_P(CompareFlowTest, TheVerdictsWordsInCsvAndJsonAndTheTablesNoteOfTooFewSamples)
+{
+    const CompareFlow& flow = GetParam();
+    const std::vector<double> few{10, 10.1, 10.2}, fewLater{12, 12.1, 12.2};
+    const std::string before = Write("old.json", flow.run(few, Spread(10), "Test CPU"));
+    const std::string after = Write("new.json", flow.run(fewLater, Scaled(Spread(10), 1.03), "Test CPU"));
+    const std::string loopRow = std::string(flow.row).replace(std::string(flow.row).find("area"), 4, "loop");
+
+    const CliRun json = Cli({flow.command, "--compare", before, after, "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    ASSERT_EQ(j["methods"].size(), 2u) << j;
+    EXPECT_EQ(j["methods"][0]["verdict"], "no significant change");
+    EXPECT_LT(j["methods"][0]["confidence"].get<double>(), 0.95);
+    EXPECT_EQ(j["methods"][1]["verdict"], "within noise");
+
+    const CliRun csv = Cli({flow.command, "--compare", before, after, "--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(CsvVerdict(csv.out, flow.row), "no significant change") << csv.out;
+    EXPECT_EQ(CsvVerdict(csv.out, loopRow), "within noise") << csv.out;
+
+    const CliRun table = Cli({flow.command, "--compare", before, after});
+    ASSERT_EQ(table.status, 0) << table.err;
+    const std::string fewRow = TableRow(table.out, flow.row);
+    const std::string note = " no significant change (too few samples: the interval holds ";
+    EXPECT_NE(fewRow.find(note), std::string::npos) << fewRow;
+    EXPECT_TRUE(fewRow.ends_with(" %)")) << fewRow;
+    EXPECT_TRUE(TableRow(table.out, loopRow).ends_with(" within noise")) << table.out;
+}
+
+// --noise-band is in percent: 12.5 leaves a 20 % slowdown slower, 25 takes it into the band.
+TEST_P(CompareFlowTest, TheNoiseBandIsInPercent)
+{
+    const CompareFlow& flow = GetParam();
+    const std::string before = Write("old.json", flow.run(Spread(10), Spread(2), "Test CPU"));
+    const std::string after = Write("new.json", flow.run(Spread(12), Spread(2), "Test CPU"));
+    struct Band {
+        const char* given;
+        double share;
+        const char* shown; // in the table's explanation
+        const char* verdict;
+    };
+    for (const Band& band :
+         {Band{"12.5", 0.125, "12.5", "slower"}, Band{"25", 0.25, "25.0", "within noise"}}) {
+        const CliRun json =
+            Cli({flow.command, "--compare", before, after, "--format", "json", "--noise-band", band.given});
+        ASSERT_EQ(json.status, 0) << json.err;
+        const nlohmann::json j = nlohmann::json::parse(json.out);
+        EXPECT_EQ(j["noise_band"].get<double>(), band.share) << band.given;
+        EXPECT_EQ(j["methods"][0]["verdict"], band.verdict) << band.given;
+        const CliRun table = Cli({flow.command, "--compare", before, after, "--noise-band", band.given});
+        ASSERT_EQ(table.status, 0) << table.err;
+        EXPECT_NE(
+            table.out.find("the whole interval beyond " + std::string(band.shown) + " % of 1 (--noise-band)"),
+            std::string::npos)
+            << table.out;
+        EXPECT_TRUE(TableRow(table.out, flow.row).ends_with(std::string(" ") + band.verdict)) << table.out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CompareFlowTest, testing::ValuesIn(kFlows),
