@@ -147,7 +147,9 @@ void TimeClass(const StudyOptions& options, Generator generate, StudyBlock& bloc
 
 using Counts = std::vector<StudyCounts>; // one per method
 
-void Tally(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
+} // namespace
+
+void TallyAnswer(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
            bool inputMoved)
 {
     counts.answers.Add(answer);
@@ -162,6 +164,8 @@ void Tally(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exac
     else
         ++counts.rounding;
 }
+
+namespace {
 
 // The same triangle from each other vertex, and turned the other way.
 template <typename Triangle>
@@ -218,7 +222,7 @@ void TallyCase(const StudyOptions& options, Generator generate, std::int64_t ind
         for (std::size_t m = 0; m < options.methods.size(); ++m) {
             const Method& method = *options.methods[m];
             const Answer answer = Ask(method, c.triangle, p);
-            Tally(counts[m], answer, judged.exact[i], method.boundary,
+            TallyAnswer(counts[m], answer, judged.exact[i], method.boundary,
                   judged.floatMoves[i] && method.input == Input::Float);
             counts[m].orderInconsistent += std::any_of(reordered.begin(), reordered.end(),
                                                        [&](const auto& r) { return Ask(method, r, p) != answer; });

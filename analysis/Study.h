@@ -68,6 +68,12 @@ struct StudyResult {
     std::uint16_t x87ControlWord = 0; // in force in the timing thread while the classes were timed
 };
 
+/// Counts one answer as study does: an error by its kind; where float(x) moved the point
+/// (`inputMoved`, the four tests only) input rounding; otherwise right, or wrong on the boundary
+/// or off it.
+void TallyAnswer(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
+           bool inputMoved);
+
 /// The block's rows in the order commands show them: the methods, with the loop after the four
 /// tests, as bench places it.
 std::vector<const StudyRow*> ShownRows(const StudyBlock& block);
