@@ -3,8 +3,11 @@
 #include "geometry/RealNumbers.h"
 #include "measurement/RunTimeLib.h"
 
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -136,6 +139,18 @@ bool IsColumnName(std::string_view cell)
 
 constexpr const char* kCoordinateNames[8] = {"X1", "Y1", "X2", "Y2", "X3", "Y3", "PX", "PY"};
 
+// A nonzero digit before any exponent: the number is not zero, whatever it rounds to.
+bool HasNonzeroDigit(std::string_view text)
+{
+    for (const char c : text) {
+        if (c == 'e' || c == 'E')
+            return false;
+        if (c >= '1' && c <= '9')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string_view Describe(Format format)
@@ -216,10 +231,13 @@ Number ReadNumber(std::string_view text)
         if (i != n)
             return ReadNumberSlowly(text);
     }
+    // fast_float rounds to nearest, ties to even, as std::from_chars does for ReadReal; the ends
+    // of the range (an infinity, or zero from nonzero digits) are left to ReadReal's rules.
     double magnitude = 0;
     const char* end = text.data() + n;
-    const auto [stop, error] = std::from_chars(text.data() + digitsStart, end, magnitude);
-    if (error != std::errc{} || stop != end)
+    const auto [stop, error] = fast_float::from_chars(text.data() + digitsStart, end, magnitude);
+    if (error != std::errc{} || stop != end || std::isinf(magnitude) ||
+        (magnitude == 0 && HasNonzeroDigit(text)))
         return ReadNumberSlowly(text);
     return {Number::Error::None, negative ? -magnitude : magnitude, false};
 }

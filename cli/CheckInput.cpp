@@ -213,14 +213,13 @@ public:
         }
         if (format_ != "table")
             return out;
-        out = "each method's answer: ! where it is wrong, ~ where float(x) moved the point (input rounding, "
-              "not "
-              "judged)\n";
+        out = "each method's answer; ! wrong, ~ input rounding: float(x) moved the point, not judged\n";
         AppendPadded(out, "line", kLineWidth, true);
         out += "  ";
         AppendPadded(out, "exact", kExactWidth);
         for (std::size_t m = 0; m < methods_.size(); ++m)
-            AppendPadded(out, methods_[m]->name, widths_[m]);
+            if (methods_[m]->family != analysis::Family::Exact) // the exact column before them
+                AppendPadded(out, methods_[m]->name, widths_[m]);
         TrimEnd(out);
         return out + "\n";
     }
@@ -243,6 +242,8 @@ public:
                     where += "*";
                 AppendPadded(out, where, kExactWidth);
                 for (std::size_t m = 0; m < k; ++m) {
+                    if (methods_[m]->family == analysis::Family::Exact)
+                        continue;
                     const analysis::Answer answer = batch.answers[i * k + m];
                     std::string cell(TableWord(answer));
                     const Verdict verdict = Judge(answer, *methods_[m], exact, moved);
@@ -317,10 +318,10 @@ public:
         if (r.invalid > 0 && r.firstProblem)
             out += "; " + std::to_string(r.invalid) + " invalid records skipped, the first at line " +
                    std::to_string(r.firstProblem->line);
-        out +=
-            "\nright: share of the cases where the answer is right; rounding, boundary: wrong inside or "
-            "outside; wrong on an edge or at a vertex\ndiv/0, invalid, library: the errors raised instead of "
-            "an answer; input: float inputs whose exact class the conversion changed, not judged\n";
+        out += "\nright: share of the cases where the answer is right\n"
+               "rounding, boundary: wrong inside or outside; wrong on an edge or at a vertex\n"
+               "div/0, invalid, library: the errors raised instead of an answer\n"
+               "input: float inputs whose exact class the conversion changed, not judged\n";
         AppendPadded(out, "method", 18);
         AppendPadded(out, "right", 8, true);
         for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
