@@ -3,12 +3,15 @@
 #include "Clocks.h"
 #include "Environment.h"
 #include "Random64.h"
+#include "StudyFigures.h"
 #include "Threads.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 
 namespace analysis {
 
@@ -145,12 +148,56 @@ void TimeClass(const StudyOptions& options, Generator generate, StudyBlock& bloc
     }
 }
 
-using Counts = std::vector<StudyCounts>; // one per method
+// A class's counts and examples, one of each per method.
+struct Counts {
+    std::vector<StudyCounts> counts;
+    std::vector<std::vector<StudyExample>> examples;
+
+    explicit Counts(std::size_t methods = 0) : counts(methods), examples(methods) {}
+};
+
+// Which kind of example an answer is, by TallyAnswer's rules, as an index of
+// StudyCountColumns(); none where it is right or input rounding.
+std::optional<std::size_t> ExampleKind(Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
+                                       bool inputMoved)
+{
+    switch (answer) {
+    case Answer::DivisionByZero:
+        return 2;
+    case Answer::InvalidOperation:
+        return 3;
+    case Answer::LibraryError:
+        return 4;
+    case Answer::Inside:
+    case Answer::Outside:
+        break;
+    }
+    if (inputMoved || Agrees(answer, exact, boundary))
+        return std::nullopt;
+    return WhereOf(exact.region) == Where::Boundary ? 1 : 0;
+}
+
+bool HasRoomFor(const std::vector<StudyExample>& examples, std::string_view kind, int limit)
+{
+    return std::count_if(examples.begin(), examples.end(),
+                         [&](const StudyExample& e) { return e.kind == kind; }) < limit;
+}
+
+std::array<double, 8> Coordinates(const IntTriangle& t, IntPoint p)
+{
+    return {double(t[0]), double(t[1]), double(t[2]), double(t[3]),
+            double(t[4]), double(t[5]), double(p.x),  double(p.y)};
+}
+
+std::array<double, 8> Coordinates(const geometry::RealTriangle& t, RealPoint p)
+{
+    return {t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
+}
 
 } // namespace
 
 void TallyAnswer(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
-           bool inputMoved)
+                 bool inputMoved)
 {
     counts.answers.Add(answer);
     if (IsError(answer))
@@ -222,18 +269,31 @@ void TallyCase(const StudyOptions& options, Generator generate, std::int64_t ind
         for (std::size_t m = 0; m < options.methods.size(); ++m) {
             const Method& method = *options.methods[m];
             const Answer answer = Ask(method, c.triangle, p);
-            TallyAnswer(counts[m], answer, judged.exact[i], method.boundary,
-                  judged.floatMoves[i] && method.input == Input::Float);
-            counts[m].orderInconsistent += std::any_of(reordered.begin(), reordered.end(),
-                                                       [&](const auto& r) { return Ask(method, r, p) != answer; });
+            const bool moved = judged.floatMoves[i] && method.input == Input::Float;
+            TallyAnswer(counts.counts[m], answer, judged.exact[i], method.boundary, moved);
+            if (const auto kind = ExampleKind(answer, judged.exact[i], method.boundary, moved)) {
+                const std::string_view key = StudyCountColumns()[*kind].key;
+                if (HasRoomFor(counts.examples[m], key, options.examples))
+                    counts.examples[m].push_back({key, Coordinates(c.triangle, p),
+                                                  std::is_same_v<std::decay_t<decltype(c)>, Case>, answer,
+                                                  judged.exact[i].region});
+            }
+            counts.counts[m].orderInconsistent +=
+                std::any_of(reordered.begin(), reordered.end(),
+                            [&](const auto& r) { return Ask(method, r, p) != answer; });
         }
     }
 }
 
-Counts Sum(Counts a, const Counts& b)
+// b's cases come after a's: its examples follow a's, where a has room for them.
+Counts Sum(Counts a, const Counts& b, int limit)
 {
-    for (std::size_t m = 0; m < a.size(); ++m)
-        a[m] += b[m];
+    for (std::size_t m = 0; m < a.counts.size(); ++m) {
+        a.counts[m] += b.counts[m];
+        for (const StudyExample& e : b.examples[m])
+            if (HasRoomFor(a.examples[m], e.kind, limit))
+                a.examples[m].push_back(e);
+    }
     return a;
 }
 
@@ -249,7 +309,7 @@ Counts CountClass(const StudyOptions& options, Generator generate, const StudyPr
                 progress(static_cast<std::int64_t>(cases.size()));
             return partial;
         },
-        Sum);
+        [&](Counts a, const Counts& b) { return Sum(std::move(a), b, options.examples); });
 }
 
 // The sign of (V - U) x (P - U); 64-bit coordinates below 2^32 in magnitude keep it exact.
@@ -362,10 +422,13 @@ StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress)
 
     WithThreads(options.threads, [&] {
         for (StudyBlock& block : result.blocks) {
-            const Counts counts = std::visit(
-                [&](auto generate) { return CountClass(options, generate, progress); }, block.inputClass->generate);
-            for (std::size_t m = 0; m < counts.size(); ++m)
-                block.rows[m].counts = counts[m];
+            const Counts counts =
+                std::visit([&](auto generate) { return CountClass(options, generate, progress); },
+                           block.inputClass->generate);
+            for (std::size_t m = 0; m < counts.counts.size(); ++m) {
+                block.rows[m].counts = counts.counts[m];
+                block.rows[m].examples = counts.examples[m];
+            }
         }
         return 0;
     });

@@ -88,6 +88,7 @@ analysis::StudyOptions StudyOptionsFrom(const StudyArgs& a)
     o.repetitions = static_cast<std::int32_t>(Count(a.repetitions, "--repetitions", kMaxRepetitions));
     o.seed = Seed(a.seed, "--seed");
     o.threads = a.threads.empty() ? 0 : static_cast<int>(Count(a.threads, "--threads", kMaxThreads));
+    o.examples = a.examples.empty() ? 3 : static_cast<int>(Count(a.examples, "--examples", 100));
     const auto classes = static_cast<std::int64_t>(o.classes.size());
     const auto methods = static_cast<std::int64_t>(o.methods.size());
     Bounded({o.cases, kPointsPerCase, classes}, kMaxPointsInAll, "--cases x 8 points x the classes");

@@ -24,6 +24,7 @@ struct StudyArgs {
     std::string threads;
     std::string methods = "all";
     std::string classes = "all";
+    std::string examples; // empty: 3, and none below the table
 };
 
 /// Adds --cases, --timed-cases, --repetitions, --seed, --methods, --classes and --threads to

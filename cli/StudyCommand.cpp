@@ -4,6 +4,7 @@
 #include "Command.h"
 #include "Progress.h"
 #include "StudyArgs.h"
+#include "StudyExamples.h"
 #include "CompareRuns.h"
 #include "EnvironmentJson.h"
 #include "SavedRuns.h"
@@ -128,6 +129,7 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
             for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
                 r[std::string(column.key)] = column.count(c);
             AddTimes(row, r);
+            r["examples"] = ExamplesJson(row);
             rows.push_back(std::move(r));
         }
         j["classes"].push_back({{"class", block.inputClass->name},
@@ -316,6 +318,8 @@ int Study(const StudyCommandArgs& a, Streams io)
         WriteCsv(run.result, io.out);
     else
         WriteTable(run.options, run.result, io.out);
+    if (a.format == "table" && !a.run.examples.empty())
+        io.out << ExamplesTable(run.result);
     return kExitOk;
 }
 
@@ -328,6 +332,7 @@ CommandRun AddStudyCommand(CLI::App& app)
         "study", "Every method on every class of input: its speed, its answers against the exact ones, and "
                  "whether the order of the vertices changes them");
     AddStudyOptions(*study, a->run);
+    AddExamplesOption(*study, a->run.examples);
     study
         ->add_option("--compare", a->compare,
                      "Compare with a run saved by --format json: each class and method's time now over then, "
