@@ -1,7 +1,7 @@
 #include "StudyExamples.h"
 
 #include "Command.h"
-#include "geometry/RealNumbers.h"
+#include "analysis/StudyFigures.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -36,29 +36,7 @@ std::string_view RegionKey(geometry::Region region)
     return "?";
 }
 
-std::string CoordinateText(double value, bool integers)
-{
-    if (integers)
-        return std::to_string(static_cast<std::int32_t>(value));
-    std::string text = analysis::ShortestDecimal(value);
-    if (!geometry::ReadReal(text).exact)
-        return geometry::HexFloat(value);
-    // Digits alone are a 32-bit integer to check, which would run the integer tests instead.
-    if (text.find_first_not_of("-0123456789") == std::string::npos)
-        text += ".0";
-    return text;
-}
-
 } // namespace
-
-std::string CheckLine(const analysis::StudyExample& example, const analysis::Method& method)
-{
-    // After "--", a negative number is a coordinate, never an option.
-    std::string line = "trilab-cli check --methods " + std::string(method.name) + " --";
-    for (const double value : example.coordinates)
-        line += " " + CoordinateText(value, example.integers);
-    return line;
-}
 
 nlohmann::json ExamplesJson(const analysis::StudyRow& row)
 {
@@ -67,7 +45,7 @@ nlohmann::json ExamplesJson(const analysis::StudyRow& row)
         examples.push_back({{"kind", e.kind},
                             {"answer", analysis::Describe(e.answer)},
                             {"exact", RegionKey(e.exact)},
-                            {"check", CheckLine(e, *row.method)}});
+                            {"check", analysis::ExampleCheckLine(e, *row.method)}});
     return examples;
 }
 
@@ -87,7 +65,7 @@ std::string ExamplesTable(const analysis::StudyResult& result)
             for (const analysis::StudyExample& e : row.examples)
                 out += "  " + std::string(e.kind) + ", " + std::string(analysis::Describe(e.answer)) +
                        " where it is " + std::string(geometry::Describe(e.exact)) + ": " +
-                       CheckLine(e, *row.method) + "\n";
+                       analysis::ExampleCheckLine(e, *row.method) + "\n";
         }
     }
     return out;

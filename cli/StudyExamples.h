@@ -14,11 +14,6 @@ class App;
 
 namespace cli {
 
-/// The `trilab-cli check` line that asks `method` about the example's case: its numbers as
-/// check reads them back to the same values (a decimal where it is exact, a hex float
-/// otherwise, a class of doubles never written as 32-bit integers).
-std::string CheckLine(const analysis::StudyExample& example, const analysis::Method& method);
-
 /// The row's examples as study's JSON holds them: kind, answer, exact region and check line.
 nlohmann::json ExamplesJson(const analysis::StudyRow& row);
 

@@ -3,8 +3,8 @@
 // number of threads.
 
 #include "CliRun.h"
-#include "StudyExamples.h"
 #include "analysis/Methods.h"
+#include "analysis/StudyFigures.h"
 
 #include "geometry/RealNumbers.h"
 
@@ -138,7 +138,7 @@ TEST_P(ExampleNumber, IsWrittenAsCheckReadsItBack)
     analysis::StudyExample e;
     e.coordinates.fill(GetParam().value);
     e.integers = GetParam().integers;
-    const std::string line = cli::CheckLine(e, *analysis::FindMethod("area"));
+    const std::string line = analysis::ExampleCheckLine(e, *analysis::FindMethod("area"));
     std::string expected = "trilab-cli check --methods area --";
     for (int i = 0; i < 8; ++i)
         expected += " " + GetParam().text;
