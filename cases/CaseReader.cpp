@@ -180,8 +180,9 @@ Number ReadNumberSlowly(std::string_view text)
 
 Number ReadNumber(std::string_view text)
 {
-    // Plain decimals only: [+-] digits [. digits] [e [+-] digits]. Anything else (hex, $FF,
-    // x32, names of infinities, a range error) takes the slow road, which decides.
+    // Plain decimals only: [+-] digits [. digits] [e [+-] digits], which fast_float reads in
+    // full where ReadReal would take them. Anything else (hex, $FF, x32, names of infinities, a
+    // range error) takes the slow road, which decides.
     const std::size_t n = text.size();
     std::size_t i = 0;
     const bool negative = n > 0 && text[0] == '-';
@@ -207,29 +208,8 @@ Number ReadNumber(std::string_view text)
                 return {Number::Error::None, static_cast<double>(value), true};
             }
         }
-    } else {
-        std::size_t fractionDigits = 0;
-        if (i < n && text[i] == '.') {
-            ++i;
-            const std::size_t start = i;
-            while (i < n && IsDigit(text[i]))
-                ++i;
-            fractionDigits = i - start;
-        }
-        if (integerDigits + fractionDigits == 0)
-            return ReadNumberSlowly(text);
-        if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-            ++i;
-            if (i < n && (text[i] == '+' || text[i] == '-'))
-                ++i;
-            const std::size_t start = i;
-            while (i < n && IsDigit(text[i]))
-                ++i;
-            if (i == start)
-                return ReadNumberSlowly(text);
-        }
-        if (i != n)
-            return ReadNumberSlowly(text);
+    } else if (digitsStart == n || !(IsDigit(text[digitsStart]) || text[digitsStart] == '.')) {
+        return ReadNumberSlowly(text); // hex, $FF, x32, a name, a second sign: not a plain decimal
     }
     // fast_float rounds to nearest, ties to even, as std::from_chars does for ReadReal; the ends
     // of the range (an infinity, or zero from nonzero digits) are left to ReadReal's rules.
@@ -351,11 +331,20 @@ CaseReader::Status CaseReader::ReadLine(std::string_view line, Problem& problem)
         line.remove_prefix(3); // a byte order mark: columns count from after it
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
+    // First a pass the compiler turns into vector code: whether any byte is other than
+    // printable ASCII or a tab, and whether a comment or a comma is there at all.
+    unsigned unusualBytes = 0, hashBytes = 0, commaBytes = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
         const auto c = static_cast<unsigned char>(line[i]);
-        if (c >= 0x20 && c < 0x7f)
-            continue;
-        if (c == '\t')
+        unusualBytes |= static_cast<unsigned>((c < 0x20 && c != '\t') || c > 0x7e);
+        hashBytes |= static_cast<unsigned>(c == '#');
+        commaBytes |= static_cast<unsigned>(c == ',');
+    }
+    const bool unusual = unusualBytes != 0, hashes = hashBytes != 0;
+    bool commas = commaBytes != 0;
+    for (std::size_t i = 0; unusual && i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if ((c >= 0x20 && c < 0x7f) || c == '\t')
             continue;
         if (c >= 0x80) {
             const std::size_t length = Utf8Length(line.substr(i));
@@ -368,9 +357,10 @@ CaseReader::Status CaseReader::ReadLine(std::string_view line, Problem& problem)
             return Fail(problem, i + 1, "a NUL byte: the input is not text");
         return Fail(problem, i + 1, "control character " + Quote(line.substr(i, 1)) + " in the line");
     }
-    const std::size_t hash = line.find('#');
-    if (hash != std::string_view::npos)
-        line = line.substr(0, hash);
+    if (hashes) {
+        line = line.substr(0, line.find('#'));
+        commas = line.find(',') != std::string_view::npos;
+    }
     std::size_t offset = 0;
     while (offset < line.size() && IsBlank(line[offset]))
         ++offset;
@@ -395,10 +385,10 @@ CaseReader::Status CaseReader::ReadLine(std::string_view line, Problem& problem)
                         (formatLine_ != 0
                              ? " (the input is WKT, as line " + std::to_string(formatLine_) + " shows)"
                              : std::string(" (the input was named wkt)")));
-    return *format_ == Format::Rows ? ReadRow(line, problem) : ReadWkt(line, problem);
+    return *format_ == Format::Rows ? ReadRow(line, commas, problem) : ReadWkt(line, problem);
 }
 
-CaseReader::Status CaseReader::ReadRow(std::string_view line, Problem& problem)
+CaseReader::Status CaseReader::ReadRow(std::string_view line, bool commas, Problem& problem)
 {
     struct Cell {
         std::string_view text;
@@ -406,7 +396,6 @@ CaseReader::Status CaseReader::ReadRow(std::string_view line, Problem& problem)
     };
     std::array<Cell, 9> cells;
     std::size_t count = 0;
-    const bool commas = line.find(',') != std::string_view::npos;
     std::size_t i = 0;
     if (commas) {
         for (;;) {

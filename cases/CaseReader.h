@@ -81,7 +81,7 @@ public:
 private:
     bool NextLine(std::string_view& line);
     Status ReadLine(std::string_view line, Problem& problem);
-    Status ReadRow(std::string_view line, Problem& problem);
+    Status ReadRow(std::string_view line, bool commas, Problem& problem);
     Status ReadWkt(std::string_view line, Problem& problem);
     Status AddCase(const std::array<double, 2>& point, bool pointIntegers, Problem& problem);
     Status Fail(Problem& problem, std::size_t column, std::string message);
