@@ -26,9 +26,15 @@ using Args = std::array<Value, 8>;
 // Enough cases in a range that a thread's share of a range costs more than taking it.
 constexpr std::size_t kCasesPerRange = 64;
 
-std::int64_t SampleCases(const StudyOptions& options)
+// The class's cases: a user's, or as many as the study asks of a generated class.
+std::int64_t ClassCases(const StudyOptions& options, const InputClass& inputClass)
 {
-    return std::min(options.timedCases, options.cases);
+    return inputClass.cases > 0 ? inputClass.cases : options.cases;
+}
+
+std::int64_t SampleCases(const StudyOptions& options, const InputClass& inputClass)
+{
+    return std::min(options.timedCases, ClassCases(options, inputClass));
 }
 
 // The window's loop over many points: each check converts its eight coordinates afresh and
@@ -110,13 +116,13 @@ void TimeClass(const StudyOptions& options, Generator generate, StudyBlock& bloc
                const StudyProgress& progress)
 {
     using Value = decltype(generate(0, 0).points[0].x);
-    const std::int64_t sampleCases = SampleCases(options);
+    const std::int64_t sampleCases = SampleCases(options, *block.inputClass);
     std::vector<TimedRow<Value>> rows(options.methods.size() + 1); // the methods, then the loop
     for (std::size_t m = 0; m < options.methods.size(); ++m)
         rows[m].method = options.methods[m];
     for (std::int64_t i = 0; i < sampleCases; ++i) {
         const auto c = generate(options.seed, static_cast<std::uint64_t>(i));
-        for (const auto& p : c.points)
+        for (const auto& p : std::span(c.points).first(c.count))
             for (TimedRow<Value>& row : rows)
                 // A library that throws would time its exception, not its check.
                 if (!row.method || row.method->input != Input::Double ||
@@ -232,15 +238,17 @@ struct Judged {
 Judged Judge(const Case& c)
 {
     const IntTriangle& t = c.triangle;
-    std::array<std::int32_t, kPointsPerCase> xs, ys;
-    for (std::size_t i = 0; i < kPointsPerCase; ++i) {
+    std::array<std::int32_t, kPointsPerCase> xs{}, ys{};
+    for (std::size_t i = 0; i < c.count; ++i) {
         xs[i] = c.points[i].x;
         ys[i] = c.points[i].y;
     }
     Judged judged;
-    geometry::ClassifyBatch(t, xs, ys, judged.exact); // the case's answers together, through the batch form
+    // The case's answers together, through the batch form.
+    geometry::ClassifyBatch(t, std::span(xs).first(c.count), std::span(ys).first(c.count),
+                            std::span(judged.exact).first(c.count));
     const WideTriangle rounded = RoundedToFloat(t);
-    for (std::size_t i = 0; i < kPointsPerCase; ++i)
+    for (std::size_t i = 0; i < c.count; ++i)
         judged.floatMoves[i] =
             IsInputRounding(WhereOf(judged.exact[i].region),
                             LocateExactly(rounded, RoundedToFloat(xs[i]), RoundedToFloat(ys[i])));
@@ -250,7 +258,7 @@ Judged Judge(const Case& c)
 Judged Judge(const RealCase& c)
 {
     Judged judged;
-    for (std::size_t i = 0; i < kPointsPerCase; ++i) {
+    for (std::size_t i = 0; i < c.count; ++i) {
         const RealPoint& p = c.points[i];
         judged.exact[i] = geometry::ClassifyExactly(c.triangle, p.x, p.y);
         judged.floatMoves[i] = IsInputRounding(c.triangle, p.x, p.y, judged.exact[i].region);
@@ -264,7 +272,7 @@ void TallyCase(const StudyOptions& options, Generator generate, std::int64_t ind
     const auto c = generate(options.seed, static_cast<std::uint64_t>(index));
     const auto reordered = Reordered(c.triangle);
     const Judged judged = Judge(c);
-    for (std::size_t i = 0; i < kPointsPerCase; ++i) {
+    for (std::size_t i = 0; i < c.count; ++i) {
         const auto& p = c.points[i];
         for (std::size_t m = 0; m < options.methods.size(); ++m) {
             const Method& method = *options.methods[m];
@@ -298,10 +306,11 @@ Counts Sum(Counts a, const Counts& b, int limit)
 }
 
 template <typename Generator>
-Counts CountClass(const StudyOptions& options, Generator generate, const StudyProgress& progress)
+Counts CountClass(const StudyOptions& options, Generator generate, std::int64_t classCases,
+                  const StudyProgress& progress)
 {
     return tbb::parallel_deterministic_reduce(
-        tbb::blocked_range<std::int64_t>(0, options.cases, kCasesPerRange), Counts(options.methods.size()),
+        tbb::blocked_range<std::int64_t>(0, classCases, kCasesPerRange), Counts(options.methods.size()),
         [&](const tbb::blocked_range<std::int64_t>& cases, Counts partial) {
             for (std::int64_t i = cases.begin(); i != cases.end(); ++i)
                 TallyCase(options, generate, i, partial);
@@ -377,8 +386,10 @@ bool IsInputRounding(const IntTriangle& t, IntPoint p, geometry::Region given)
 
 std::int64_t StudyUnits(const StudyOptions& options)
 {
-    const auto classes = static_cast<std::int64_t>(options.classes.size());
-    return classes * (options.cases + (std::int64_t{options.repetitions} + 1) * SampleCases(options));
+    std::int64_t units = 0;
+    for (const InputClass* c : options.classes)
+        units += ClassCases(options, *c) + (std::int64_t{options.repetitions} + 1) * SampleCases(options, *c);
+    return units;
 }
 
 std::vector<const StudyRow*> ShownRows(const StudyBlock& block)
@@ -423,7 +434,9 @@ StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress)
     WithThreads(options.threads, [&] {
         for (StudyBlock& block : result.blocks) {
             const Counts counts =
-                std::visit([&](auto generate) { return CountClass(options, generate, progress); },
+                std::visit([&](auto generate) {
+                    return CountClass(options, generate, ClassCases(options, *block.inputClass), progress);
+                },
                            block.inputClass->generate);
             for (std::size_t m = 0; m < counts.counts.size(); ++m) {
                 block.rows[m].counts = counts.counts[m];

@@ -12,10 +12,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace analysis {
+
+struct UserClass;
 
 struct StudyOptions {
     std::int64_t cases = 100'000;  // of each class, judged on every core
@@ -24,6 +27,8 @@ struct StudyOptions {
     std::uint64_t seed = 1;
     int threads = 0;  // 0: every core
     int examples = 3; // of each kind of wrong answer and error, kept for each class and method
+    // A user's class, which `classes` may point into; none where every class is drawn.
+    std::shared_ptr<const UserClass> userClass;
     std::vector<const Method*> methods;     // the rows of each block, in this order
     std::vector<const InputClass*> classes; // the blocks, in this order
 };

@@ -2,6 +2,7 @@
 
 #include "Command.h"
 #include "EnvironmentJson.h"
+#include "InputFile.h"
 #include "analysis/CaseRun.h"
 #include "analysis/StudyFigures.h"
 #include "cases/CaseReader.h"
@@ -9,11 +10,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ostream>
@@ -23,70 +20,6 @@ namespace cli {
 
 namespace {
 
-// The input, open: a file descriptor read as it comes, closed at the end.
-class InputFile {
-public:
-    InputFile(const std::string& path) : name_(path == "-" ? "(standard input)" : path)
-    {
-        if (path == "-") {
-            fd_ = STDIN_FILENO;
-            owned_ = false;
-        } else {
-            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd_ < 0)
-                throw UsageError("check: --input: cannot open " + Quoted(path) + ": " + std::strerror(errno));
-        }
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0)
-            throw UsageError("check: --input: " + Quoted(path) + ": " + std::strerror(errno));
-        if (S_ISDIR(info.st_mode))
-            throw UsageError("check: --input: " + Quoted(path) + " is a directory");
-        regular_ = S_ISREG(info.st_mode);
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile()
-    {
-        if (owned_)
-            ::close(fd_);
-    }
-
-    const std::string& Name() const { return name_; }
-    bool Regular() const { return regular_; }
-
-    /// Back to the start: a regular file is read twice, first to check every record.
-    void Rewind()
-    {
-        if (::lseek(fd_, 0, SEEK_SET) != 0)
-            throw std::runtime_error(name_ + ": " + std::strerror(errno));
-    }
-
-    cases::Source Source()
-    {
-        return [this](std::span<char> buffer) -> std::size_t {
-            for (;;) {
-                const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
-                if (got >= 0)
-                    return static_cast<std::size_t>(got);
-                if (errno != EINTR)
-                    throw std::runtime_error(name_ + ": " + std::strerror(errno));
-            }
-        };
-    }
-
-private:
-    std::string name_;
-    int fd_ = -1;
-    bool owned_ = true;
-    bool regular_ = false;
-};
-
-std::string Where(const std::string& name, const cases::Problem& problem)
-{
-    return name + ":" + std::to_string(problem.line) +
-           (problem.column > 0 ? ":" + std::to_string(problem.column) : std::string()) + ": " +
-           problem.message;
-}
 
 // The words of study's columns for an answer: the table's, and CSV's and JSON's.
 std::string_view TableWord(analysis::Answer answer)
@@ -406,7 +339,7 @@ int CheckInputRun(const CheckInputArgs& a, const std::string& methodNames, const
     options.skipInvalid = a.skipInvalid;
     const std::optional<cases::Format> named = NamedFormat(a.inputFormat);
 
-    InputFile file(a.input);
+    InputFile file(a.input, "check: --input");
     if (file.Regular() && !a.skipInvalid) {
         // A file can be read twice: a record that cannot be read is a usage error before any
         // case runs, rather than a failure after half the output.
