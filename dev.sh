@@ -22,6 +22,7 @@ packages=(
   libgtest-dev libbenchmark-dev          # tests and benchmarks
   libcli11-dev nlohmann-json3-dev        # trilab-cli
   libtbb-dev                             # trilab-cli: agree and map on every core
+  libfast-float-dev                      # trilab-cli: check --input's numbers, read fast
   libcgal-dev libgeos-dev libboost-dev   # the methods people use instead, beside the four
   zlib1g-dev                             # trilab-cli: map's PNG
   binutils-mingw-w64-x86-64              # checks the Windows resource script

@@ -14,6 +14,7 @@
 #include <span>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace analysis {
 
@@ -23,6 +24,7 @@ inline constexpr std::size_t kPointsPerCase = 8;
 struct Case {
     geometry::IntTriangle triangle{};
     std::array<IntPoint, kPointsPerCase> points{};
+    std::size_t count = kPointsPerCase; // the points asked about: fewer only in a user's class
 
     friend bool operator==(const Case&, const Case&) = default;
 };
@@ -31,6 +33,7 @@ struct Case {
 struct RealCase {
     geometry::RealTriangle triangle{};
     std::array<RealPoint, kPointsPerCase> points{};
+    std::size_t count = kPointsPerCase; // as Case's
 
     friend bool operator==(const RealCase&, const RealCase&) = default;
 };
@@ -59,14 +62,26 @@ using RealSeam = SeamMesh<geometry::RealTriangle, RealPoint>;
 using SeamGenerator = IntSeam (*)(std::uint64_t seed, std::uint64_t index);
 using RealSeamGenerator = RealSeam (*)(std::uint64_t seed, std::uint64_t index);
 
+/// A user's cases, held in memory: case `index` is the index-th, whatever the seed.
+template <typename CaseType>
+struct LoadedCases {
+    const std::vector<CaseType>* cases = nullptr;
+    CaseType operator()(std::uint64_t, std::uint64_t index) const { return (*cases)[index]; }
+};
+
 struct InputClass {
     std::string_view name;
     std::string_view description; // one line
-    std::variant<CaseGenerator, RealCaseGenerator> generate;
+    std::variant<CaseGenerator, RealCaseGenerator, LoadedCases<Case>, LoadedCases<RealCase>> generate;
     // The whole mesh of each case, for the classes of seams: cracks and overlaps are counted on it.
     std::variant<std::monostate, SeamGenerator, RealSeamGenerator> seams{};
+    std::int64_t cases = 0; // a user's class: its number of cases; 0: as many as the study asks
 
-    bool IsReal() const { return std::holds_alternative<RealCaseGenerator>(generate); }
+    bool IsReal() const
+    {
+        return std::holds_alternative<RealCaseGenerator>(generate) ||
+               std::holds_alternative<LoadedCases<RealCase>>(generate);
+    }
 };
 
 /// The classes, in the order a report lists them: the integer classes, then those of doubles.

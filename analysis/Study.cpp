@@ -3,12 +3,15 @@
 #include "Clocks.h"
 #include "Environment.h"
 #include "Random64.h"
+#include "StudyFigures.h"
 #include "Threads.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 
 namespace analysis {
 
@@ -23,9 +26,15 @@ using Args = std::array<Value, 8>;
 // Enough cases in a range that a thread's share of a range costs more than taking it.
 constexpr std::size_t kCasesPerRange = 64;
 
-std::int64_t SampleCases(const StudyOptions& options)
+// The class's cases: a user's, or as many as the study asks of a generated class.
+std::int64_t ClassCases(const StudyOptions& options, const InputClass& inputClass)
 {
-    return std::min(options.timedCases, options.cases);
+    return inputClass.cases > 0 ? inputClass.cases : options.cases;
+}
+
+std::int64_t SampleCases(const StudyOptions& options, const InputClass& inputClass)
+{
+    return std::min(options.timedCases, ClassCases(options, inputClass));
 }
 
 // The window's loop over many points: each check converts its eight coordinates afresh and
@@ -107,13 +116,13 @@ void TimeClass(const StudyOptions& options, Generator generate, StudyBlock& bloc
                const StudyProgress& progress)
 {
     using Value = decltype(generate(0, 0).points[0].x);
-    const std::int64_t sampleCases = SampleCases(options);
+    const std::int64_t sampleCases = SampleCases(options, *block.inputClass);
     std::vector<TimedRow<Value>> rows(options.methods.size() + 1); // the methods, then the loop
     for (std::size_t m = 0; m < options.methods.size(); ++m)
         rows[m].method = options.methods[m];
     for (std::int64_t i = 0; i < sampleCases; ++i) {
         const auto c = generate(options.seed, static_cast<std::uint64_t>(i));
-        for (const auto& p : c.points)
+        for (const auto& p : std::span(c.points).first(c.count))
             for (TimedRow<Value>& row : rows)
                 // A library that throws would time its exception, not its check.
                 if (!row.method || row.method->input != Input::Double ||
@@ -145,7 +154,52 @@ void TimeClass(const StudyOptions& options, Generator generate, StudyBlock& bloc
     }
 }
 
-using Counts = std::vector<StudyCounts>; // one per method
+// A class's counts and examples, one of each per method.
+struct Counts {
+    std::vector<StudyCounts> counts;
+    std::vector<std::vector<StudyExample>> examples;
+
+    explicit Counts(std::size_t methods = 0) : counts(methods), examples(methods) {}
+};
+
+// Which kind of example an answer is, by TallyAnswer's rules, as an index of
+// StudyCountColumns(); none where it is right or input rounding.
+template <typename Triangle>
+std::optional<std::size_t> ExampleKind(Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
+                                       const Triangle& triangle, bool inputMoved)
+{
+    switch (answer) {
+    case Answer::DivisionByZero:
+        return 2;
+    case Answer::InvalidOperation:
+        return 3;
+    case Answer::LibraryError:
+        return 4;
+    case Answer::Inside:
+    case Answer::Outside:
+        break;
+    }
+    if (inputMoved || Agrees(answer, exact, boundary, triangle))
+        return std::nullopt;
+    return WhereOf(exact.region) == Where::Boundary ? 1 : 0;
+}
+
+bool HasRoomFor(const std::vector<StudyExample>& examples, std::string_view kind, int limit)
+{
+    return std::count_if(examples.begin(), examples.end(),
+                         [&](const StudyExample& e) { return e.kind == kind; }) < limit;
+}
+
+std::array<double, 8> Coordinates(const IntTriangle& t, IntPoint p)
+{
+    return {double(t[0]), double(t[1]), double(t[2]), double(t[3]),
+            double(t[4]), double(t[5]), double(p.x),  double(p.y)};
+}
+
+std::array<double, 8> Coordinates(const geometry::RealTriangle& t, RealPoint p)
+{
+    return {t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y};
+}
 
 template <typename Triangle>
 void Tally(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
@@ -163,6 +217,22 @@ void Tally(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exac
     else
         ++counts.rounding;
 }
+
+} // namespace
+
+void TallyAnswer(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
+                 const IntTriangle& triangle, bool inputMoved)
+{
+    Tally(counts, answer, exact, boundary, triangle, inputMoved);
+}
+
+void TallyAnswer(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
+                 const geometry::RealTriangle& triangle, bool inputMoved)
+{
+    Tally(counts, answer, exact, boundary, triangle, inputMoved);
+}
+
+namespace {
 
 // The same triangle from each other vertex, and turned the other way.
 template <typename Triangle>
@@ -182,15 +252,16 @@ struct Judged {
 Judged Judge(const Case& c, geometry::BatchPath path)
 {
     const IntTriangle& t = c.triangle;
-    std::array<std::int32_t, kPointsPerCase> xs, ys;
-    for (std::size_t i = 0; i < kPointsPerCase; ++i) {
+    std::array<std::int32_t, kPointsPerCase> xs{}, ys{};
+    for (std::size_t i = 0; i < c.count; ++i) {
         xs[i] = c.points[i].x;
         ys[i] = c.points[i].y;
     }
     Judged judged; // the case's answers together, through the batch form
-    geometry::ClassifyBatch(t, xs, ys, judged.exact, path);
+    geometry::ClassifyBatch(t, std::span(xs).first(c.count), std::span(ys).first(c.count),
+                            std::span(judged.exact).first(c.count), path);
     const WideTriangle rounded = RoundedToFloat(t);
-    for (std::size_t i = 0; i < kPointsPerCase; ++i)
+    for (std::size_t i = 0; i < c.count; ++i)
         judged.floatMoves[i] =
             IsInputRounding(WhereOf(judged.exact[i].region),
                             LocateExactly(rounded, RoundedToFloat(xs[i]), RoundedToFloat(ys[i])));
@@ -199,14 +270,16 @@ Judged Judge(const Case& c, geometry::BatchPath path)
 
 Judged Judge(const RealCase& c, geometry::BatchPath path)
 {
-    std::array<double, kPointsPerCase> xs, ys;
-    for (std::size_t i = 0; i < kPointsPerCase; ++i) {
+    std::array<double, kPointsPerCase> xs{}, ys{};
+    for (std::size_t i = 0; i < c.count; ++i) {
         xs[i] = c.points[i].x;
         ys[i] = c.points[i].y;
     }
     Judged judged; // the case's points together, through the batch forms
-    geometry::ClassifyBatch(c.triangle, xs, ys, judged.exact, path);
-    IsInputRounding(c.triangle, xs, ys, judged.exact, judged.floatMoves, path);
+    const auto x = std::span(xs).first(c.count), y = std::span(ys).first(c.count);
+    geometry::ClassifyBatch(c.triangle, x, y, std::span(judged.exact).first(c.count), path);
+    IsInputRounding(c.triangle, x, y, std::span(judged.exact).first(c.count),
+                    std::span(judged.floatMoves).first(c.count), path);
     return judged;
 }
 
@@ -216,31 +289,45 @@ void TallyCase(const StudyOptions& options, Generator generate, std::int64_t ind
     const auto c = generate(options.seed, static_cast<std::uint64_t>(index));
     const auto reordered = Reordered(c.triangle);
     const Judged judged = Judge(c, options.batch);
-    for (std::size_t i = 0; i < kPointsPerCase; ++i) {
+    for (std::size_t i = 0; i < c.count; ++i) {
         const auto& p = c.points[i];
         for (std::size_t m = 0; m < options.methods.size(); ++m) {
             const Method& method = *options.methods[m];
             const Answer answer = Ask(method, c.triangle, p);
-            Tally(counts[m], answer, judged.exact[i], method.boundary, c.triangle,
-                  judged.floatMoves[i] && method.input == Input::Float);
-            counts[m].orderInconsistent += std::any_of(reordered.begin(), reordered.end(),
-                                                       [&](const auto& r) { return Ask(method, r, p) != answer; });
+            const bool moved = judged.floatMoves[i] && method.input == Input::Float;
+            Tally(counts.counts[m], answer, judged.exact[i], method.boundary, c.triangle, moved);
+            if (const auto kind = ExampleKind(answer, judged.exact[i], method.boundary, c.triangle, moved)) {
+                const std::string_view key = StudyCountColumns()[*kind].key;
+                if (HasRoomFor(counts.examples[m], key, options.examples))
+                    counts.examples[m].push_back({key, Coordinates(c.triangle, p),
+                                                  std::is_same_v<std::decay_t<decltype(c)>, Case>, answer,
+                                                  judged.exact[i].region});
+            }
+            counts.counts[m].orderInconsistent +=
+                std::any_of(reordered.begin(), reordered.end(),
+                            [&](const auto& r) { return Ask(method, r, p) != answer; });
         }
     }
 }
 
-Counts Sum(Counts a, const Counts& b)
+// b's cases come after a's: its examples follow a's, where a has room for them.
+Counts Sum(Counts a, const Counts& b, int limit)
 {
-    for (std::size_t m = 0; m < a.size(); ++m)
-        a[m] += b[m];
+    for (std::size_t m = 0; m < a.counts.size(); ++m) {
+        a.counts[m] += b.counts[m];
+        for (const StudyExample& e : b.examples[m])
+            if (HasRoomFor(a.examples[m], e.kind, limit))
+                a.examples[m].push_back(e);
+    }
     return a;
 }
 
 template <typename Generator>
-Counts CountClass(const StudyOptions& options, Generator generate, const StudyProgress& progress)
+Counts CountClass(const StudyOptions& options, Generator generate, std::int64_t classCases,
+                  const StudyProgress& progress)
 {
     return tbb::parallel_deterministic_reduce(
-        tbb::blocked_range<std::int64_t>(0, options.cases, kCasesPerRange), Counts(options.methods.size()),
+        tbb::blocked_range<std::int64_t>(0, classCases, kCasesPerRange), Counts(options.methods.size()),
         [&](const tbb::blocked_range<std::int64_t>& cases, Counts partial) {
             for (std::int64_t i = cases.begin(); i != cases.end(); ++i)
                 TallyCase(options, generate, i, partial);
@@ -248,7 +335,7 @@ Counts CountClass(const StudyOptions& options, Generator generate, const StudyPr
                 progress(static_cast<std::int64_t>(cases.size()));
             return partial;
         },
-        Sum);
+        [&](Counts a, const Counts& b) { return Sum(std::move(a), b, options.examples); });
 }
 
 // The sign of (V - U) x (P - U); 64-bit coordinates below 2^32 in magnitude keep it exact.
@@ -316,8 +403,10 @@ bool IsInputRounding(const IntTriangle& t, IntPoint p, geometry::Region given)
 
 std::int64_t StudyUnits(const StudyOptions& options)
 {
-    const auto classes = static_cast<std::int64_t>(options.classes.size());
-    return classes * (options.cases + (std::int64_t{options.repetitions} + 1) * SampleCases(options));
+    std::int64_t units = 0;
+    for (const InputClass* c : options.classes)
+        units += ClassCases(options, *c) + (std::int64_t{options.repetitions} + 1) * SampleCases(options, *c);
+    return units;
 }
 
 std::vector<const StudyRow*> ShownRows(const StudyBlock& block)
@@ -361,10 +450,15 @@ StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress)
 
     WithThreads(options.threads, [&] {
         for (StudyBlock& block : result.blocks) {
-            const Counts counts = std::visit(
-                [&](auto generate) { return CountClass(options, generate, progress); }, block.inputClass->generate);
-            for (std::size_t m = 0; m < counts.size(); ++m)
-                block.rows[m].counts = counts[m];
+            const Counts counts =
+                std::visit([&](auto generate) {
+                    return CountClass(options, generate, ClassCases(options, *block.inputClass), progress);
+                },
+                           block.inputClass->generate);
+            for (std::size_t m = 0; m < counts.counts.size(); ++m) {
+                block.rows[m].counts = counts.counts[m];
+                block.rows[m].examples = counts.examples[m];
+            }
             const std::vector<SeamCounts> seams =
                 CountSeams(*block.inputClass, options.methods, options.seed, options.cases);
             for (std::size_t m = 0; m < seams.size(); ++m)

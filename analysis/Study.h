@@ -13,17 +13,23 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace analysis {
+
+struct UserClass;
 
 struct StudyOptions {
     std::int64_t cases = 100'000;  // of each class, judged on every core
     std::int64_t timedCases = 256; // the first cases of each class, timed on the calling thread
     std::int32_t repetitions = 15; // samples of each method and class
     std::uint64_t seed = 1;
-    int threads = 0;                        // 0: every core
+    int threads = 0;  // 0: every core
+    int examples = 3; // of each kind of wrong answer and error, kept for each class and method
+    // A user's class, which `classes` may point into; none where every class is drawn.
+    std::shared_ptr<const UserClass> userClass;
     std::vector<const Method*> methods;     // the rows of each block, in this order
     std::vector<const InputClass*> classes; // the blocks, in this order
     // The path of the exact answers' batch forms that judge: the scalar one only for tests that
@@ -50,9 +56,25 @@ struct StudyCounts {
     friend bool operator==(const StudyCounts&, const StudyCounts&) = default;
 };
 
+/// A point where a method was wrong or raised an error: what it said, and the case to check.
+struct StudyExample {
+    // Its count's name: rounding, boundary_misses, division_by_zero, invalid_operation or
+    // library_error, as StudyCountColumns() names them.
+    std::string_view kind;
+    std::array<double, 8> coordinates{}; // X1 Y1 X2 Y2 X3 Y3 PX PY
+    bool integers = false;               // from a class of 32-bit integers
+    Answer answer = Answer::Outside;
+    geometry::Region exact = geometry::Region::Outside;
+
+    friend bool operator==(const StudyExample&, const StudyExample&) = default;
+};
+
 struct StudyRow {
     const Method* method = nullptr;
     StudyCounts counts;
+    // The first StudyOptions::examples points of each kind, in the order of the class's cases
+    // and their points, whatever the number of threads.
+    std::vector<StudyExample> examples;
     std::int64_t timedChecks = 0;   // checks of one sample; none means nothing was timed
     Summary cpuNs;                  // thread CPU time per check, over the samples
     std::vector<double> cpuSamples; // the samples themselves, one a round, in round order
@@ -72,6 +94,14 @@ struct StudyResult {
     double cpuShare = 1;              // CPU time over wall-clock while timing: below 1 the thread waited
     std::uint16_t x87ControlWord = 0; // in force in the timing thread while the classes were timed
 };
+
+/// Counts one answer as study does: an error by its kind; where float(x) moved the point
+/// (`inputMoved`, the four tests only) input rounding; otherwise right, or wrong on the boundary
+/// or off it.
+void TallyAnswer(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
+                 const geometry::IntTriangle& triangle, bool inputMoved);
+void TallyAnswer(StudyCounts& counts, Answer answer, const geometry::ExactAnswer& exact, Boundary boundary,
+                 const geometry::RealTriangle& triangle, bool inputMoved);
 
 /// The block's rows in the order commands show them: the methods, with the loop after the four
 /// tests, as bench places it.

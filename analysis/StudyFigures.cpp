@@ -1,5 +1,7 @@
 #include "StudyFigures.h"
 
+#include "geometry/RealNumbers.h"
+
 #include <algorithm>
 #include <iomanip>
 #include <sstream>
@@ -34,6 +36,34 @@ std::int64_t Errors(const StudyCounts& c)
 std::int64_t Judged(const StudyCounts& c)
 {
     return c.answers.Points() - c.answers.Errors() - c.inputRounding;
+}
+
+namespace {
+
+std::string CoordinateText(double value, bool integers)
+{
+    if (integers)
+        return std::to_string(static_cast<std::int32_t>(value));
+    std::string text = ShortestDecimal(value);
+    if (!geometry::ReadReal(text).exact)
+        return geometry::HexFloat(value);
+    // Digits alone are a 32-bit integer to check, which would run the integer tests instead.
+    if (text.find_first_not_of("-0123456789") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+} // namespace
+
+std::string ExampleCheckLine(const StudyExample& example, const Method& method)
+{
+    // After "--", a negative number is a coordinate, never an option.
+    std::string line = "trilab-cli check --methods " + std::string(method.name) + " --";
+    for (const double value : example.coordinates) {
+        line += ' ';
+        line += CoordinateText(value, example.integers);
+    }
+    return line;
 }
 
 std::string Percent(std::int64_t part, std::int64_t whole)

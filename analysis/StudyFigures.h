@@ -33,6 +33,11 @@ std::int64_t Errors(const StudyCounts& counts);
 /// Points judged right or wrong: all but the errors and the points the conversion moved.
 std::int64_t Judged(const StudyCounts& counts);
 
+/// The `trilab-cli check` line that asks `method` about the example's case: its numbers as
+/// check reads them back to the same values (a decimal where it is exact, a hex float
+/// otherwise, a class of doubles never written as 32-bit integers).
+std::string ExampleCheckLine(const StudyExample& example, const Method& method);
+
 /// A share that never shows 0% or 100% unless it is exactly that; "-" of nothing.
 std::string Percent(std::int64_t part, std::int64_t whole);
 

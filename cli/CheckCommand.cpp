@@ -1,5 +1,6 @@
 // trilab-cli check: each method's answer for one point, beside the exact answer.
 
+#include "CheckInput.h"
 #include "Command.h"
 #include "EnvironmentJson.h"
 #include "analysis/Explain.h"
@@ -29,6 +30,7 @@ struct CheckArgs {
     std::string format = "table";
     bool explain = false;
     bool hex = false;
+    CheckInputArgs file;
 };
 
 // The coordinates as read: 32-bit integers when the window's conversion takes all eight, so
@@ -53,7 +55,7 @@ struct CheckInput {
 CheckInput ReadInput(const std::vector<std::string>& texts)
 {
     if (texts.size() != 8)
-        throw UsageError("check: expected 8 coordinates");
+        throw UsageError("check: expected 8 coordinates, or --input FILE");
     CheckInput input;
     for (std::size_t i = 0; i < 8; ++i) {
         input.read[i] = ReadCoordinate(texts[i], "check", kArgumentNames[i]);
@@ -320,8 +322,19 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
     return kExitOk;
 }
 
-int Check(const CheckArgs& a, std::ostream& out)
+int Check(const CheckArgs& a, Streams io)
 {
+    std::ostream& out = io.out;
+    const bool stream = a.format == "csv" || a.format == "jsonl";
+    if (!a.file.input.empty()) {
+        if (!a.coordinates.empty())
+            throw UsageError("check: --input or 8 coordinates, not both");
+        if (a.explain || a.format == "json")
+            throw UsageError("check: --input writes table, csv or jsonl, without --explain");
+        return CheckInputRun(a.file, a.methods, a.format, io);
+    }
+    if (stream)
+        throw UsageError("check: --format " + a.format + " is for --input");
     const CheckInput input = ReadInput(a.coordinates);
     const std::vector<const analysis::Method*> methods = MethodList(a.methods);
     if (a.explain && a.format == "json")
@@ -381,7 +394,6 @@ CommandRun AddCheckCommand(CLI::App& app)
                      "and x32 too), decimals (0.1, -2.5e+10) or hex floats "
                      "(0x1.999999999999ap-4), each read as the nearest double")
         ->type_name("NUMBER")
-        ->required()
         ->expected(8);
     check->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     CLI::Option* explain = check->add_flag(
@@ -400,9 +412,11 @@ CommandRun AddCheckCommand(CLI::App& app)
     check
         ->add_option("--format", a->format,
                      "table or json (default table); json gives the coordinates as read (hex float and "
-                     "decimal), each method's answer, the exact region and the exact sign of each edge")
+                     "decimal), each method's answer, the exact region and the exact sign of each edge; with "
+                     "--input: table, csv or jsonl (one object a line, the last the counts)")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember(std::vector<std::string>{"table", "json"}));
+        ->check(CLI::IsMember(std::vector<std::string>{"table", "json", "csv", "jsonl"}));
+    AddCheckInputOptions(*check, a->file);
     std::string open, topLeft;
     for (const analysis::Method& m : analysis::AllMethods()) {
         if (m.boundary == analysis::Boundary::Open)
@@ -419,7 +433,7 @@ CommandRun AddCheckCommand(CLI::App& app)
         "get float(x) of each, and where that moves the point between inside, boundary and outside (input "
         "rounding) their row says so instead of judging them; a move along the boundary, an edge to a "
         "vertex, is judged.");
-    return [a](Streams io) { return Check(*a, io.out); };
+    return [a](Streams io) { return Check(*a, io); };
 }
 
 } // namespace cli

@@ -1,10 +1,13 @@
 #include "StudyArgs.h"
 
 #include "Command.h"
+#include "InputFile.h"
+#include "analysis/UserClass.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <iomanip>
 #include <optional>
 #include <sstream>
@@ -35,6 +38,30 @@ std::int64_t Bounded(const std::vector<std::int64_t>& factors, std::int64_t max,
     return product;
 }
 
+// The user's cases, read whole: any record that cannot be read is a usage error before any
+// work, whether the file is a regular one or a stream.
+std::shared_ptr<const analysis::UserClass> ReadUserClass(const StudyArgs& a)
+{
+    InputFile file(a.input, "--input");
+    std::string name = a.inputName;
+    if (name.empty())
+        name = a.input == "-" ? "stdin" : std::filesystem::path(a.input).filename().string();
+    if (name.empty() || name == "none" || name == "all" || name.find_first_of(", \t\n") != std::string::npos)
+        throw UsageError("--input-name: " + Quoted(name) + " cannot name a class: no commas, blanks, all or none");
+    if (analysis::FindInputClass(name))
+        throw UsageError("--input-name: " + Quoted(name) + " is the name of a class already: give another");
+    std::optional<cases::Format> format;
+    if (!a.inputFormat.empty())
+        format = a.inputFormat == "wkt" ? cases::Format::Wkt : cases::Format::Rows;
+    cases::CaseReader reader(file.Source(), format);
+    analysis::UserClassReading read = analysis::ReadUserClass(reader, name, a.input);
+    if (read.problem)
+        throw UsageError(Where(file.Name(), *read.problem));
+    if (read.userClass->points == 0)
+        throw UsageError("--input: " + file.Name() + " holds no case");
+    return read.userClass;
+}
+
 } // namespace
 
 void AddStudyOptions(CLI::App& command, StudyArgs& a)
@@ -59,9 +86,26 @@ void AddStudyOptions(CLI::App& command, StudyArgs& a)
     command.add_option("--methods", a.methods, MethodsHelp("all"))->type_name("LIST");
     command
         .add_option("--classes", a.classes,
-                    "Classes of input, separated by commas, or all (default: all): " +
+                    "Classes of input, separated by commas, all, or none beside --input (default: all): " +
                         RowNames(analysis::InputClasses()))
         ->type_name("LIST");
+    CLI::Option* input =
+        command
+            .add_option("--input", a.input,
+                        "A file of cases (- for standard input), read as check --input reads one, studied as a "
+                        "class of its own before the others, named after the file (default: none; at most " +
+                            std::to_string(analysis::kMaxUserPoints) + " points)")
+            ->type_name("FILE");
+    command
+        .add_option("--input-name", a.inputName, "The name of --input's class (default: the file's name)")
+        ->type_name("NAME")
+        ->needs(input);
+    command
+        .add_option("--input-format", a.inputFormat,
+                    "rows or wkt (default: the first line holding a record decides)")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember(std::vector<std::string>{"rows", "wkt"}))
+        ->needs(input);
     command
         .add_option("--threads", a.threads,
                     "Threads to count in, 1 for none beside the main one (default: every core; at most " +
@@ -81,12 +125,20 @@ analysis::StudyOptions StudyOptionsFrom(const StudyArgs& a)
 {
     analysis::StudyOptions o;
     o.methods = MethodList(a.methods);
-    o.classes = NamedRows(a.classes, analysis::InputClasses(), "--classes", "class", "classes");
+    if (a.classes != "none")
+        o.classes = NamedRows(a.classes, analysis::InputClasses(), "--classes", "class", "classes");
+    else if (a.input.empty())
+        throw UsageError("--classes none leaves no class: give --input FILE");
+    if (!a.input.empty()) {
+        o.userClass = ReadUserClass(a);
+        o.classes.insert(o.classes.begin(), &o.userClass->inputClass);
+    }
     o.cases = Count(a.cases, "--cases", kMaxCases);
     o.timedCases = Count(a.timedCases, "--timed-cases", kMaxTimedCases);
     o.repetitions = static_cast<std::int32_t>(Count(a.repetitions, "--repetitions", kMaxRepetitions));
     o.seed = Seed(a.seed, "--seed");
     o.threads = a.threads.empty() ? 0 : static_cast<int>(Count(a.threads, "--threads", kMaxThreads));
+    o.examples = a.examples.empty() ? 3 : static_cast<int>(Count(a.examples, "--examples", 100));
     const auto classes = static_cast<std::int64_t>(o.classes.size());
     const auto methods = static_cast<std::int64_t>(o.methods.size());
     Bounded({o.cases, kPointsPerCase, classes}, kMaxPointsInAll, "--cases x 8 points x the classes");
@@ -98,6 +150,7 @@ analysis::StudyOptions StudyOptionsFrom(const StudyArgs& a)
 
 std::string StudyOptionsText(const analysis::StudyOptions& o)
 {
+    std::vector<const analysis::InputClass*> drawn(o.classes.begin() + (o.userClass ? 1 : 0), o.classes.end());
     auto names = [](const auto& items) {
         std::string list;
         for (const auto* item : items)
@@ -107,7 +160,9 @@ std::string StudyOptionsText(const analysis::StudyOptions& o)
     std::string line = " --cases " + std::to_string(o.cases) + " --timed-cases " +
                        std::to_string(o.timedCases) + " --repetitions " + std::to_string(o.repetitions) +
                        " --seed " + std::to_string(o.seed) + " --methods " + names(o.methods) +
-                       " --classes " + names(o.classes);
+                       " --classes " + (o.classes.size() == (o.userClass ? 1u : 0u) ? "none" : names(drawn));
+    if (o.userClass)
+        line += " --input " + ShellQuoted(o.userClass->source) + " --input-name " + ShellQuoted(o.userClass->name);
     if (o.threads > 0)
         line += " --threads " + std::to_string(o.threads);
     return line;

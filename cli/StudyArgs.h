@@ -24,6 +24,10 @@ struct StudyArgs {
     std::string threads;
     std::string methods = "all";
     std::string classes = "all";
+    std::string examples; // empty: 3, and none below the table
+    std::string input;    // a file of the user's cases, a class of its own; empty: none
+    std::string inputName;
+    std::string inputFormat;
 };
 
 /// Adds --cases, --timed-cases, --repetitions, --seed, --methods, --classes and --threads to

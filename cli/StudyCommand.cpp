@@ -4,11 +4,13 @@
 #include "Command.h"
 #include "Progress.h"
 #include "StudyArgs.h"
+#include "StudyExamples.h"
 #include "CompareRuns.h"
 #include "EnvironmentJson.h"
 #include "SavedRuns.h"
 #include "analysis/Environment.h"
 #include "analysis/Study.h"
+#include "analysis/UserClass.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -137,11 +139,16 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
             if (analysis::HasSeams(*block.inputClass))
                 r["seams"] = SeamsJson(row.seams);
             AddTimes(row, r);
+            r["examples"] = ExamplesJson(row);
             rows.push_back(std::move(r));
         }
-        j["classes"].push_back({{"class", block.inputClass->name},
-                                {"description", block.inputClass->description},
-                                {"methods", std::move(rows)}});
+        nlohmann::json c = {{"class", block.inputClass->name},
+                            {"description", block.inputClass->description},
+                            {"methods", std::move(rows)}};
+        if (o.userClass && block.inputClass == &o.userClass->inputClass) // not one of cases_per_class
+            c["input"] = {{"file", o.userClass->source}, {"cases", block.inputClass->cases},
+                          {"points", o.userClass->points}};
+        j["classes"].push_back(std::move(c));
     }
     return j;
 }
@@ -238,9 +245,16 @@ void WriteSeams(const analysis::StudyBlock& block, std::ostream& out)
 
 void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& result, std::ostream& out)
 {
-    out << "study: " << o.cases << " cases of " << kPointsPerCase << " points in each class, seed " << o.seed
-        << "; times over the first " << std::min(o.timedCases, o.cases) << " cases, " << o.repetitions
-        << " samples\n"
+    const bool drawn = o.classes.size() > (o.userClass ? 1u : 0u);
+    out << "study: ";
+    if (o.userClass)
+        out << o.userClass->points << " points of " << o.userClass->name << (drawn ? ", " : "");
+    if (drawn)
+        out << o.cases << " cases of " << kPointsPerCase << " points in each class drawn";
+    out << ", seed " << o.seed << "; times over the first " << o.timedCases << " cases";
+    if (o.userClass && o.userClass->inputClass.cases < o.timedCases)
+        out << " (all " << o.userClass->inputClass.cases << " of " << o.userClass->name << ")";
+    out << ", " << o.repetitions << " samples\n"
         << "ns: median thread CPU time per check, with its 95% confidence interval\n"
         << "right: share of all the class's points where the answer is right\n"
         << "judged: below a class, how many points were judged (all but errors and input), where not all\n"
@@ -356,6 +370,8 @@ int Study(const StudyCommandArgs& a, Streams io)
         WriteCsv(run.result, io.out);
     else
         WriteTable(run.options, run.result, io.out);
+    if (a.format == "table" && !a.run.examples.empty())
+        io.out << ExamplesTable(run.result);
     return kExitOk;
 }
 
@@ -368,6 +384,7 @@ CommandRun AddStudyCommand(CLI::App& app)
         "study", "Every method on every class of input: its speed, its answers against the exact ones, and "
                  "whether the order of the vertices changes them");
     AddStudyOptions(*study, a->run);
+    AddExamplesOption(*study, a->run.examples);
     study
         ->add_option("--compare", a->compare,
                      "Compare with a run saved by --format json: each class and method's time now over then, "

@@ -112,6 +112,24 @@ std::string CountsTable(const analysis::StudyBlock& block)
     return out.str();
 }
 
+// The points study kept for each method's wrong answers and errors, each as the check that
+// shows it, so that every count can be looked at; folded, as a long list would crowd the page.
+std::string ExamplesList(const analysis::StudyBlock& block)
+{
+    std::string items;
+    for (const analysis::StudyRow& row : block.rows)
+        for (const analysis::StudyExample& e : row.examples)
+            items += "<li>" + Html(row.method->name) + ", " + Html(e.kind) + ": " +
+                     Html(analysis::Describe(e.answer)) + " where it is " + Html(geometry::Describe(e.exact)) +
+                     "<br><code>" + Html(analysis::ExampleCheckLine(e, *row.method)) + "</code></li>\n";
+    if (items.empty())
+        return {};
+    return "<details class=\"examples\" data-class=\"" + Html(block.inputClass->name) +
+           "\">\n<summary>Examples: the first points of each kind of wrong answer and error, each as the "
+           "check that shows it</summary>\n<ul>\n" +
+           items + "</ul>\n</details>\n";
+}
+
 // A seam class's meshes: how many triangles claim each point, as shares of the points.
 std::string SeamsTable(const analysis::StudyBlock& block)
 {
@@ -442,7 +460,7 @@ std::string ReportPage(const ReportContent& c)
                       SpeedChart(block, timeAxis) + "</figure>\n")
             << "<figure class=\"chart wrong\" data-class=\"" << Html(block.inputClass->name) << "\">"
             << WrongChart(block) << "</figure>\n</div>\n"
-            << CountsTable(block) << SeamsTable(block) << "</section>\n";
+            << CountsTable(block) << SeamsTable(block) << ExamplesList(block) << "</section>\n";
     }
     out << "</section>\n";
 

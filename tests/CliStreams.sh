@@ -217,5 +217,24 @@ status=$?
 check interrupted_report_ends_by_the_signal test "$status" -eq 143
 check interrupted_report_leaves_no_file test -z "$(ls -A "$work/interrupted-report")"
 
+# check --input on a stream: the cases before a bad record are written, then one line names
+# the stream, the line and the column, and the run fails; a good stream says nothing more.
+printf '0 0 4 0 0 4 1 1\n0 0 4 0 0 4 2 1\n0 0 4 0 0 4 O.5 1\n0 0 4 0 0 4 3 0\n' >"$work/bad-cases.txt"
+expect check_input_stream_bad_record 1 '^trilab-cli: \(standard input\):3:13: .O\.5. is not a number$' -- \
+  "cat '$work/bad-cases.txt' | $cli check --input - --methods exact --format csv"
+# Standard input redirected from a regular file is read through first, as a named file is.
+expect check_input_redirected_file_is_checked_first 2 '^trilab-cli: \(standard input\):3:13: ' -- \
+  "$cli check --input - --methods exact --format csv <'$work/bad-cases.txt'"
+cat "$work/bad-cases.txt" | $cli check --input - --methods exact --format csv >"$work/stream.csv" 2>/dev/null
+check check_input_stream_writes_the_rows_before test "$(cut -d, -f1 "$work/stream.csv" | tr '\n' ' ')" = "line 1 2 "
+mkfifo "$work/cases.fifo"
+(printf '0 0 4 0 0 4 1 1\n'; sleep 0.2; printf '0 0 4 0 0 4 x 1\n') >"$work/cases.fifo" &
+expect check_input_fifo_is_a_stream 1 '^trilab-cli: .*cases\.fifo:2:13: .x. is not a number$' -- \
+  "$cli check --input '$work/cases.fifo' --methods exact --format jsonl"
+wait
+expect check_input_stream_quiet 0 '^$' -- "head -n 2 '$work/bad-cases.txt' | $cli check --input - --format jsonl"
+expect check_input_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- \
+  "head -n 2 '$work/bad-cases.txt' | $cli check --input - >/dev/full"
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

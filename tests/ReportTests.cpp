@@ -172,6 +172,32 @@ TEST(ReportPage, DefaultTriangleShowsTheTestsApart)
     EXPECT_EQ(panels[4].inputRounding, 0) << "exact gets the integers themselves";
 }
 
+// Under each class, the examples study kept, each as the check line that shows it; none for a
+// method that is never wrong.
+TEST(ReportPage, ListsEachClassesExamplesAsCheckLines)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("report.html")).toStdString();
+    const ReportRun run = Report({"--cases", "200", "--timed-cases", "1", "--repetitions", "1", "--classes",
+                                  "near-edge,pixel", "--methods", "sides,exact"},
+                                 file);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t block = run.page.find("<section class=\"class-block\" id=\"class-near-edge\">");
+    const std::size_t end = run.page.find("</section>", block);
+    ASSERT_NE(block, std::string::npos);
+    const std::string section = run.page.substr(block, end - block);
+    const std::size_t list = section.find("<details class=\"examples\" data-class=\"near-edge\">");
+    ASSERT_NE(list, std::string::npos) << section;
+    std::size_t lines = 0;
+    for (std::size_t at = section.find("<code>trilab-cli check --methods ", list); at != std::string::npos;
+         at = section.find("<code>trilab-cli check --methods ", at + 1)) {
+        EXPECT_EQ(section.compare(at + 33, 8, "sides --"), 0) << section.substr(at, 80);
+        ++lines;
+    }
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 3u * 5u) << "at most 3 of each kind";
+}
+
 // A triangle of decimals: its maps are of doubles, a power of two apart around it, the page's
 // counts are the map's own for the window it names, and its command line gives the same doubles.
 TEST(ReportPage, MapsATriangleOfDoublesOverAWindowOfDoubles)

@@ -243,6 +243,8 @@ def main():
         # leaves the repository alone.
         if args.check:
             os.mkdir(os.path.join(work, "docs"))
+            # The files the examples read are the repository's; they write nothing there.
+            os.symlink(repo / "docs" / "examples", os.path.join(work, "docs", "examples"))
         else:
             os.symlink(repo / "docs", os.path.join(work, "docs"))
         e = None if args.check else environment(cli)

@@ -1,0 +1,58 @@
+#pragma once
+
+// check --input's engine: cases from a reader, checked in batches on every core, each batch
+// handed back in input order, so that the output does not depend on the number of threads and
+// memory holds a few batches whatever the input's length.
+
+#include "Methods.h"
+#include "Study.h"
+#include "cases/CaseReader.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace analysis {
+
+/// What every method said at a batch's cases.
+struct CaseBatch {
+    std::vector<cases::Case> cases;
+    std::vector<geometry::ExactAnswer> exact; // one a case
+    std::vector<Answer> answers;              // one a method for each case, in the methods' order
+    std::vector<std::uint8_t> moved;          // one a case: float(x) of it is input rounding
+    std::vector<StudyCounts> counts;          // one a method, over the batch
+    std::string text;                         // the caller's record of it
+};
+
+struct CaseRunOptions {
+    std::vector<const Method*> methods;
+    int threads = 0; // 0: every core
+    bool skipInvalid = false;
+    std::size_t batchCases = 4096;
+};
+
+struct CaseRunResult {
+    std::vector<StudyCounts> counts; // one a method, over every case
+    std::int64_t cases = 0;
+    std::int64_t invalid = 0;                   // records skipped
+    std::optional<cases::Problem> firstProblem; // the first skipped, or the one that stopped the run
+    bool stopped = false;                       // a record could not be read, or `write` said stop
+};
+
+/// Reads every case, checks each with every method as check does and counts it as study does.
+/// `format` fills a batch's text on any thread; `write` gets the batches one at a time, in input
+/// order, and returns false to stop. A record that cannot be read stops the run after the cases
+/// before it are written, or with skipInvalid is counted and passed over.
+CaseRunResult RunCases(cases::CaseReader& reader, const CaseRunOptions& options,
+                       const std::function<void(CaseBatch&)>& format,
+                       const std::function<bool(const CaseBatch&)>& write);
+
+/// One case's exact answer, each method's answer (check's: the integer run where all eight are
+/// 32-bit integers, the doubles' otherwise) and whether float(x) of it is input rounding.
+void CheckCase(const cases::Case& c, std::span<const Method* const> methods, geometry::ExactAnswer& exact,
+               std::span<Answer> answers, bool& moved);
+
+} // namespace analysis

@@ -1,0 +1,702 @@
+#include "CaseReader.h"
+
+#include "geometry/RealNumbers.h"
+#include "measurement/RunTimeLib.h"
+
+#include <fast_float/fast_float.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace cases {
+
+namespace {
+
+constexpr std::size_t kReadBlock = std::size_t{1} << 16;
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A user's text in a message: printable ASCII as it is, every other byte as \xNN, so that no
+// byte of the file reaches a terminal; long texts cut.
+std::string Quote(std::string_view text)
+{
+    constexpr std::size_t kShown = 40;
+    std::string quoted = "'";
+    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\'' && c != '\\') {
+            quoted += static_cast<char>(c);
+        } else {
+            constexpr const char* kHex = "0123456789abcdef";
+            quoted += "\\x";
+            quoted += kHex[c >> 4];
+            quoted += kHex[c & 0xf];
+        }
+    }
+    if (text.size() > kShown)
+        quoted += "...";
+    return quoted + "'";
+}
+
+std::string NumberMessage(std::string_view text, Number::Error error)
+{
+    switch (error) {
+    case Number::Error::NotFinite:
+        return Quote(text) + " is not finite";
+    case Number::Error::OutOfRange:
+        return Quote(text) + " is out of range (beyond the largest double)";
+    case Number::Error::None:
+    case Number::Error::Malformed:
+        break;
+    }
+    return text.empty() ? std::string("a number was expected") : Quote(text) + " is not a number";
+}
+
+// The length of the UTF-8 sequence starting text, or 0 where it is not one (overlong forms,
+// surrogates and values beyond U+10FFFF included).
+std::size_t Utf8Length(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // the second byte's range
+    if (c >= 0xc2 && c <= 0xdf) {
+        length = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        length = 3;
+        low = c == 0xe0 ? 0xa0 : 0x80;
+        high = c == 0xed ? 0x9f : 0xbf;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        length = 4;
+        low = c == 0xf0 ? 0x90 : 0x80;
+        high = c == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xbf)
+            return 0;
+    return length;
+}
+
+bool EqualsUpper(std::string_view word, std::string_view upper)
+{
+    return word.size() == upper.size() &&
+           std::equal(word.begin(), word.end(), upper.begin(), [](char a, char b) {
+               return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+           });
+}
+
+std::string_view LeadingWord(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsLetter(text[i]))
+        ++i;
+    return text.substr(0, i);
+}
+
+bool IsWktKeyword(std::string_view word)
+{
+    return EqualsUpper(word, "POLYGON") || EqualsUpper(word, "POINT") || EqualsUpper(word, "MULTIPOINT") ||
+           EqualsUpper(word, "GEOMETRYCOLLECTION");
+}
+
+bool IsColumnName(std::string_view cell)
+{
+    if (cell.empty() || !(IsLetter(cell[0]) || cell[0] == '_'))
+        return false;
+    return std::all_of(cell.begin(), cell.end(),
+                       [](char c) { return IsLetter(c) || IsDigit(c) || c == '_'; });
+}
+
+constexpr const char* kCoordinateNames[8] = {"X1", "Y1", "X2", "Y2", "X3", "Y3", "PX", "PY"};
+
+// A nonzero digit before any exponent: the number is not zero, whatever it rounds to.
+bool HasNonzeroDigit(std::string_view text)
+{
+    for (const char c : text) {
+        if (c == 'e' || c == 'E')
+            return false;
+        if (c >= '1' && c <= '9')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string_view Describe(Format format)
+{
+    return format == Format::Rows ? "rows" : "wkt";
+}
+
+Number ReadNumberSlowly(std::string_view text)
+{
+    try {
+        return {Number::Error::None, static_cast<double>(measurement::StrToInt(text)), true};
+    } catch (const measurement::EConvertError&) {
+    }
+    const geometry::RealReading reading = geometry::ReadReal(text);
+    switch (reading.error) {
+    case geometry::ReadError::None:
+        return {Number::Error::None, reading.value, false};
+    case geometry::ReadError::NotFinite:
+        return {Number::Error::NotFinite, 0, false};
+    case geometry::ReadError::OutOfRange:
+        return {Number::Error::OutOfRange, 0, false};
+    case geometry::ReadError::Malformed:
+        break;
+    }
+    return {};
+}
+
+Number ReadNumber(std::string_view text)
+{
+    // Plain decimals only: [+-] digits [. digits] [e [+-] digits], which fast_float reads in
+    // full where ReadReal would take them. Anything else (hex, $FF, x32, names of infinities, a
+    // range error) takes the slow road, which decides.
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    const bool negative = n > 0 && text[0] == '-';
+    if (n > 0 && (text[0] == '+' || text[0] == '-'))
+        ++i;
+    const std::size_t digitsStart = i;
+    while (i < n && text[i] == '0')
+        ++i;
+    const std::size_t significantStart = i;
+    while (i < n && IsDigit(text[i]))
+        ++i;
+    const std::size_t integerDigits = i - digitsStart;
+    if (i == n && integerDigits > 0) {
+        // Digits alone: the window's conversion takes them where they fit 32 bits.
+        const std::size_t significant = i - significantStart;
+        if (significant <= 10) {
+            std::uint64_t magnitude = 0;
+            for (std::size_t k = significantStart; k < n; ++k)
+                magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[k] - '0');
+            if (magnitude <= (negative ? std::uint64_t{0x8000'0000} : std::uint64_t{0x7fff'ffff})) {
+                const std::int64_t value =
+                    negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+                return {Number::Error::None, static_cast<double>(value), true};
+            }
+        }
+    } else if (digitsStart == n || !(IsDigit(text[digitsStart]) || text[digitsStart] == '.')) {
+        return ReadNumberSlowly(text); // hex, $FF, x32, a name, a second sign: not a plain decimal
+    }
+    // fast_float rounds to nearest, ties to even, as std::from_chars does for ReadReal; the ends
+    // of the range (an infinity, or zero from nonzero digits) are left to ReadReal's rules.
+    double magnitude = 0;
+    const char* end = text.data() + n;
+    const auto [stop, error] = fast_float::from_chars(text.data() + digitsStart, end, magnitude);
+    if (error != std::errc{} || stop != end || std::isinf(magnitude) ||
+        (magnitude == 0 && HasNonzeroDigit(text)))
+        return ReadNumberSlowly(text);
+    return {Number::Error::None, negative ? -magnitude : magnitude, false};
+}
+
+Source TextSource(std::string_view text)
+{
+    return [text](std::span<char> buffer) mutable {
+        const std::size_t n = std::min(buffer.size(), text.size());
+        std::memcpy(buffer.data(), text.data(), n);
+        text.remove_prefix(n);
+        return n;
+    };
+}
+
+CaseReader::CaseReader(Source source, std::optional<Format> format, Limits limits)
+    : source_(std::move(source)), format_(format), limits_(limits)
+{
+    buffer_.resize(std::min(limits_.maxLineBytes, std::size_t{1} << 20) + 2 + kReadBlock);
+}
+
+bool CaseReader::NextLine(std::string_view& line)
+{
+    tooLong_ = false;
+    for (;;) {
+        const char* data = buffer_.data();
+        const void* found = std::memchr(data + begin_, '\n', end_ - begin_);
+        if (found != nullptr || (atEnd_ && begin_ < end_)) {
+            const std::size_t length =
+                found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - (data + begin_))
+                                 : end_ - begin_;
+            line = {data + begin_, length};
+            begin_ = found != nullptr ? begin_ + length + 1 : end_;
+            if (skipping_) { // the rest of a line already refused
+                skipping_ = false;
+                continue;
+            }
+            ++lineNumber_;
+            // A CR before the newline is allowed beyond the limit, as it is not the line's.
+            tooLong_ = length - (length > 0 && line.back() == '\r' ? 1 : 0) > limits_.maxLineBytes;
+            return true;
+        }
+        if (atEnd_) {
+            skipping_ = false;
+            return false;
+        }
+        if (skipping_) {
+            begin_ = end_ = 0;
+        } else if (end_ - begin_ > limits_.maxLineBytes + 1) {
+            // No newline within the limit: the line is refused here, and its rest skipped.
+            ++lineNumber_;
+            tooLong_ = true;
+            skipping_ = true;
+            begin_ = end_ = 0;
+            line = {};
+            return true;
+        }
+        if (begin_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        if (buffer_.size() - end_ < kReadBlock)
+            buffer_.resize(end_ + kReadBlock);
+        const std::size_t got = source_(std::span<char>(buffer_.data() + end_, buffer_.size() - end_));
+        end_ += got;
+        atEnd_ = got == 0;
+    }
+}
+
+CaseReader::Status CaseReader::Fail(Problem& problem, std::size_t column, std::string message)
+{
+    problem.line = lineNumber_;
+    problem.column = column;
+    problem.message = std::move(message);
+    return Status::Problem;
+}
+
+CaseReader::Status CaseReader::Next(Case& next, Problem& problem)
+{
+    for (;;) {
+        if (nextPending_ < pending_.size()) {
+            next = pending_[nextPending_++];
+            return Status::Case;
+        }
+        pending_.clear();
+        nextPending_ = 0;
+        std::string_view line;
+        if (!NextLine(line))
+            return Status::End;
+        pointsOnly_ = false;
+        const Status status = ReadLine(line, problem);
+        if (status == Status::Problem) {
+            // A line refused may have held a new triangle: the points after it must not be
+            // checked in the one before, so they are refused too until a triangle comes.
+            if (!pointsOnly_)
+                haveTriangle_ = false;
+            pending_.clear(); // a line's cases are given whole or not at all
+            return status;
+        }
+    }
+}
+
+// A line's bytes checked, its comment and blanks dropped, and what is left read in the file's
+// format; the cases it holds go to pending_. End: nothing to read on this line.
+CaseReader::Status CaseReader::ReadLine(std::string_view line, Problem& problem)
+{
+    if (tooLong_)
+        return Fail(problem, 0,
+                    "the line is longer than " + std::to_string(limits_.maxLineBytes) + " bytes, the limit");
+    if (lineNumber_ == 1 && line.starts_with("\xEF\xBB\xBF"))
+        line.remove_prefix(3); // a byte order mark: columns count from after it
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    // First a pass the compiler turns into vector code: whether any byte is other than
+    // printable ASCII or a tab, and whether a comment or a comma is there at all.
+    unsigned unusualBytes = 0, hashBytes = 0, commaBytes = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        unusualBytes |= static_cast<unsigned>((c < 0x20 && c != '\t') || c > 0x7e);
+        hashBytes |= static_cast<unsigned>(c == '#');
+        commaBytes |= static_cast<unsigned>(c == ',');
+    }
+    const bool unusual = unusualBytes != 0, hashes = hashBytes != 0;
+    bool commas = commaBytes != 0;
+    for (std::size_t i = 0; unusual && i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if ((c >= 0x20 && c < 0x7f) || c == '\t')
+            continue;
+        if (c >= 0x80) {
+            const std::size_t length = Utf8Length(line.substr(i));
+            if (length == 0)
+                return Fail(problem, i + 1, "byte " + Quote(line.substr(i, 1)) + " is not UTF-8 text");
+            i += length - 1;
+            continue;
+        }
+        if (c == 0)
+            return Fail(problem, i + 1, "a NUL byte: the input is not text");
+        return Fail(problem, i + 1, "control character " + Quote(line.substr(i, 1)) + " in the line");
+    }
+    if (hashes) {
+        line = line.substr(0, line.find('#'));
+        commas = line.find(',') != std::string_view::npos;
+    }
+    std::size_t offset = 0;
+    while (offset < line.size() && IsBlank(line[offset]))
+        ++offset;
+    const std::string_view text = Trimmed(line);
+    if (text.empty())
+        return Status::End;
+
+    const bool wktLine = IsWktKeyword(LeadingWord(text));
+    if (!format_) {
+        format_ = wktLine ? Format::Wkt : Format::Rows;
+        formatLine_ = lineNumber_;
+    }
+    if (*format_ == Format::Rows && wktLine)
+        return Fail(problem, offset + 1,
+                    "a WKT " + std::string(LeadingWord(text)) + " where a row of 8 numbers was expected" +
+                        (formatLine_ != 0
+                             ? " (the input is rows, as line " + std::to_string(formatLine_) + " shows)"
+                             : std::string(" (the input was named rows)")));
+    if (*format_ == Format::Wkt && !IsLetter(text[0]))
+        return Fail(problem, offset + 1,
+                    "expected POLYGON, POINT, MULTIPOINT or GEOMETRYCOLLECTION" +
+                        (formatLine_ != 0
+                             ? " (the input is WKT, as line " + std::to_string(formatLine_) + " shows)"
+                             : std::string(" (the input was named wkt)")));
+    return *format_ == Format::Rows ? ReadRow(line, commas, problem) : ReadWkt(line, problem);
+}
+
+CaseReader::Status CaseReader::ReadRow(std::string_view line, bool commas, Problem& problem)
+{
+    struct Cell {
+        std::string_view text;
+        std::size_t column;
+    };
+    std::array<Cell, 9> cells;
+    std::size_t count = 0;
+    std::size_t i = 0;
+    if (commas) {
+        for (;;) {
+            std::size_t stop = line.find(',', i);
+            if (stop == std::string_view::npos)
+                stop = line.size();
+            std::size_t start = i;
+            while (start < stop && IsBlank(line[start]))
+                ++start;
+            if (count < cells.size())
+                cells[count] = {Trimmed(line.substr(start, stop - start)), start + 1};
+            ++count;
+            if (stop == line.size())
+                break;
+            i = stop + 1;
+        }
+    } else {
+        while (i < line.size()) {
+            while (i < line.size() && IsBlank(line[i]))
+                ++i;
+            if (i == line.size())
+                break;
+            const std::size_t start = i;
+            while (i < line.size() && !IsBlank(line[i]))
+                ++i;
+            if (count < cells.size())
+                cells[count] = {line.substr(start, i - start), start + 1};
+            ++count;
+        }
+    }
+
+    // A header: names alone, one of them not a number (x32 is one, to the window's conversion).
+    if (!sawRecord_ && count > 0 && IsColumnName(cells[0].text)) {
+        const auto shown = cells.begin() + static_cast<std::ptrdiff_t>(std::min(count, cells.size()));
+        if (std::all_of(cells.begin(), shown, [](const Cell& c) { return IsColumnName(c.text); }) &&
+            std::any_of(cells.begin(), shown,
+                        [](const Cell& c) { return ReadNumber(c.text).error != Number::Error::None; })) {
+            sawRecord_ = true; // a header, before any record only
+            if (count != 8)
+                return Fail(problem, 0,
+                            "a header names 8 columns (X1 Y1 X2 Y2 X3 Y3 PX PY); this one names " +
+                                std::to_string(count));
+            return Status::End;
+        }
+    }
+    sawRecord_ = true;
+    if (count != 8)
+        return Fail(problem, count > 8 ? cells[8].column : 0,
+                    "expected 8 numbers (X1 Y1 X2 Y2 X3 Y3 PX PY), found " + std::to_string(count));
+
+    const bool sameTriangle =
+        std::all_of(cells.begin(), cells.begin() + 6, [](const Cell& x) { return x.text.empty(); });
+    pointsOnly_ = sameTriangle;
+    if (sameTriangle && !haveTriangle_)
+        return Fail(problem, cells[0].column,
+                    "empty triangle cells repeat the triangle of an earlier line; there is none");
+    std::array<double, 8> values{};
+    std::array<bool, 8> integer{};
+    for (std::size_t k = sameTriangle ? 6 : 0; k < 8; ++k) {
+        if (cells[k].text.empty())
+            return Fail(
+                problem, cells[k].column,
+                std::string(kCoordinateNames[k]) + " is empty" +
+                    (k < 6 ? ": leave all six triangle cells empty to repeat the previous triangle" : ""));
+        const Number number = ReadNumber(cells[k].text);
+        if (number.error != Number::Error::None)
+            return Fail(problem, cells[k].column, NumberMessage(cells[k].text, number.error));
+        values[k] = number.value;
+        integer[k] = number.integer;
+    }
+    if (!sameTriangle) {
+        std::copy(values.begin(), values.begin() + 6, triangle_.begin());
+        triangleIntegers_ = std::all_of(integer.begin(), integer.begin() + 6, [](bool b) { return b; });
+        haveTriangle_ = true;
+    }
+    return AddCase({values[6], values[7]}, integer[6] && integer[7], problem);
+}
+
+CaseReader::Status CaseReader::AddCase(const std::array<double, 2>& point, bool pointIntegers,
+                                       Problem& problem)
+{
+    if (cases_ >= limits_.maxCases)
+        return Fail(problem, 0, "more than " + std::to_string(limits_.maxCases) + " cases, the limit");
+    ++cases_;
+    Case& c = pending_.emplace_back();
+    std::copy(triangle_.begin(), triangle_.end(), c.coordinates.begin());
+    c.coordinates[6] = point[0];
+    c.coordinates[7] = point[1];
+    c.integers = triangleIntegers_ && pointIntegers;
+    c.line = lineNumber_;
+    return Status::Case;
+}
+
+namespace {
+
+// One line of WKT, read by recursive descent: the geometries it names, in order.
+struct WktPoint {
+    std::array<double, 2> xy{};
+    bool integers = false;
+    std::size_t column = 0;
+};
+
+struct WktGeometry {
+    bool polygon = false;
+    std::vector<WktPoint> points; // the ring's, or the points'
+    std::size_t column = 0;
+};
+
+class WktLine {
+public:
+    explicit WktLine(std::string_view text) : text_(text) {}
+
+    /// The geometries, or false with error() and column() set.
+    bool Read(std::vector<WktGeometry>& out)
+    {
+        SkipBlanks();
+        while (i_ < text_.size()) {
+            if (!Geometry(out, true))
+                return false;
+            SkipBlanks();
+            if (i_ < text_.size() && (text_[i_] == ',' || text_[i_] == ';')) {
+                ++i_;
+                SkipBlanks();
+                if (i_ == text_.size())
+                    return Error("a geometry was expected after " + Quote(text_.substr(i_ - 1, 1)));
+            }
+        }
+        return true;
+    }
+
+    const std::string& error() const { return error_; }
+    std::size_t column() const { return column_; }
+
+private:
+    bool Error(std::string message) { return ErrorAt(i_, std::move(message)); }
+    bool ErrorAt(std::size_t at, std::string message)
+    {
+        error_ = std::move(message);
+        column_ = at + 1;
+        return false;
+    }
+    void SkipBlanks()
+    {
+        while (i_ < text_.size() && IsBlank(text_[i_]))
+            ++i_;
+    }
+    bool Expect(char c, std::string_view what)
+    {
+        SkipBlanks();
+        if (i_ < text_.size() && text_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        std::string message = "' ' was expected ";
+        message[1] = c;
+        message += what;
+        message += i_ == text_.size() ? ", and the line ends" : ", not " + Quote(text_.substr(i_, 1));
+        return Error(std::move(message));
+    }
+    bool Peek(char c)
+    {
+        SkipBlanks();
+        return i_ < text_.size() && text_[i_] == c;
+    }
+
+    bool Geometry(std::vector<WktGeometry>& out, bool collectionAllowed)
+    {
+        SkipBlanks();
+        const std::size_t start = i_;
+        const std::string_view word = LeadingWord(text_.substr(i_));
+        if (word.empty() || !IsWktKeyword(word))
+            return Error("expected POLYGON, POINT, MULTIPOINT or GEOMETRYCOLLECTION, not " +
+                         Quote(text_.substr(i_, std::max<std::size_t>(word.size(), 1))));
+        i_ += word.size();
+        SkipBlanks();
+        const std::string_view next = LeadingWord(text_.substr(i_));
+        if (EqualsUpper(next, "EMPTY"))
+            return ErrorAt(start, "an EMPTY " + std::string(word) + " holds no triangle or point");
+        if (!next.empty())
+            return Error(Quote(next) + " after " + std::string(word) +
+                         ": only two coordinates a point are read");
+        if (EqualsUpper(word, "GEOMETRYCOLLECTION")) {
+            if (!collectionAllowed)
+                return ErrorAt(start, "a GEOMETRYCOLLECTION within another is not read");
+            if (!Expect('(', "after GEOMETRYCOLLECTION"))
+                return false;
+            do {
+                if (!Geometry(out, false))
+                    return false;
+            } while (Peek(',') && (++i_, true));
+            return Expect(')', "to close the GEOMETRYCOLLECTION");
+        }
+        WktGeometry& g = out.emplace_back();
+        g.column = start + 1;
+        if (EqualsUpper(word, "POINT")) {
+            if (!Expect('(', "after POINT"))
+                return false;
+            return Point(g) && Expect(')', "after the point's two coordinates");
+        }
+        if (EqualsUpper(word, "MULTIPOINT")) {
+            if (!Expect('(', "after MULTIPOINT"))
+                return false;
+            do {
+                const bool wrapped = Peek('(');
+                if (wrapped)
+                    ++i_;
+                if (!Point(g) || (wrapped && !Expect(')', "after the point's two coordinates")))
+                    return false;
+            } while (Peek(',') && (++i_, true));
+            return Expect(')', "to close the MULTIPOINT");
+        }
+        g.polygon = true;
+        if (!Expect('(', "after POLYGON") || !Expect('(', "to open the POLYGON's ring"))
+            return false;
+        do {
+            if (!Point(g))
+                return false;
+        } while (Peek(',') && (++i_, true));
+        if (!Expect(')', "to close the POLYGON's ring"))
+            return false;
+        if (Peek(','))
+            return Error("a triangle has one ring; this POLYGON has another");
+        return Expect(')', "to close the POLYGON");
+    }
+
+    bool Point(WktGeometry& g)
+    {
+        WktPoint& p = g.points.emplace_back();
+        SkipBlanks();
+        p.column = i_ + 1;
+        p.integers = true;
+        for (std::size_t k = 0; k < 2; ++k) {
+            SkipBlanks();
+            const std::size_t start = i_;
+            while (i_ < text_.size() && !IsBlank(text_[i_]) && text_[i_] != ',' && text_[i_] != '(' &&
+                   text_[i_] != ')')
+                ++i_;
+            const std::string_view token = text_.substr(start, i_ - start);
+            if (token.empty())
+                return ErrorAt(start, k == 0 ? "a point's x was expected" : "a point's y was expected");
+            const Number number = ReadNumber(token);
+            if (number.error != Number::Error::None)
+                return ErrorAt(start, NumberMessage(token, number.error));
+            p.xy[k] = number.value;
+            p.integers = p.integers && number.integer;
+        }
+        SkipBlanks();
+        if (i_ < text_.size() && text_[i_] != ',' && text_[i_] != ')')
+            return Error("a point has two coordinates; " + Quote(text_.substr(i_, 1)) + " follows them");
+        return true;
+    }
+
+    std::string_view text_;
+    std::size_t i_ = 0;
+    std::string error_;
+    std::size_t column_ = 0;
+};
+
+} // namespace
+
+CaseReader::Status CaseReader::ReadWkt(std::string_view line, Problem& problem)
+{
+    const std::string_view word = LeadingWord(Trimmed(line));
+    pointsOnly_ = EqualsUpper(word, "POINT") || EqualsUpper(word, "MULTIPOINT");
+    std::vector<WktGeometry> geometries;
+    WktLine reader(line);
+    if (!reader.Read(geometries))
+        return Fail(problem, reader.column(), reader.error());
+    sawRecord_ = true;
+    bool pointSeen = false;
+    for (const WktGeometry& g : geometries) {
+        if (g.polygon) {
+            pointsOnly_ = false;
+            if (pointSeen)
+                return Fail(problem, g.column,
+                            "a POLYGON after a point on its line: the triangle comes first");
+            if (g.points.size() != 4)
+                return Fail(problem, g.column,
+                            "a triangle's ring has 4 points, the last the first; this one has " +
+                                std::to_string(g.points.size()));
+            if (g.points[3].xy != g.points[0].xy)
+                return Fail(problem, g.points[3].column,
+                            "the ring is not closed: its last point is not its first");
+            for (std::size_t v = 0; v < 3; ++v) {
+                triangle_[2 * v] = g.points[v].xy[0];
+                triangle_[2 * v + 1] = g.points[v].xy[1];
+            }
+            triangleIntegers_ = g.points[0].integers && g.points[1].integers && g.points[2].integers;
+            haveTriangle_ = true;
+            continue;
+        }
+        pointSeen = true;
+        if (!haveTriangle_)
+            return Fail(problem, g.column, "a point before any POLYGON: there is no triangle to check it in");
+        for (const WktPoint& p : g.points)
+            if (AddCase(p.xy, p.integers, problem) == Status::Problem) {
+                pending_.clear();
+                return Status::Problem;
+            }
+    }
+    return pending_.empty() ? Status::End : Status::Case;
+}
+
+} // namespace cases

@@ -1,0 +1,333 @@
+// The reader of users' case files on its own: hostile files one row each, the fast reading of
+// numbers against the command line's, and the same cases however the bytes arrive.
+
+#include "cases/CaseReader.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cases::CaseReader;
+using cases::Format;
+
+std::string Shortest(double value)
+{
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return {text, end};
+}
+
+// Every event of a reading in one line: "2:(0 0 4 0 0 4 1 1)i" for a case of integers from
+// line 2 ("d" where it is the doubles' run), "3:14: message" for a problem. Reading goes on
+// after a problem, as --skip-invalid does.
+std::string Events(CaseReader& reader)
+{
+    std::string log;
+    cases::Case c;
+    cases::Problem problem;
+    for (int guard = 0; guard < 1000; ++guard) {
+        const CaseReader::Status status = reader.Next(c, problem);
+        if (status == CaseReader::Status::End)
+            return log;
+        if (!log.empty())
+            log += " | ";
+        if (status == CaseReader::Status::Problem) {
+            log +=
+                std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.message;
+            continue;
+        }
+        log += std::to_string(c.line);
+        log += ":(";
+        for (std::size_t i = 0; i < 8; ++i) {
+            if (i > 0)
+                log += ' ';
+            log += Shortest(c.coordinates[i]);
+        }
+        log += c.integers ? ")i" : ")d";
+    }
+    return log + " | (no end)";
+}
+
+std::string Events(std::string_view text, std::optional<Format> format = {}, cases::Limits limits = {})
+{
+    CaseReader reader(cases::TextSource(text), format, limits);
+    return Events(reader);
+}
+
+struct HostileFile {
+    const char* name;
+    std::string text;
+    std::string events;
+    std::optional<Format> format = {};
+    cases::Limits limits = {};
+};
+
+const std::string kRow = "0 0 4 0 0 4 1 1";
+const std::string kCase = "(0 0 4 0 0 4 1 1)i";
+
+cases::Limits SmallLines()
+{
+    cases::Limits limits;
+    limits.maxLineBytes = 20;
+    return limits;
+}
+
+cases::Limits ThreeCases()
+{
+    cases::Limits limits;
+    limits.maxCases = 3;
+    return limits;
+}
+
+std::vector<HostileFile> HostileFiles()
+{
+    const std::string longLine(cases::Limits{}.maxLineBytes + 1, '1');
+    return {
+        {"Empty", "", ""},
+        {"OnlyCommentsAndBlanks", "# a comment\n\n   \t\n# another\n", ""},
+        {"OneLineWithoutNewline", kRow, "1:" + kCase},
+        {"CrLf", kRow + "\r\n" + kRow + "\r\n", "1:" + kCase + " | 2:" + kCase},
+        {"CarriageReturnInsideLine", "0 0 4\r0 0 4 1 1\n", "1:6: control character '\\x0d' in the line"},
+        {"ByteOrderMark", "\xEF\xBB\xBFx1,y1,x2,y2,x3,y3,px,py\n1,2,O.5,0,0,4,1,1\n",
+         "2:5: 'O.5' is not a number"},
+        {"ByteOrderMarkOnlyOnTheFirstLine", kRow + "\n\xEF\xBB\xBF" + kRow + "\n",
+         "1:" + kCase + " | 2:1: '\\xef\\xbb\\xbf0' is not a number"},
+        {"NulByte", kRow + "\n0 0 4 0" + std::string(1, '\0') + " 0 4 1 1\n",
+         "1:" + kCase + " | 2:8: a NUL byte: the input is not text"},
+        {"NonUtf8Byte", "0 0 4 0 0 4 1 1 # caf\xE9\n", "1:22: byte '\\xe9' is not UTF-8 text"},
+        {"Utf8InAComment", "0 0 4 0 0 4 1 1 # caf\xC3\xA9\n", "1:" + kCase},
+        {"OverlongUtf8", "# \xC0\xAF\n", "1:3: byte '\\xc0' is not UTF-8 text"},
+        {"HugeLine", longLine + "\n" + kRow + "\n",
+         "1:0: the line is longer than 1048576 bytes, the limit | 2:" + kCase},
+        {"HugeLineWithoutNewline", longLine, "1:0: the line is longer than 1048576 bytes, the limit"},
+        {"LineAtTheLimit", "0 0 4 0 0 4 1 1     \n", "1:" + kCase, {}, SmallLines()},
+        {"LineAtTheLimitWithCrLf", "0 0 4 0 0 4 1 1     \r\n", "1:" + kCase, {}, SmallLines()},
+        {"LineOverTheLimit",
+         "0 0 4 0 0 4 1 1      \n" + kRow + "\n",
+         "1:0: the line is longer than 20 bytes, the limit | 2:" + kCase,
+         {},
+         SmallLines()},
+        {"CaseLimit",
+         kRow + "\n" + kRow + "\n" + kRow + "\n" + kRow + "\n",
+         "1:" + kCase + " | 2:" + kCase + " | 3:" + kCase + " | 4:0: more than 3 cases, the limit",
+         {},
+         ThreeCases()},
+        {"CaseLimitWithinOneLine",
+         "POLYGON((0 0,4 0,0 4,0 0)) MULTIPOINT(1 1,1 2,2 1,2 2)\n",
+         "1:0: more than 3 cases, the limit",
+         {},
+         ThreeCases()},
+        {"NotANumber", "0 0 4 0 0 4 1 O.5\n", "1:15: 'O.5' is not a number"},
+        {"NaN", "0 0 4 0 0 4 1 nan\n", "1:15: 'nan' is not finite"},
+        {"Infinity", "0,0,4,0,0,4,-Infinity,1\n", "1:13: '-Infinity' is not finite"},
+        {"Overflow", "0 0 4 0 0 4 1 1e309\n", "1:15: '1e309' is out of range (beyond the largest double)"},
+        {"UnderflowIsZero", "0 0 4 0 0 4 1 1e-400\n", "1:(0 0 4 0 0 4 1 0)d"},
+        {"SevenNumbers", "0 0 4 0 0 4 1\n", "1:0: expected 8 numbers (X1 Y1 X2 Y2 X3 Y3 PX PY), found 7"},
+        {"NineNumbers", "0 0 4 0 0 4 1 1 1\n", "1:17: expected 8 numbers (X1 Y1 X2 Y2 X3 Y3 PX PY), found 9"},
+        {"TrailingComma", "0,0,4,0,0,4,1,1,\n",
+         "1:17: expected 8 numbers (X1 Y1 X2 Y2 X3 Y3 PX PY), found 9"},
+        {"SpacesInACommaCell", "0,0,4,0,0,4,1 1,1\n", "1:13: '1 1' is not a number"},
+        {"TabsAndCommas", "0\t0\t4\t0\t0\t4\t0.5\t0x1p-1\n 0 , 0,4,0,0,4, 1 ,1 \n",
+         "1:(0 0 4 0 0 4 0.5 0.5)d | 2:" + kCase},
+        {"WindowIntegers", "$0 x0 4 0 0 4 $1 1\n", "1:" + kCase},
+        {"IntegersBeyond32Bits", "0 0 4 0 0 4 1 4294967296\n", "1:(0 0 4 0 0 4 1 4294967296)d"},
+        {"HeaderThenRows", "X1,Y1,X2,Y2,X3,Y3,PX,PY\n" + kRow + "\n", "2:" + kCase},
+        {"HeaderOfSevenNames", "a b c d e f g\n",
+         "1:0: a header names 8 columns (X1 Y1 X2 Y2 X3 Y3 PX PY); this one names 7"},
+        // X1 is a number to the window's conversion, as x32 and $FF are; Y1 is not.
+        {"HeaderAfterARecord", kRow + "\nX1 Y1 X2 Y2 X3 Y3 PX PY\n",
+         "1:" + kCase + " | 2:4: 'Y1' is not a number"},
+        {"WindowHexIsNoHeader", "x0 x0 x4 x0 x0 x4 x1 x1\n", "1:" + kCase},
+        {"RepeatedTriangle", "0,0,4,0,0,4,1,1\n,,,,,,2,1\n , , , , , ,3,0.5\n",
+         "1:" + kCase + " | 2:(0 0 4 0 0 4 2 1)i | 3:(0 0 4 0 0 4 3 0.5)d"},
+        {"RepeatedTriangleWithNoneBefore", ",,,,,,2,1\n",
+         "1:1: empty triangle cells repeat the triangle of an earlier line; there is none"},
+        {"PartlyEmptyTriangle", "0,0,4,,0,4,1,1\n",
+         "1:7: Y2 is empty: leave all six triangle cells empty to repeat the previous triangle"},
+        {"EmptyPointCell", "0,0,4,0,0,4,,1\n", "1:13: PX is empty"},
+        {"NoTriangleAfterARefusedOne", "0,0,4,0,0,4,1,1\n0,0,8,0,0,O,1,1\n,,,,,,2,1\n",
+         "1:" + kCase +
+             " | 2:11: 'O' is not a number"
+             " | 3:1: empty triangle cells repeat the triangle of an earlier line; there is none"},
+        {"RowsNamedButWkt", "POLYGON ((0 0, 4 0, 0 4, 0 0)) POINT (1 1)\n",
+         "1:1: a WKT POLYGON where a row of 8 numbers was expected (the input was named rows)", Format::Rows},
+        {"WktNamedButRows", kRow + "\n",
+         "1:1: expected POLYGON, POINT, MULTIPOINT or GEOMETRYCOLLECTION (the input was named wkt)",
+         Format::Wkt},
+        {"RowsThenWkt", kRow + "\nPOINT (1 1)\n",
+         "1:" + kCase +
+             " | 2:1: a WKT POINT where a row of 8 numbers was expected (the input is rows, as line 1 "
+             "shows)"},
+        {"WktThenRows", "POLYGON ((0 0, 4 0, 0 4, 0 0))\n" + kRow + "\n",
+         "2:1: expected POLYGON, POINT, MULTIPOINT or GEOMETRYCOLLECTION (the input is WKT, as line 1 "
+         "shows)"},
+        {"WktPolygonAndPoint", "POLYGON ((0 0, 4 0, 0 4, 0 0)) POINT (1 1)\n", "1:" + kCase},
+        {"WktCollection", "GEOMETRYCOLLECTION(POLYGON((0 0,4 0,0 4,0 0)),POINT(1 1))\n", "1:" + kCase},
+        {"WktLowerCaseAndHex", "polygon((0 0,4 0,0 4,0 0)); point(0x1p-1 1.0)\n", "1:(0 0 4 0 0 4 0.5 1)d"},
+        {"WktManyPoints",
+         "POLYGON ((0 0, 4 0, 0 4, 0 0))\nPOINT (1 1)\nMULTIPOINT ((2 1), (3 3))\nMULTIPOINT (1 2, -1 0)\n",
+         "2:" + kCase +
+             " | 3:(0 0 4 0 0 4 2 1)i | 3:(0 0 4 0 0 4 3 3)i | 4:(0 0 4 0 0 4 1 2)i"
+             " | 4:(0 0 4 0 0 4 -1 0)i"},
+        {"WktPointBeforeAnyPolygon", "POINT (1 1)\n",
+         "1:1: a point before any POLYGON: there is no triangle to check it in"},
+        {"WktPolygonAfterItsPoint",
+         "POLYGON ((0 0, 4 0, 0 4, 0 0))\nPOINT (1 1) POLYGON ((0 0, 8 0, 0 8, 0 0))\nPOINT (1 1)\n",
+         "2:13: a POLYGON after a point on its line: the triangle comes first"
+         " | 3:1: a point before any POLYGON: there is no triangle to check it in"},
+        {"WktRingNotClosed", "POLYGON ((0 0, 4 0, 0 4, 0 1))\n",
+         "1:26: the ring is not closed: its last point is not its first"},
+        {"WktFourCorners", "POLYGON ((0 0, 4 0, 4 4, 0 4, 0 0))\n",
+         "1:1: a triangle's ring has 4 points, the last the first; this one has 5"},
+        {"WktHole", "POLYGON ((0 0, 4 0, 0 4, 0 0), (1 1, 2 1, 1 2, 1 1))\n",
+         "1:30: a triangle has one ring; this POLYGON has another"},
+        {"WktEmpty", "POINT EMPTY\n", "1:1: an EMPTY POINT holds no triangle or point"},
+        {"WktThreeDimensions", "POLYGON Z ((0 0 0, 4 0 0, 0 4 0, 0 0 0))\n",
+         "1:9: 'Z' after POLYGON: only two coordinates a point are read"},
+        {"WktThirdCoordinate", "POLYGON ((0 0, 4 0, 0 4, 0 0)) POINT (1 1 1)\n",
+         "1:43: a point has two coordinates; '1' follows them"},
+        {"WktNotANumber", "POLYGON ((0 0, 4 0, 0 4, 0 0)) POINT (1 nan)\n", "1:41: 'nan' is not finite"},
+        {"WktUnclosedParenthesis", "POLYGON ((0 0, 4 0, 0 4, 0 0)) POINT (1 1\n",
+         "1:42: ')' was expected after the point's two coordinates, and the line ends"},
+        {"WktRefusedPolygonForgetsItsTriangle",
+         "POLYGON ((0 0, 4 0, 0 4, 0 0))\nPOLYGON ((0 0, 8 0, 0 x, 0 0))\nPOINT (1 1)\n",
+         "2:23: 'x' is not a number | 3:1: a point before any POLYGON: there is no triangle to check it in"},
+    };
+}
+
+class HostileFileTest : public testing::TestWithParam<HostileFile> {};
+
+TEST_P(HostileFileTest, ReadsAsStated)
+{
+    const HostileFile& f = GetParam();
+    EXPECT_EQ(Events(f.text, f.format, f.limits), f.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, testing::ValuesIn(HostileFiles()),
+                         [](const testing::TestParamInfo<HostileFile>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// However the source cuts the bytes, the same events: lines that straddle reads, a CRLF split
+// between two, a long line skipped across many.
+TEST(CaseReader, SameEventsWhateverTheReadSizes)
+{
+    std::string text = "\xEF\xBB\xBF# cases\r\nX1,Y1,X2,Y2,X3,Y3,PX,PY\r\n";
+    for (int i = 0; i < 200; ++i)
+        text += std::to_string(i) + ",0,4,0,0,4,0.1," + std::to_string(i % 7) + "\r\n";
+    text += std::string(100, '7') + "\n,,,,,,1,1";
+    cases::Limits limits;
+    limits.maxLineBytes = 40;
+    const std::string whole = Events(text, {}, limits);
+    ASSERT_NE(whole.find("203:0: the line is longer than 40 bytes"), std::string::npos) << whole;
+    for (const std::size_t step :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{41}, std::size_t{4096}}) {
+        std::string_view rest = text;
+        CaseReader reader(
+            [&rest, step](std::span<char> buffer) {
+                const std::size_t n = std::min({buffer.size(), rest.size(), step});
+                std::memcpy(buffer.data(), rest.data(), n);
+                rest.remove_prefix(n);
+                return n;
+            },
+            {}, limits);
+        EXPECT_EQ(Events(reader), whole) << "reads of " << step << " bytes";
+    }
+}
+
+// The fast reading gives what the command line's readers give, bit for bit, for texts near the
+// forms it takes itself and those it hands on.
+TEST(ReadNumber, AgreesWithTheCommandLineBitForBit)
+{
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "+0",
+                                      "00000000000000000001",
+                                      "2147483647",
+                                      "2147483648",
+                                      "-2147483648",
+                                      "-2147483649",
+                                      "4294967295",
+                                      "99999999999",
+                                      "0.1",
+                                      "-0.0",
+                                      ".5",
+                                      "5.",
+                                      ".",
+                                      "-",
+                                      "+",
+                                      "",
+                                      "1e5",
+                                      "1E-5",
+                                      "1e",
+                                      "1e+",
+                                      "1e-400",
+                                      "-1e-400",
+                                      "1e309",
+                                      "1.7976931348623157e308",
+                                      "1.7976931348623159e308",
+                                      "4.9e-324",
+                                      "2.4e-324",
+                                      "0x10",
+                                      "0x1p-1",
+                                      "$FF",
+                                      "x32",
+                                      "X7fffffff",
+                                      "$100000000",
+                                      "nan",
+                                      "inf",
+                                      "-Infinity",
+                                      "1e99999999999999999999",
+                                      "1e-99999999999999999999",
+                                      "0.30000000000000004",
+                                      "123456789012345678901234567890",
+                                      " 5",
+                                      "5 ",
+                                      "1_0",
+                                      "1..2",
+                                      "1.2.3",
+                                      "--1",
+                                      "+-1",
+                                      "0e0",
+                                      "9007199254740993",
+                                      "1e22",
+                                      "1e23"};
+    std::mt19937_64 random(20270103);
+    const std::string alphabet = "0123456789012345678901234567890123456789.eE+-x$pP";
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const std::size_t length = 1 + random() % 24;
+        for (std::size_t k = 0; k < length; ++k)
+            text += alphabet[random() % alphabet.size()];
+        texts.push_back(std::move(text));
+    }
+    for (int i = 0; i < 20000; ++i) { // shortest and long decimals of random doubles
+        const double value = std::bit_cast<double>(random());
+        if (!std::isfinite(value))
+            continue;
+        char text[64];
+        texts.emplace_back(text, std::to_chars(text, text + sizeof text, value).ptr);
+        texts.emplace_back(text,
+                           std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 30).ptr);
+    }
+    int checked = 0;
+    for (const std::string& text : texts) {
+        const cases::Number fast = cases::ReadNumber(text);
+        const cases::Number slow = cases::ReadNumberSlowly(text);
+        ASSERT_EQ(fast.error, slow.error) << "'" << text << "'";
+        ASSERT_EQ(fast.integer, slow.integer) << "'" << text << "'";
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.value), std::bit_cast<std::uint64_t>(slow.value))
+            << "'" << text << "'";
+        checked += fast.error == cases::Number::Error::None;
+    }
+    EXPECT_GT(checked, 10000); // most texts are numbers: the comparison was of values
+}
+
+} // namespace
