@@ -1,15 +1,13 @@
-#include "Explain.h"
+#include "ExplainParts.h"
 
 #include "Study.h"
 #include "peers/Peers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <iomanip>
-#include <sstream>
+#include <stdexcept>
 #include <utility>
 
 #ifdef __FAST_MATH__
@@ -18,18 +16,13 @@
 
 namespace analysis {
 
+using namespace explain;
+
 namespace {
 
-using Ext = long double;
-using Wide = __int128;
 using geometry::Outcome;
 
 // --- exact values ----------------------------------------------------------------------------
-
-Wide Abs(Wide v)
-{
-    return v < 0 ? -v : v;
-}
 
 Wide Gcd(Wide a, Wide b)
 {
@@ -180,19 +173,6 @@ TestComparison Compare(const std::string& quantity, Relation relation, std::stri
             Holds(relation, value, thresholdValue),
             subject,
             std::move(exact)};
-}
-
-// How near the value is to its threshold, in float ulps whatever the format compared in, so
-// that float and extended comparisons rank alike.
-long double Nearness(const TestComparison& c)
-{
-    const auto ulps = static_cast<long double>(Abs(UlpsFrom(c.precision, c.value, c.threshold)));
-    return c.precision == Precision::Extended ? std::ldexp(ulps, -40) : ulps; // 64 against 24 bits
-}
-
-bool Near(const TestComparison& c)
-{
-    return Nearness(c) <= kNearUlps;
 }
 
 // Where every comparison listed held: the first that held only through rounding, else the
@@ -557,279 +537,26 @@ TestExplanation ExplainLines(Recorder r, const std::array<float, 8>& f)
     return e;
 }
 
-// --- text ------------------------------------------------------------------------------------
+} // namespace
 
-std::string WideText(Wide v)
+namespace explain {
+
+// How near the value is to its threshold, in float ulps whatever the format compared in, so
+// that float and extended comparisons rank alike.
+long double Nearness(const TestComparison& c)
 {
-    if (v == 0)
-        return "0";
-    const bool negative = v < 0;
-    std::string digits;
-    for (; v != 0; v /= 10)
-        digits.push_back(static_cast<char>('0' + Abs(v % 10)));
-    if (negative)
-        digits.push_back('-');
-    return {digits.rbegin(), digits.rend()};
+    const auto ulps = static_cast<long double>(Abs(UlpsFrom(c.precision, c.value, c.threshold)));
+    return c.precision == Precision::Extended ? std::ldexp(ulps, -40) : ulps; // 64 against 24 bits
 }
 
-// Exact for the fixed form with enough places; the general form rounds to `digits`.
-std::string Chars(Ext value, std::chars_format format, int digits)
+bool Near(const TestComparison& c)
 {
-    std::string text(static_cast<std::size_t>(digits) + 64, '\0');
-    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value, format, digits);
-    text.resize(error == std::errc{} ? static_cast<std::size_t>(end - text.data()) : 0);
-    return text;
+    return Nearness(c) <= kNearUlps;
 }
 
-// A step's distance from its exact value, where both are whole numbers.
-std::optional<Wide> Error(Ext value, const std::optional<Exact>& exact)
-{
-    if (!exact || exact->den != 1 || value != std::trunc(value))
-        return std::nullopt;
-    return static_cast<Wide>(value) - exact->num;
-}
+} // namespace explain
 
-std::string SignedText(Wide v)
-{
-    std::string text = WideText(v);
-    if (v > 0)
-        text.insert(text.begin(), '+');
-    return text;
-}
-
-char SignChar(int sign)
-{
-    return sign > 0 ? '+' : sign < 0 ? '-' : '0';
-}
-
-int Sign(Wide v)
-{
-    return (v > 0) - (v < 0);
-}
-
-std::string Padded(std::string text, std::size_t width, bool right = false)
-{
-    if (text.size() < width)
-        text.insert(right ? text.begin() : text.end(), width - text.size(), ' ');
-    return text;
-}
-
-std::string_view PrecisionText(Precision p)
-{
-    return p == Precision::Float ? "float" : "ext";
-}
-
-std::string_view OutcomeText(Outcome outcome)
-{
-    switch (outcome) {
-    case Outcome::Inside:
-        return "inside";
-    case Outcome::Outside:
-        return "outside";
-    case Outcome::DivisionByZero:
-        return "Floating point division by zero";
-    case Outcome::InvalidOperation:
-        return "Invalid floating point operation";
-    }
-    return "?";
-}
-
-// Where the value is from its threshold: in float ulps where it is near, else "far".
-std::string Distance(const TestComparison& c)
-{
-    const std::string value = DecimalText(c.value, c.precision);
-    const std::string& threshold = c.thresholdText;
-    const Wide ulps = UlpsFrom(c.precision, c.value, c.threshold);
-    if (ulps == 0)
-        return value + ", exactly " + threshold;
-    if (!Near(c))
-        return value + ", far from " + threshold;
-    std::string count = WideText(Abs(ulps));
-    if (c.precision == Precision::Extended) { // a fraction of a float ulp, to 3 digits
-        std::ostringstream text;
-        text << std::setprecision(3) << Nearness(c);
-        count = text.str();
-    }
-    return value + ", " + count + (count == "1" ? " ulp " : " ulps ") + (ulps > 0 ? "above " : "below ") +
-           threshold;
-}
-
-std::string_view PointText(geometry::Region region)
-{
-    switch (region) {
-    case geometry::Region::Inside:
-        return "an inside point";
-    case geometry::Region::Outside:
-        return "an outside point";
-    case geometry::Region::VertexA:
-    case geometry::Region::VertexB:
-    case geometry::Region::VertexC:
-        return "a vertex";
-    default:
-        return "an edge point";
-    }
-}
-
-// "d1", "d1 and d3", "d1, d2 and d3"
-std::string Listed(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return text;
-}
-
-std::string_view IsOrAre(std::size_t count)
-{
-    return count == 1 ? "is" : "are";
-}
-
-std::string_view WhereText(Where where)
-{
-    return where == Where::Inside ? "inside" : where == Where::Outside ? "outside" : "on the boundary";
-}
-
-const char* const kVertexNames[3] = {"A", "B", "C"};
-
-// The side test's own rule at a zero: 0 counts as >= 0.
-std::string SidesReason(const TestExplanation& e, const Explanation& x, const std::string& called)
-{
-    std::vector<std::string> zeros, negatives;
-    for (const Block& block : e.blocks)
-        for (const Step& step : block.steps)
-            if (step.label == "d1" || step.label == "d2" || step.label == "d3") {
-                if (step.value == 0)
-                    zeros.push_back(step.label);
-                else if (step.value < 0)
-                    negatives.push_back(step.label);
-            }
-    if (zeros.size() == 3)
-        return "d1, d2 and d3 are all 0: P is on the line of A, B and C, and the test counts 0 as >= 0, so " +
-               std::string(PointText(x.exact.region)) + " is called inside";
-    if (zeros.empty() || e.outcome != Outcome::Outside)
-        return {};
-    return Listed(zeros) + " " + std::string(IsOrAre(zeros.size())) + " exactly 0: P is " +
-           std::string(geometry::Describe(x.exact.region)) + "; the test counts 0 as >= 0 while " +
-           Listed(negatives) + " " + std::string(IsOrAre(negatives.size())) + " < 0, so " +
-           std::string(PointText(x.exact.region)) + " is called " + called;
-}
-
-// The line-crossing test's own rule: every edge the ray meets at k in [0, 1] is a crossing,
-// so a ray through a vertex is counted on both its edges.
-std::string LinesReason(const TestExplanation& e, const Explanation& x, const std::string& called)
-{
-    std::vector<std::string> crossed;
-    std::vector<int> vertices; // the vertex each crossing is at, -1 for none
-    for (int edge = 0; edge < 3; ++edge) {
-        std::vector<const TestComparison*> own;
-        for (const TestComparison& c : e.comparisons)
-            if (c.subject == edge)
-                own.push_back(&c);
-        if (own.size() != 3 || !own.back()->result)
-            continue;
-        const std::string name = std::string(kVertexNames[edge]) + "->" + kVertexNames[(edge + 1) % 3];
-        const long double k = own[1]->value, at = own[0]->value;
-        int vertex = -1;
-        std::string detail;
-        if (at == 0)
-            detail = " at P itself (x = 0)";
-        else if (k == 0)
-            vertex = edge;
-        else if (k == 1)
-            vertex = (edge + 1) % 3;
-        if (vertex >= 0)
-            detail =
-                std::string(" at vertex ") + kVertexNames[vertex] + " (k = " + (k == 0 ? "0" : "1") + ")";
-        crossed.push_back(name + detail);
-        vertices.push_back(vertex);
-    }
-    std::string text;
-    if (vertices.size() == 2 && vertices[0] >= 0 && vertices[0] == vertices[1])
-        text = std::string("the ray from P towards +X passes through vertex ") + kVertexNames[vertices[0]] +
-               " and is counted crossing both of its edges, " + Listed(crossed);
-    else
-        text = "the ray from P towards +X is counted crossing " +
-               (crossed.empty() ? "no edge" : Listed(crossed));
-    const std::size_t n = crossed.size();
-    return text + "; " +
-           (n == 1   ? "one crossing means inside"
-            : n == 0 ? "no crossing means outside"
-                     : "two crossings mean outside") +
-           ", so " + std::string(PointText(x.exact.region)) + " is called " + called;
-}
-
-// Why the test's answer is not the exact one, or empty when it is.
-std::string Reason(const TestExplanation& e, const Explanation& x, std::optional<Where> floatWhere)
-{
-    if (!e.reason.empty() || e.outcome == Outcome::DivisionByZero || e.outcome == Outcome::InvalidOperation)
-        return e.reason;
-    const bool inside = e.outcome == Outcome::Inside;
-    if (inside == x.exact.InClosedTriangle())
-        return {};
-    const std::string called = inside ? "inside" : "outside";
-    const Where intWhere = WhereOf(x.exact.region);
-    if (!floatWhere) // the steps are not shown: unexplained says why
-        return "rounded to float, a coordinate becomes an infinity: P has no place, so the conversion, not "
-               "the test's arithmetic, decides";
-    if (IsInputRounding(intWhere, floatWhere)) {
-        const bool rightForFloats = inside == (*floatWhere != Where::Outside);
-        return "rounded to float, the inputs put P " + std::string(WhereText(*floatWhere)) + " where the " +
-               (x.fromDoubles ? "doubles" : "integers") + " put it " + std::string(WhereText(intWhere)) +
-               ": the conversion moved it, not the test's arithmetic" +
-               (rightForFloats ? "" : ", and the answer is wrong even for the float inputs");
-    }
-    if (!e.unexplained.empty())
-        return "its arithmetic meets an infinity or a NaN, which the steps do not follow";
-    if (e.deciding) {
-        const TestComparison& c = e.comparisons[*e.deciding];
-        if (RoundingDecided(c)) {
-            const std::string& threshold = c.thresholdText;
-            const bool exactAtThreshold = c.exact->den == 1 && static_cast<Ext>(c.exact->num) == c.threshold;
-            const std::string how = c.value == c.threshold ? "rounding made it exactly " + threshold
-                                    : exactAtThreshold
-                                        ? "rounding moved it off " + threshold
-                                        : std::string("rounding put it ") +
-                                              (c.value > c.threshold ? "above " : "below ") + threshold;
-            return c.quantity + " is " + DecimalText(c.value, c.precision) + " but exactly " +
-                   ExactText(*c.exact) + ": " + how + ", so " + std::string(PointText(x.exact.region)) +
-                   " is called " + called;
-        }
-    }
-    std::string own;
-    if (e.id == "sides")
-        own = SidesReason(e, x, called);
-    else if (e.id == "lines")
-        own = LinesReason(e, x, called);
-    if (!own.empty())
-        return own;
-    if (!e.deciding)
-        return {};
-    const TestComparison& c = e.comparisons[*e.deciding];
-    return c.text + " is " + (c.result ? "true" : "false") + " for " + c.quantity + " = " +
-           DecimalText(c.value, c.precision) + (c.exact ? " (exactly " + ExactText(*c.exact) + ")" : "") +
-           ", so " + std::string(PointText(x.exact.region)) + " is called " + called;
-}
-
-// Why a test's steps cannot be followed here, or empty: they model the tests' finite arithmetic,
-// and an infinity or a NaN (an input beyond the float range, a product that overflows) takes the
-// tests' own path through the floating-point exceptions instead.
-std::string Unexplained(const TestExplanation& e, const Explanation& x, Outcome own)
-{
-    constexpr const char* kInputNames[8] = {"X1", "Y1", "X2", "Y2", "X3", "Y3", "PX", "PY"};
-    const std::string answers =
-        "; the steps follow finite arithmetic only, and the test answers " + std::string(OutcomeText(own));
-    std::vector<std::string> infinite;
-    for (std::size_t i = 0; i < 8; ++i)
-        if (!std::isfinite(x.inputs[i]))
-            infinite.push_back(kInputNames[i]);
-    if (!infinite.empty())
-        return "float overflows " + Listed(infinite) + " to infinity" + answers;
-    for (const Block& block : e.blocks)
-        for (const Step& step : block.steps)
-            if (!std::isfinite(step.value))
-                return step.label + " is " + (std::isnan(step.value) ? "not a number" : "infinite") + answers;
-    return {};
-}
+namespace {
 
 // The four tests' steps, each with why its answer is not the exact one; where the steps cannot
 // be followed, the test's own outcome and why instead.
@@ -873,11 +600,6 @@ __int128 UlpsFrom(Precision precision, long double value, long double threshold)
     return key(value) - key(threshold);
 }
 
-std::string DistanceText(const TestComparison& comparison)
-{
-    return Distance(comparison);
-}
-
 bool RoundingDecided(const TestComparison& c)
 {
     if (!c.exact)
@@ -893,45 +615,6 @@ bool RoundingDecided(const TestComparison& c)
     }
     const bool exactResult = Holds(c.relation, static_cast<Ext>(side), 0);
     return exactResult != c.result;
-}
-
-std::string DecimalText(long double value, Precision precision)
-{
-    if (value == 0)
-        return std::signbit(value) ? "-0" : "0";
-    // A binary fraction of n bits has exactly n decimal places.
-    int places = 0;
-    for (Ext scaled = value; scaled != std::trunc(scaled); scaled *= 2)
-        ++places;
-    const std::string exact = Chars(value, std::chars_format::fixed, places);
-    constexpr std::size_t kLongest = 32;
-    if (exact.size() <= kLongest)
-        return exact;
-    // 21 significant digits identify an extended value, 9 a float.
-    std::string rounded = Chars(value, std::chars_format::general, precision == Precision::Float ? 9 : 21);
-    rounded.insert(rounded.begin(), '~');
-    return rounded;
-}
-
-std::string HexText(long double value)
-{
-    if (value == 0)
-        return std::signbit(value) ? "-0x0p+0" : "0x0p+0";
-    int exponent = 0;
-    const Ext half = std::frexp(std::fabs(value), &exponent); // in [0.5, 1)
-    // The 64-bit significand below its leading 1, as 16 hex digits.
-    std::uint64_t fraction = static_cast<std::uint64_t>(std::ldexp(half, 64)) << 1;
-    std::string digits;
-    for (; fraction != 0; fraction <<= 4)
-        digits.push_back("0123456789abcdef"[fraction >> 60]);
-    const int power = exponent - 1;
-    return std::string(value < 0 ? "-" : "") + "0x1" + (digits.empty() ? "" : "." + digits) + "p" +
-           (power < 0 ? "-" : "+") + std::to_string(power < 0 ? -power : power);
-}
-
-std::string ExactText(const Exact& value)
-{
-    return value.den == 1 ? WideText(value.num) : WideText(value.num) + "/" + WideText(value.den);
 }
 
 Explanation Explain(const geometry::IntTriangle& t, std::int32_t px, std::int32_t py)
@@ -1009,163 +692,6 @@ Explanation ExplainReal(const geometry::RealTriangle& t, double px, double py)
     const auto received = FloatRegion(FloatInputs(t, px, py));
     ExplainTests(x, recorder, received ? std::optional(WhereOf(*received)) : std::nullopt);
     return x;
-}
-
-namespace {
-
-// The integers, the floats the tests receive, the exact answer and every method's orientations.
-template <typename Shown>
-void FormatIntegerInputs(const Explanation& x, const ExplainFormat& format, const Shown& shown,
-                         std::ostringstream& out)
-{
-    const auto& t = x.triangle;
-    out << "explain  triangle A(" << t[0] << "," << t[1] << ") B(" << t[2] << "," << t[3] << ") C(" << t[4]
-        << "," << t[5] << "), point (" << x.px << "," << x.py << ")\n";
-    out << "comparisons: the distance from the threshold in float ulps where it is at most " << kNearUlps
-        << ", else \"far\"\n";
-
-    // The inputs the tests receive.
-    out << "\ninputs   as the tests receive them: float\n";
-    constexpr const char* kInputNames[8] = {"X1", "Y1", "X2", "Y2", "X3", "Y3", "PX", "PY"};
-    const std::int32_t ints[8] = {t[0], t[1], t[2], t[3], t[4], t[5], x.px, x.py};
-    std::size_t inputWidth = 0;
-    for (float f : x.inputs)
-        inputWidth = std::max(inputWidth, DecimalText(f, Precision::Float).size());
-    for (std::size_t i = 0; i < 8; ++i) {
-        out << "  " << kInputNames[i] << "  "
-            << Padded(DecimalText(x.inputs[i], Precision::Float), inputWidth, true);
-        if (format.hex)
-            out << "  " << HexText(x.inputs[i]);
-        if (static_cast<std::int64_t>(x.inputs[i]) != ints[i])
-            out << "  rounded from " << ints[i];
-        out << "\n";
-    }
-
-    // The exact answer, and the orientations every method that decides by them computes.
-    out << "\nexact    " << geometry::Describe(x.exact.region);
-    if (x.exact.shape != geometry::Shape::Proper)
-        out << " (the triangle is degenerate: " << geometry::Describe(x.exact.shape) << " vertices)";
-    out << "\n  twice the area (B - A) x (C - A) = " << WideText(x.twiceArea) << "\n";
-    // One row a method: its three signs, then the values where it has them.
-    std::size_t methodWidth = 0, valueWidth = 0;
-    std::vector<const OrientationRow*> rows;
-    for (const OrientationRow& row : x.orientations)
-        if (row.method == "exact" || shown(row.method))
-            rows.push_back(&row);
-    for (const OrientationRow* shownRow : rows) {
-        const OrientationRow& row = *shownRow;
-        methodWidth = std::max(methodWidth, row.method.size());
-        if (row.values)
-            for (Wide v : *row.values)
-                valueWidth = std::max(valueWidth, WideText(v).size());
-    }
-    out << "  orientations (P - U) x (V - U) of the edges A->B, B->C, C->A\n";
-    for (const OrientationRow* shownRow : rows) {
-        const OrientationRow& row = *shownRow;
-        std::string line = "    " + Padded(row.method, methodWidth) + "  signs " + SignChar(row.signs[0]) +
-                           " " + SignChar(row.signs[1]) + " " + SignChar(row.signs[2]);
-        if (row.values)
-            for (Wide v : *row.values)
-                line += "  " + Padded(WideText(v), valueWidth, true);
-        out << line << "\n";
-    }
-}
-
-template <typename Shown>
-void FormatTests(const Explanation& x, const ExplainFormat& format, const Shown& shown,
-                 std::ostringstream& out)
-{
-    // One column width for every step of every test, so that the whole reads as one table.
-    std::size_t labelWidth = 0, decimalWidth = 0, hexWidth = 0;
-    std::vector<const TestExplanation*> tests;
-    for (const TestExplanation& test : x.tests)
-        if (shown(test.id))
-            tests.push_back(&test);
-    for (const TestExplanation* test : tests)
-        for (const Block& block : test->blocks)
-            for (const Step& step : block.steps) {
-                labelWidth = std::max(labelWidth, step.label.size());
-                decimalWidth = std::max(decimalWidth, DecimalText(step.value, step.precision).size());
-                hexWidth = std::max(hexWidth, HexText(step.value).size());
-            }
-    for (const TestExplanation* shownTest : tests) {
-        const TestExplanation& test = *shownTest;
-        out << "\n" << Padded(std::string(test.id), 8) << " " << test.function << ": " << test.rule << "\n";
-        for (const Block& block : test.blocks) {
-            out << "  " << block.title << "\n";
-            for (const Step& step : block.steps) {
-                std::string line = "    " + Padded(step.label, labelWidth) + "  " +
-                                   Padded(std::string(PrecisionText(step.precision)), 5) + "  " +
-                                   Padded(DecimalText(step.value, step.precision), decimalWidth, true);
-                if (format.hex)
-                    line += "  " + Padded(HexText(step.value), hexWidth);
-                // The error of the arithmetic itself is measured against the exact value of
-                // the float inputs; the integers' value shows what rounding the inputs cost.
-                auto offBy = [&step](const Exact& exact) {
-                    const auto error = Error(step.value, exact);
-                    return error && *error != 0 ? ", off by " + SignedText(*error) : std::string();
-                };
-                if (step.exact) {
-                    line += "  exact " + ExactText(*step.exact);
-                    if (step.exactOfFloats)
-                        line += " (of the float inputs: " + ExactText(*step.exactOfFloats) +
-                                offBy(*step.exactOfFloats) + ")";
-                    else
-                        line += offBy(*step.exact);
-                }
-                while (!line.empty() && line.back() == ' ')
-                    line.pop_back();
-                out << line << "\n";
-            }
-        }
-        if (!test.comparisons.empty()) {
-            out << "  comparisons, in the order made\n";
-            std::size_t textWidth = 0;
-            for (const TestComparison& c : test.comparisons)
-                textWidth = std::max(textWidth, c.text.size());
-            for (std::size_t i = 0; i < test.comparisons.size(); ++i) {
-                const TestComparison& c = test.comparisons[i];
-                out << (test.deciding == i ? "  => " : "     ") << Padded(c.text, textWidth) << "  "
-                    << Padded(c.result ? "true" : "false", 5) << "  " << Distance(c) << "\n";
-            }
-        }
-        if (!test.unexplained.empty())
-            out << "  steps    not shown: " << test.unexplained << "\n";
-        if (!test.failedDivision.empty())
-            out << "  fails    " << test.failedDivision << "\n";
-        out << "  answer   " << OutcomeText(test.outcome);
-        if (test.deciding) {
-            const TestComparison& c = test.comparisons[*test.deciding];
-            out << ", decided by " << c.text << " (" << (c.result ? "true" : "false") << ")";
-        }
-        out << (test.reason.empty() ? ", as the exact answer" : ", not the exact answer") << "\n";
-        if (!test.reason.empty())
-            out << "  why      " << test.reason << "\n";
-    }
-}
-
-} // namespace
-
-std::string FormatExplanation(const Explanation& x, const ExplainFormat& format)
-{
-    auto shown = [&format](std::string_view method) {
-        return format.methods.empty() ||
-               std::find(format.methods.begin(), format.methods.end(), method) != format.methods.end();
-    };
-    std::ostringstream out;
-    if (x.fromDoubles) // the caller shows the coordinates, their floats and the exact signs first
-        out << "explain  each test on the floats above\n"
-            << "comparisons: the distance from the threshold in float ulps where it is at most " << kNearUlps
-            << ", else \"far\"\n"
-            << (x.exactSteps
-                    ? "exact: the exact value of each step from the float inputs, which are integers\n"
-                    : "exact: not shown, nor whether rounding decided a comparison: the float inputs are "
-                      "not all integers, and the exact values of their products can need more than 128 "
-                      "bits\n");
-    else
-        FormatIntegerInputs(x, format, shown, out);
-    FormatTests(x, format, shown, out);
-    return out.str();
 }
 
 } // namespace analysis
