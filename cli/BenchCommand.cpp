@@ -7,6 +7,7 @@
 #include "SavedRuns.h"
 #include "analysis/Bench.h"
 #include "geometry/RealNumbers.h"
+#include "measurement/DrawingArea.h"
 #include "measurement/RunTimeLib.h"
 
 #include <CLI/CLI.hpp>
@@ -31,7 +32,6 @@ constexpr std::int64_t kMaxChecks = 100'000'000;
 constexpr std::int64_t kMaxChecksPerRow = 2'000'000'000;
 
 constexpr std::int64_t kMovingPoints = 10'000; // the points a moving point is drawn from by default
-constexpr std::int32_t kAreaWidth = 686, kAreaHeight = 491; // the window's drawing area
 
 struct BenchArgs {
     std::string checks = "4000000";
@@ -128,7 +128,8 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
         options.realTriangle = triangle->Values();
     } else {
         for (std::size_t i = 0; i < 6; ++i)
-            options.triangle[i] = random.Below(i % 2 ? kAreaHeight : kAreaWidth);
+            options.triangle[i] =
+                random.Below(i % 2 ? measurement::kDrawingAreaHeight : measurement::kDrawingAreaWidth);
         for (std::size_t i = 0; i < 6; ++i)
             options.realTriangle[i] = options.triangle[i];
     }
@@ -146,8 +147,8 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
         }
     } else {
         for (std::int64_t i = 0; i < randomPoints; ++i) {
-            const std::int32_t x = random.Below(kAreaWidth);
-            options.points.push_back({x, random.Below(kAreaHeight)});
+            const std::int32_t x = random.Below(measurement::kDrawingAreaWidth);
+            options.points.push_back({x, random.Below(measurement::kDrawingAreaHeight)});
             options.realPoints.push_back(
                 {static_cast<double>(x), static_cast<double>(options.points.back().y)});
         }
