@@ -2,6 +2,7 @@
 
 #include "Command.h"
 #include "analysis/Environment.h"
+#include "trilab/Version.h"
 
 #include <CLI/CLI.hpp>
 

@@ -9,6 +9,7 @@
 #include "SavedRuns.h"
 #include "analysis/Environment.h"
 #include "analysis/Study.h"
+#include "trilab/Version.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
