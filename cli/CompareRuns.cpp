@@ -95,6 +95,33 @@ void WriteComparison(const analysis::TimedRun& oldRun, const analysis::TimedRun&
     }
 }
 
+std::string WarningText(const analysis::ComparisonWarning& warning)
+{
+    using Kind = analysis::ComparisonWarning::Kind;
+    switch (warning.kind) {
+    case Kind::Stated:
+        break;
+    case Kind::DifferentCondition: {
+        // What to give both runs: bench's inputs are its triangle and points, study's its seed.
+        const std::string_view c = warning.condition;
+        const std::string remedy = c == "seed" || c == "timed_cases"
+                                       ? "give both the same --seed and --timed-cases"
+                                   : c == "threads" ? "give both the same --threads"
+                                                    : "give both the same --triangle and --point (or --seed)";
+        return "the runs timed different " + warning.condition + ": " + remedy;
+    }
+    case Kind::DifferentPointOrders: {
+        const auto order = [](bool moving) {
+            return moving ? "took a new point at every check"
+                          : "repeated each point --checks times in a row, which a branch predictor learns";
+        };
+        return std::string("the runs timed different point orders: the old ") + order(warning.oldMoving) +
+               ", the new " + order(warning.newMoving) + ": time both with --repeat-points or both without";
+    }
+    }
+    return warning.text;
+}
+
 void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err)
 {
     for (const std::string& w : warnings)
@@ -112,7 +139,9 @@ int CompareWithSaved(const std::vector<std::string>& files, ReadSavedRunFunction
         warnings = std::exchange(newRun.warnings, {}); // said by the run; repeated in the output
     const std::vector<analysis::Comparison> comparisons =
         analysis::CompareRuns(oldRun.rows, newRun.rows, 0.95, noiseBand);
-    const std::vector<std::string> comparing = analysis::ComparisonWarnings(oldRun, newRun, comparisons);
+    std::vector<std::string> comparing;
+    for (const analysis::ComparisonWarning& w : analysis::ComparisonWarnings(oldRun, newRun, comparisons))
+        comparing.push_back(WarningText(w));
     WriteWarnings(comparing, io.err);
     warnings.insert(warnings.end(), comparing.begin(), comparing.end());
     WriteComparison(oldRun, newRun, comparisons, noiseBand, warnings, format, io.out);

@@ -30,6 +30,9 @@ double NoiseBand(const std::string& text);
 /// The help of --noise-band.
 std::string NoiseBandHelp();
 
+/// A comparison's warning in words, with what to do about it in the commands' options.
+std::string WarningText(const analysis::ComparisonWarning& warning);
+
 /// One line on standard error for each warning.
 void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err);
 
