@@ -426,16 +426,7 @@ CommandRun AddBenchCommand(CLI::App& app)
                    "instead of a new point at every check: a branch predictor then learns each point")
         ->excludes(movingOption);
     bench->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
-    bench
-        ->add_option("--compare", a->compare,
-                     "Compare with a run saved by --format json: each method's time now over then, with "
-                     "its 95% interval and a verdict; with a second file, compare the two saved runs "
-                     "without timing anything. "
-                     "A FIFO or a pipe is read as it is written, its first byte waited for 10 s at most; a "
-                     "device is refused")
-        ->type_name("OLD.json [NEW.json]")
-        ->expected(1, 2);
-    bench->add_option("--noise-band", a->noiseBand, NoiseBandHelp())->type_name("PERCENT");
+    AddCompareOptions(*bench, a->compare, a->noiseBand, "each method's time", "timing");
     bench->add_option("--format", a->format, "table, csv or json (default table)")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));

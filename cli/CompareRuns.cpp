@@ -7,6 +7,8 @@
 #include "Command.h"
 #include "EnvironmentJson.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <iomanip>
 #include <utility>
@@ -146,6 +148,22 @@ int CompareWithSaved(const std::vector<std::string>& files, ReadSavedRunFunction
     warnings.insert(warnings.end(), comparing.begin(), comparing.end());
     WriteComparison(oldRun, newRun, comparisons, noiseBand, warnings, format, io.out);
     return kExitOk;
+}
+
+void AddCompareOptions(CLI::App& command, std::vector<std::string>& files, std::string& noiseBand,
+                       std::string_view rows, std::string_view work)
+{
+    command
+        .add_option("--compare", files,
+                    "Compare with a run saved by --format json: " + std::string(rows) +
+                        " now over then, with its 95% interval and a verdict; with a second file, compare "
+                        "the two saved runs without " +
+                        std::string(work) +
+                        " anything. A FIFO or a pipe is read as it is written, its first byte waited for "
+                        "10 s at most; a device is refused")
+        ->type_name("OLD.json [NEW.json]")
+        ->expected(1, 2);
+    command.add_option("--noise-band", noiseBand, NoiseBandHelp())->type_name("PERCENT");
 }
 
 double NoiseBand(const std::string& text)

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace cli {
 
 /// Reads a saved run, naming `option` in its errors.
@@ -23,6 +27,12 @@ using ReadSavedRunFunction = analysis::TimedRun (*)(const std::string& path, std
 int CompareWithSaved(const std::vector<std::string>& files, ReadSavedRunFunction read,
                      const std::function<analysis::TimedRun()>& runNow, double noiseBand, const std::string& format,
                      Streams io);
+
+/// A command's --compare OLD.json [NEW.json] and --noise-band PERCENT, into `files` and
+/// `noiseBand`. The help says what is compared (`rows`: "each method's time") and what a
+/// comparison of two saved runs does without (`work`: "timing").
+void AddCompareOptions(CLI::App& command, std::vector<std::string>& files, std::string& noiseBand,
+                       std::string_view rows, std::string_view work);
 
 /// --noise-band PERCENT: a share from 0 to 100 %, given in percent ("5", "2.5").
 double NoiseBand(const std::string& text);

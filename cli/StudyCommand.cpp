@@ -329,16 +329,7 @@ CommandRun AddStudyCommand(CLI::App& app)
         "study", "Every method on every class of input: its speed, its answers against the exact ones, and "
                  "whether the order of the vertices changes them");
     AddStudyOptions(*study, a->run);
-    study
-        ->add_option("--compare", a->compare,
-                     "Compare with a run saved by --format json: each class and method's time now over then, "
-                     "with its 95% interval and a verdict; with a second file, compare the two saved runs "
-                     "without running anything. "
-                     "A FIFO or a pipe is read as it is written, its first byte waited for 10 s at most; a "
-                     "device is refused")
-        ->type_name("OLD.json [NEW.json]")
-        ->expected(1, 2);
-    study->add_option("--noise-band", a->noiseBand, NoiseBandHelp())->type_name("PERCENT");
+    AddCompareOptions(*study, a->compare, a->noiseBand, "each class and method's time", "running");
     study->add_option("--format", a->format, "table, csv or json (default table)")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
