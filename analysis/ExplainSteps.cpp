@@ -228,11 +228,20 @@ constexpr Wide Inputs::*kPCA[6] = {&Inputs::PX, &Inputs::PY, &Inputs::X3,
 constexpr Wide Inputs::*kABC[6] = {&Inputs::X1, &Inputs::Y1, &Inputs::X2,
                                    &Inputs::Y2, &Inputs::X3, &Inputs::Y3};
 
+// A test's explanation before its steps: what it is called and when it calls a point inside.
+TestExplanation Named(std::string_view id, std::string_view function, std::string_view rule)
+{
+    TestExplanation e;
+    e.id = id;
+    e.function = function;
+    e.rule = rule;
+    return e;
+}
+
 TestExplanation ExplainArea(Recorder r, const std::array<float, 8>& f)
 {
     const auto [X1, Y1, X2, Y2, X3, Y3, PX, PY] = f;
-    TestExplanation e{"area", "PointInTriArea", "inside when |whole - sum| <= 0.01", {}, {}, {}, {}, {}, {},
-                      {}};
+    TestExplanation e = Named("area", "PointInTriArea", "inside when |whole - sum| <= 0.01");
     auto area = [](Wide Inputs::*const(&n)[6]) {
         return [&n](const Inputs& in) { return TwiceAreaExactly(in, n); };
     };
@@ -292,9 +301,7 @@ constexpr Wide Inputs::*kCA[4] = {&Inputs::X3, &Inputs::Y3, &Inputs::X1, &Inputs
 TestExplanation ExplainSides(Recorder r, const std::array<float, 8>& f)
 {
     const auto [X1, Y1, X2, Y2, X3, Y3, PX, PY] = f;
-    TestExplanation e{
-        "sides", "PointInTriSides", "inside when d1, d2, d3 are all >= 0 or all < 0", {}, {}, {}, {}, {}, {},
-        {}};
+    TestExplanation e = Named("sides", "PointInTriSides", "inside when d1, d2, d3 are all >= 0 or all < 0");
     float d[3];
     std::optional<Exact> exact[3];
     d[0] = LineSide(r, "edge A->B: d1 = LineSide(X1, Y1, X2, Y2, PX, PY)", "d1", X1, Y1, X2, Y2, PX, PY, kAB);
@@ -334,29 +341,10 @@ TestExplanation ExplainSides(Recorder r, const std::array<float, 8>& f)
     return e;
 }
 
-TestExplanation ExplainVector(Recorder r, const std::array<float, 8>& f)
+// B - A, C - A and P - A, each difference stored as float: bx, by, cx, cy, qx, qy.
+std::array<float, 6> VectorsFromA(Recorder& r, const std::array<float, 8>& f)
 {
     const auto [X1, Y1, X2, Y2, X3, Y3, PX, PY] = f;
-    TestExplanation e{"vector",
-                      "PointInTriVector",
-                      "P - A = s(B - A) + t(C - A): inside when t >= 0, t <= 1, s >= 0 and t + s <= 1",
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      {}};
-    auto finish = [&](Outcome outcome) {
-        e.outcome = outcome;
-        // Outside: the comparison that said so. Inside: all four let it through.
-        if (outcome == Outcome::Outside)
-            e.deciding = e.comparisons.size() - 1;
-        else if (outcome == Outcome::Inside)
-            e.deciding = DecidingOfAllHeld(e.comparisons, {0, 1, 2, 3});
-        e.blocks = r.Take();
-        return e;
-    };
     auto diff = [](Wide Inputs::*a, Wide Inputs::*b) {
         return [a, b](const Inputs& in) { return Whole(in.*a - in.*b); };
     };
@@ -373,150 +361,209 @@ TestExplanation ExplainVector(Recorder r, const std::array<float, 8>& f)
     const float qx = r.Store("qx", Ext{PX} - X1, diff(&Inputs::PX, &Inputs::X1));
     r.Add("PY - Y1", Ext{PY} - Y1, diff(&Inputs::PY, &Inputs::Y1));
     const float qy = r.Store("qy", Ext{PY} - Y1, diff(&Inputs::PY, &Inputs::Y1));
+    return {bx, by, cx, cy, qx, qy};
+}
 
-    // Exactly, with the true differences: t = tn / td, s = sn / (td * bx).
-    auto tn = [](const Inputs& in) {
-        return (in.PX - in.X1) * (in.Y2 - in.Y1) - (in.X2 - in.X1) * (in.PY - in.Y1);
-    };
-    auto td = [](const Inputs& in) {
-        return (in.X3 - in.X1) * (in.Y2 - in.Y1) - (in.X2 - in.X1) * (in.Y3 - in.Y1);
-    };
-    auto sn = [&](const Inputs& in) { return (in.PX - in.X1) * td(in) - tn(in) * (in.X3 - in.X1); };
+// Exactly, with the true differences: t = tn / td, s = sn / (td * bx).
+Wide VectorTn(const Inputs& in)
+{
+    return (in.PX - in.X1) * (in.Y2 - in.Y1) - (in.X2 - in.X1) * (in.PY - in.Y1);
+}
 
+Wide VectorTd(const Inputs& in)
+{
+    return (in.X3 - in.X1) * (in.Y2 - in.Y1) - (in.X2 - in.X1) * (in.Y3 - in.Y1);
+}
+
+Wide VectorSn(const Inputs& in)
+{
+    return (in.PX - in.X1) * VectorTd(in) - VectorTn(in) * (in.X3 - in.X1);
+}
+
+// t = tDividend / tDivisor, stored as float; none where the division fails, and then `e` says how.
+std::optional<float> VectorT(Recorder& r, TestExplanation& e, const std::array<float, 6>& v)
+{
+    const auto [bx, by, cx, cy, qx, qy] = v;
     r.Begin("t = tDividend / tDivisor");
     const Ext tDividend = r.Add("tDividend = qx*by - bx*qy", Ext{qx} * by - Ext{bx} * qy,
-                                [&](const Inputs& in) { return Whole(tn(in)); });
+                                [&](const Inputs& in) { return Whole(VectorTn(in)); });
     const Ext tDivisor = r.Add("tDivisor = cx*by - bx*cy", Ext{cx} * by - Ext{bx} * cy,
-                               [&](const Inputs& in) { return Whole(td(in)); });
+                               [&](const Inputs& in) { return Whole(VectorTd(in)); });
     if (tDivisor == 0) {
         const Outcome error = DivisionError(tDividend);
         e.failedDivision = DivisionFailure("t = tDividend / tDivisor", "tDivisor", "tDividend", error);
         e.reason = "tDivisor = cx*by - bx*cy is 0: A, B and C are on one line as the test holds them, so "
                    "t = tDividend / tDivisor fails with " +
                    std::string(ErrorText(error));
-        return finish(error);
+        e.outcome = error;
+        return std::nullopt;
     }
-    r.Add("tDividend / tDivisor", tDividend / tDivisor,
-          [&](const Inputs& in) { return Ratio(tn(in), td(in)); });
-    const float t =
-        r.Store("t", tDividend / tDivisor, [&](const Inputs& in) { return Ratio(tn(in), td(in)); });
-    const std::optional<Exact> tExact = r.LastExact();
-    e.comparisons.push_back(Compare("t", Relation::Less, "0", Precision::Float, t, 0.0f, tExact));
-    if (t < 0.0f)
-        return finish(Outcome::Outside);
-    e.comparisons.push_back(Compare("t", Relation::Greater, "1", Precision::Float, t, 1.0f, tExact));
-    if (t > 1.0f)
-        return finish(Outcome::Outside);
+    auto tExactly = [](const Inputs& in) { return Ratio(VectorTn(in), VectorTd(in)); };
+    r.Add("tDividend / tDivisor", tDividend / tDivisor, tExactly);
+    return r.Store("t", tDividend / tDivisor, tExactly);
+}
 
+// s = sDividend / bx, stored as float; none where the division fails, and then `e` says how.
+std::optional<float> VectorS(Recorder& r, TestExplanation& e, const std::array<float, 6>& v, float t)
+{
+    const auto [bx, by, cx, cy, qx, qy] = v;
     r.Begin("s = sDividend / bx");
     const Ext sDividend = r.Add("sDividend = qx - t*cx", Ext{qx} - Ext{t} * cx,
-                                [&](const Inputs& in) { return Ratio(sn(in), td(in)); });
+                                [](const Inputs& in) { return Ratio(VectorSn(in), VectorTd(in)); });
     if (bx == 0.0f) {
         const Outcome error = DivisionError(sDividend);
         e.failedDivision = DivisionFailure("s = sDividend / bx", "bx", "sDividend", error);
         e.reason = "bx = X2 - X1 is 0: A and B share their X, so s = sDividend / bx fails with " +
                    std::string(ErrorText(error));
-        return finish(error);
+        e.outcome = error;
+        return std::nullopt;
     }
-    auto sExactly = [&](const Inputs& in) { return Ratio(sn(in), td(in) * (in.X2 - in.X1)); };
+    auto sExactly = [](const Inputs& in) { return Ratio(VectorSn(in), VectorTd(in) * (in.X2 - in.X1)); };
     r.Add("sDividend / bx", sDividend / bx, sExactly);
-    const float s = r.Store("s", sDividend / bx, sExactly);
-    e.comparisons.push_back(Compare("s", Relation::Less, "0", Precision::Float, s, 0.0f, r.LastExact()));
-    if (s < 0.0f)
+    return r.Store("s", sDividend / bx, sExactly);
+}
+
+TestExplanation ExplainVector(Recorder r, const std::array<float, 8>& f)
+{
+    TestExplanation e =
+        Named("vector", "PointInTriVector",
+              "P - A = s(B - A) + t(C - A): inside when t >= 0, t <= 1, s >= 0 and t + s <= 1");
+    auto finish = [&](Outcome outcome) {
+        e.outcome = outcome;
+        // Outside: the comparison that said so. Inside: all four let it through.
+        if (outcome == Outcome::Outside)
+            e.deciding = e.comparisons.size() - 1;
+        else if (outcome == Outcome::Inside)
+            e.deciding = DecidingOfAllHeld(e.comparisons, {0, 1, 2, 3});
+        e.blocks = r.Take();
+        return e;
+    };
+    const std::array<float, 6> vectors = VectorsFromA(r, f);
+    const std::optional<float> t = VectorT(r, e, vectors);
+    if (!t)
+        return finish(e.outcome);
+    const std::optional<Exact> tExact = r.LastExact();
+    e.comparisons.push_back(Compare("t", Relation::Less, "0", Precision::Float, *t, 0.0f, tExact));
+    if (*t < 0.0f)
         return finish(Outcome::Outside);
-    const Ext sum = r.Add("t + s", Ext{t} + s, [&](const Inputs& in) {
-        return Ratio(tn(in) * (in.X2 - in.X1) + sn(in), td(in) * (in.X2 - in.X1));
+    e.comparisons.push_back(Compare("t", Relation::Greater, "1", Precision::Float, *t, 1.0f, tExact));
+    if (*t > 1.0f)
+        return finish(Outcome::Outside);
+    const std::optional<float> s = VectorS(r, e, vectors, *t);
+    if (!s)
+        return finish(e.outcome);
+    e.comparisons.push_back(Compare("s", Relation::Less, "0", Precision::Float, *s, 0.0f, r.LastExact()));
+    if (*s < 0.0f)
+        return finish(Outcome::Outside);
+    const Ext sum = r.Add("t + s", Ext{*t} + *s, [](const Inputs& in) {
+        return Ratio(VectorTn(in) * (in.X2 - in.X1) + VectorSn(in), VectorTd(in) * (in.X2 - in.X1));
     });
     e.comparisons.push_back(
         Compare("t + s", Relation::Greater, "1", Precision::Extended, sum, 1.0f, r.LastExact()));
     return finish(e.comparisons.back().result ? Outcome::Outside : Outcome::Inside);
 }
 
+// One edge U->V of the line-crossing test, by the places of U and V in the inputs.
+struct RayEdge {
+    const char* name;
+    std::size_t u, v; // indices of Ux, Vx in the inputs
+    Wide Inputs::*ux;
+    Wide Inputs::*uy;
+    Wide Inputs::*vx;
+    Wide Inputs::*vy;
+};
+
+constexpr RayEdge kRayEdges[3] = {
+    {"A->B: RayCrossing(X1, Y1, X2, Y2, PX, PY)", 0, 2, &Inputs::X1, &Inputs::Y1, &Inputs::X2, &Inputs::Y2},
+    {"B->C: RayCrossing(X2, Y2, X3, Y3, PX, PY)", 2, 4, &Inputs::X2, &Inputs::Y2, &Inputs::X3, &Inputs::Y3},
+    {"C->A: RayCrossing(X3, Y3, X1, Y1, PX, PY)", 4, 0, &Inputs::X3, &Inputs::Y3, &Inputs::X1, &Inputs::Y1}};
+
+// Where the ray from P meets the edge's line: k along the edge, x from P.
+struct RayHit {
+    float k, x;
+    std::optional<Exact> kExact, xExact;
+};
+
+// The edge's steps; none where k's division fails, and then `e` says how.
+std::optional<RayHit> RayCrossingSteps(Recorder& r, TestExplanation& e, const std::array<float, 8>& f,
+                                       const RayEdge& edge)
+{
+    const float px = f[6], py = f[7];
+    r.Begin(std::string("edge ") + edge.name);
+    const float ux = f[edge.u], uy = f[edge.u + 1], vx = f[edge.v], vy = f[edge.v + 1];
+    auto kn = [&](const Inputs& in) { return in.PY - in.*edge.uy; };
+    auto kd = [&](const Inputs& in) { return in.*edge.vy - in.*edge.uy; };
+    const Ext dividend = r.Add("py - uy", Ext{py} - uy, [&](const Inputs& in) { return Whole(kn(in)); });
+    const Ext divisor = r.Add("vy - uy", Ext{vy} - uy, [&](const Inputs& in) { return Whole(kd(in)); });
+    if (divisor == 0) {
+        const Outcome error = DivisionError(dividend);
+        e.failedDivision =
+            DivisionFailure("edge " + std::string(edge.name).substr(0, 4) + ": k = (py - uy) / (vy - uy)",
+                            "vy - uy", "py - uy", error);
+        e.reason = "edge " + std::string(edge.name).substr(0, 4) + " is horizontal (vy - uy = 0)" +
+                   (dividend == 0 ? " and P is level with it" : "") +
+                   ", so k = (py - uy) / (vy - uy) fails with " + std::string(ErrorText(error));
+        e.outcome = error;
+        return std::nullopt;
+    }
+    auto kExactly = [&](const Inputs& in) { return Ratio(kn(in), kd(in)); };
+    r.Add("(py - uy) / (vy - uy)", dividend / divisor, kExactly);
+    const float k = r.Store("k", dividend / divisor, kExactly);
+    const std::optional<Exact> kExact = r.LastExact();
+    const Ext offset =
+        r.Add("ux - px", Ext{ux} - px, [&](const Inputs& in) { return Whole(in.*edge.ux - in.PX); });
+    const Ext run = r.Add("(vx - ux) * k", (Ext{vx} - ux) * k, [&](const Inputs& in) {
+        return Ratio((in.*edge.vx - in.*edge.ux) * kn(in), kd(in));
+    });
+    auto xExactly = [&](const Inputs& in) {
+        return Ratio((in.*edge.ux - in.PX) * kd(in) + (in.*edge.vx - in.*edge.ux) * kn(in), kd(in));
+    };
+    r.Add("(ux - px) + (vx - ux) * k", offset + run, xExactly);
+    const float x = r.Store("x", offset + run, xExactly);
+    return RayHit{k, x, kExact, r.LastExact()};
+}
+
+// x >= 0 && k >= 0 && k <= 1, evaluated as C++ does, each comparison made added to `e`; whether
+// the ray crosses edge i.
+bool Crosses(TestExplanation& e, const RayHit& hit, int i)
+{
+    const std::string where = " (" + std::string(kRayEdges[i].name).substr(0, 4) + ")";
+    e.comparisons.push_back(
+        Compare("x", Relation::GreaterEqual, "0", Precision::Float, hit.x, 0.0f, hit.xExact, i, where));
+    bool crossed = e.comparisons.back().result;
+    if (crossed) {
+        e.comparisons.push_back(
+            Compare("k", Relation::GreaterEqual, "0", Precision::Float, hit.k, 0.0f, hit.kExact, i, where));
+        crossed = e.comparisons.back().result;
+    }
+    if (crossed) {
+        e.comparisons.push_back(
+            Compare("k", Relation::LessEqual, "1", Precision::Float, hit.k, 1.0f, hit.kExact, i, where));
+        crossed = e.comparisons.back().result;
+    }
+    return crossed;
+}
+
 TestExplanation ExplainLines(Recorder r, const std::array<float, 8>& f)
 {
-    TestExplanation e{"lines",
-                      "PointInTriLines",
-                      "inside when a ray from P towards +X crosses exactly one edge (crossed when x >= 0, "
-                      "k >= 0, k <= 1)",
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      {},
-                      {}};
-    const float px = f[6], py = f[7];
-    struct Edge {
-        const char* name;
-        std::size_t u, v; // indices of Ux, Vx in the inputs
-        Wide Inputs::*ux;
-        Wide Inputs::*uy;
-        Wide Inputs::*vx;
-        Wide Inputs::*vy;
-    };
-    const Edge edges[3] = {{"A->B: RayCrossing(X1, Y1, X2, Y2, PX, PY)", 0, 2, &Inputs::X1, &Inputs::Y1,
-                            &Inputs::X2, &Inputs::Y2},
-                           {"B->C: RayCrossing(X2, Y2, X3, Y3, PX, PY)", 2, 4, &Inputs::X2, &Inputs::Y2,
-                            &Inputs::X3, &Inputs::Y3},
-                           {"C->A: RayCrossing(X3, Y3, X1, Y1, PX, PY)", 4, 0, &Inputs::X3, &Inputs::Y3,
-                            &Inputs::X1, &Inputs::Y1}};
+    TestExplanation e =
+        Named("lines", "PointInTriLines",
+              "inside when a ray from P towards +X crosses exactly one edge (crossed when x >= 0, "
+              "k >= 0, k <= 1)");
     std::vector<std::size_t> edgeDeciders;     // each examined edge's deciding comparison
     std::vector<std::size_t> crossingDeciders; // those of the edges crossed
     for (int i = 0; i < 3; ++i) {
-        const Edge& edge = edges[i];
         if (i == 2 && crossingDeciders.size() >= 2) {
             r.Begin("edge C->A is not examined: two crossings already mean outside");
             break;
         }
-        r.Begin(std::string("edge ") + edge.name);
-        const float ux = f[edge.u], uy = f[edge.u + 1], vx = f[edge.v], vy = f[edge.v + 1];
-        auto kn = [&](const Inputs& in) { return in.PY - in.*edge.uy; };
-        auto kd = [&](const Inputs& in) { return in.*edge.vy - in.*edge.uy; };
-        const Ext dividend = r.Add("py - uy", Ext{py} - uy, [&](const Inputs& in) { return Whole(kn(in)); });
-        const Ext divisor = r.Add("vy - uy", Ext{vy} - uy, [&](const Inputs& in) { return Whole(kd(in)); });
-        if (divisor == 0) {
-            const Outcome error = DivisionError(dividend);
-            e.failedDivision =
-                DivisionFailure("edge " + std::string(edge.name).substr(0, 4) + ": k = (py - uy) / (vy - uy)",
-                                "vy - uy", "py - uy", error);
-            e.reason = "edge " + std::string(edge.name).substr(0, 4) + " is horizontal (vy - uy = 0)" +
-                       (dividend == 0 ? " and P is level with it" : "") +
-                       ", so k = (py - uy) / (vy - uy) fails with " + std::string(ErrorText(error));
-            e.outcome = error;
+        const std::optional<RayHit> hit = RayCrossingSteps(r, e, f, kRayEdges[i]);
+        if (!hit) {
             e.blocks = r.Take();
             return e;
         }
-        auto kExactly = [&](const Inputs& in) { return Ratio(kn(in), kd(in)); };
-        r.Add("(py - uy) / (vy - uy)", dividend / divisor, kExactly);
-        const float k = r.Store("k", dividend / divisor, kExactly);
-        const std::optional<Exact> kExact = r.LastExact();
-        const Ext offset =
-            r.Add("ux - px", Ext{ux} - px, [&](const Inputs& in) { return Whole(in.*edge.ux - in.PX); });
-        const Ext run = r.Add("(vx - ux) * k", (Ext{vx} - ux) * k, [&](const Inputs& in) {
-            return Ratio((in.*edge.vx - in.*edge.ux) * kn(in), kd(in));
-        });
-        auto xExactly = [&](const Inputs& in) {
-            return Ratio((in.*edge.ux - in.PX) * kd(in) + (in.*edge.vx - in.*edge.ux) * kn(in), kd(in));
-        };
-        r.Add("(ux - px) + (vx - ux) * k", offset + run, xExactly);
-        const float x = r.Store("x", offset + run, xExactly);
-        const std::optional<Exact> xExact = r.LastExact();
-        // x >= 0 && k >= 0 && k <= 1, evaluated as C++ does.
         const std::size_t first = e.comparisons.size();
-        const std::string where = " (" + std::string(edge.name).substr(0, 4) + ")";
-        e.comparisons.push_back(
-            Compare("x", Relation::GreaterEqual, "0", Precision::Float, x, 0.0f, xExact, i, where));
-        bool crossed = e.comparisons.back().result;
-        if (crossed) {
-            e.comparisons.push_back(
-                Compare("k", Relation::GreaterEqual, "0", Precision::Float, k, 0.0f, kExact, i, where));
-            crossed = e.comparisons.back().result;
-        }
-        if (crossed) {
-            e.comparisons.push_back(
-                Compare("k", Relation::LessEqual, "1", Precision::Float, k, 1.0f, kExact, i, where));
-            crossed = e.comparisons.back().result;
-        }
+        const bool crossed = Crosses(e, *hit, i);
         std::vector<std::size_t> own;
         for (std::size_t c = first; c < e.comparisons.size(); ++c)
             own.push_back(c);
