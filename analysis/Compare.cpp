@@ -200,6 +200,37 @@ std::vector<Comparison> CompareRuns(const std::vector<NamedSamples>& oldRun,
     return comparisons;
 }
 
+namespace {
+
+// The methods, or for study the classes, that the run timed, from its rows' names ("class/method").
+std::vector<std::string> TimedParts(const TimedRun& run, bool classes)
+{
+    std::vector<std::string> names;
+    for (const NamedSamples& row : run.rows) {
+        const std::size_t slash = row.name.find('/');
+        std::string part = slash == std::string::npos
+                               ? (classes ? "" : row.name)
+                               : (classes ? row.name.substr(0, slash) : row.name.substr(slash + 1));
+        if (!part.empty() && std::find(names.begin(), names.end(), part) == names.end())
+            names.push_back(std::move(part));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The rows of the run that the other run does not have.
+std::vector<std::string> RowsOnlyIn(const TimedRun& run, const TimedRun& other)
+{
+    std::vector<std::string> names;
+    for (const NamedSamples& row : run.rows)
+        if (std::none_of(other.rows.begin(), other.rows.end(),
+                         [&](const NamedSamples& o) { return o.name == row.name; }))
+            names.push_back(row.name);
+    return names;
+}
+
+} // namespace
+
 std::vector<ComparisonWarning> ComparisonWarnings(const TimedRun& oldRun, const TimedRun& newRun,
                                                   const std::vector<Comparison>& comparisons)
 {
@@ -230,32 +261,12 @@ std::vector<ComparisonWarning> ComparisonWarnings(const TimedRun& oldRun, const 
     if (const std::optional<bool> before = moving(oldRun), now = moving(newRun);
         before && now && *before != *now)
         warnings.push_back({ComparisonWarning::Kind::DifferentPointOrders, {}, {}, *before, *now});
-    // What each run timed: its methods and, for study, its classes, from the rows' names.
-    const auto parts = [](const TimedRun& run, bool classes) {
-        std::vector<std::string> names;
-        for (const NamedSamples& row : run.rows) {
-            const std::size_t slash = row.name.find('/');
-            std::string part = slash == std::string::npos ? (classes ? "" : row.name)
-                                                          : (classes ? row.name.substr(0, slash) : row.name.substr(slash + 1));
-            if (!part.empty() && std::find(names.begin(), names.end(), part) == names.end())
-                names.push_back(std::move(part));
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    };
+    // What each run timed: its methods and, for study, its classes.
     for (const bool classes : {false, true})
-        if (const auto before = parts(oldRun, classes), now = parts(newRun, classes); before != now)
+        if (const auto before = TimedParts(oldRun, classes), now = TimedParts(newRun, classes); before != now)
             say(std::string("the runs timed different ") + (classes ? "classes" : "methods") + ": " +
                 Listed(before) + " in the old, " + Listed(now) + " in the new");
-    const auto only = [](const TimedRun& run, const TimedRun& other) {
-        std::vector<std::string> names;
-        for (const NamedSamples& row : run.rows)
-            if (std::none_of(other.rows.begin(), other.rows.end(),
-                             [&](const NamedSamples& o) { return o.name == row.name; }))
-                names.push_back(row.name);
-        return names;
-    };
-    const std::vector<std::string> oldOnly = only(oldRun, newRun), newOnly = only(newRun, oldRun);
+    const std::vector<std::string> oldOnly = RowsOnlyIn(oldRun, newRun), newOnly = RowsOnlyIn(newRun, oldRun);
     if (!oldOnly.empty() || !newOnly.empty())
         say("compared only in both runs, so left out: " +
             (oldOnly.empty() ? std::string() : Listed(oldOnly) + " (old run only)") +
