@@ -447,11 +447,7 @@ CommandRun AddBenchCommand(CLI::App& app)
         "--checks x --repetitions is at most " +
         std::to_string(kMaxChecksPerRow) + " (x --random-points when the points repeat).");
     return [a, bench](Streams io) {
-        if (a->compare.size() == 2) // nothing is run: an option for the run would be ignored
-            RefuseOptionsExcept(*bench, {"--compare", "--format", "--noise-band"},
-                                "when --compare names two saved runs");
-        if (a->compare.empty() && !a->noiseBand.empty())
-            throw UsageError("--noise-band is used only with --compare");
+        CheckCompareOptions(*bench, a->compare, a->noiseBand);
         return Bench(*a, io);
     };
 }

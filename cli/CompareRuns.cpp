@@ -166,6 +166,16 @@ void AddCompareOptions(CLI::App& command, std::vector<std::string>& files, std::
     command.add_option("--noise-band", noiseBand, NoiseBandHelp())->type_name("PERCENT");
 }
 
+void CheckCompareOptions(const CLI::App& command, const std::vector<std::string>& files,
+                         const std::string& noiseBand)
+{
+    if (files.size() == 2) // nothing is run: an option for the run would be ignored
+        RefuseOptionsExcept(command, {"--compare", "--format", "--noise-band"},
+                            "when --compare names two saved runs");
+    if (files.empty() && !noiseBand.empty())
+        throw UsageError("--noise-band is used only with --compare");
+}
+
 double NoiseBand(const std::string& text)
 {
     double percent = -1;

@@ -34,6 +34,11 @@ int CompareWithSaved(const std::vector<std::string>& files, ReadSavedRunFunction
 void AddCompareOptions(CLI::App& command, std::vector<std::string>& files, std::string& noiseBand,
                        std::string_view rows, std::string_view work);
 
+/// Once parsed: comparing two saved runs runs nothing, so an option for the run is a usage
+/// error, and so is --noise-band without --compare.
+void CheckCompareOptions(const CLI::App& command, const std::vector<std::string>& files,
+                         const std::string& noiseBand);
+
 /// --noise-band PERCENT: a share from 0 to 100 %, given in percent ("5", "2.5").
 double NoiseBand(const std::string& text);
 

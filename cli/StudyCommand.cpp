@@ -341,11 +341,7 @@ CommandRun AddStudyCommand(CLI::App& app)
         "bench --moving-point takes them, not at bench's repeated point, which a branch predictor learns.\n" +
         StudyBounds() + " At the defaults a run takes well under a minute on two cores.");
     return [a, study](Streams io) {
-        if (a->compare.size() == 2) // nothing is run: an option for the run would be ignored
-            RefuseOptionsExcept(*study, {"--compare", "--format", "--noise-band"},
-                                "when --compare names two saved runs");
-        if (a->compare.empty() && !a->noiseBand.empty())
-            throw UsageError("--noise-band is used only with --compare");
+        CheckCompareOptions(*study, a->compare, a->noiseBand);
         return Study(*a, io);
     };
 }
