@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace analysis {
@@ -199,80 +200,81 @@ std::vector<Comparison> CompareRuns(const std::vector<NamedSamples>& oldRun,
     return comparisons;
 }
 
-std::vector<std::string> ComparisonWarnings(const TimedRun& oldRun, const TimedRun& newRun,
-                                            const std::vector<Comparison>& comparisons)
+namespace {
+
+// The methods, or for study the classes, that the run timed, from its rows' names ("class/method").
+std::vector<std::string> TimedParts(const TimedRun& run, bool classes)
 {
-    std::vector<std::string> warnings;
-    for (const std::string& w : oldRun.warnings)
-        warnings.push_back("the old run: " + w);
-    for (const std::string& w : newRun.warnings)
-        warnings.push_back("the new run: " + w);
-    for (const std::string& d : EnvironmentDifferences(oldRun.environment, newRun.environment))
-        warnings.push_back(d + ": the ratios mix that change with the code's");
-    struct Condition {
-        const char* key;
-        const char* remedy;
+    std::vector<std::string> names;
+    for (const NamedSamples& row : run.rows) {
+        const std::size_t slash = row.name.find('/');
+        std::string part = slash == std::string::npos
+                               ? (classes ? "" : row.name)
+                               : (classes ? row.name.substr(0, slash) : row.name.substr(slash + 1));
+        if (!part.empty() && std::find(names.begin(), names.end(), part) == names.end())
+            names.push_back(std::move(part));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The rows of the run that the other run does not have.
+std::vector<std::string> RowsOnlyIn(const TimedRun& run, const TimedRun& other)
+{
+    std::vector<std::string> names;
+    for (const NamedSamples& row : run.rows)
+        if (std::none_of(other.rows.begin(), other.rows.end(),
+                         [&](const NamedSamples& o) { return o.name == row.name; }))
+            names.push_back(row.name);
+    return names;
+}
+
+} // namespace
+
+std::vector<ComparisonWarning> ComparisonWarnings(const TimedRun& oldRun, const TimedRun& newRun,
+                                                  const std::vector<Comparison>& comparisons)
+{
+    std::vector<ComparisonWarning> warnings;
+    const auto say = [&warnings](std::string text) {
+        warnings.push_back({ComparisonWarning::Kind::Stated, std::move(text), {}, false, false});
     };
-    for (const auto& [key, remedy] :
-         {Condition{"triangle", "give both the same --triangle and --point (or --seed)"},
-          Condition{"points", "give both the same --triangle and --point (or --seed)"},
-          Condition{"checks", "give both the same --triangle and --point (or --seed)"},
-          Condition{"seed", "give both the same --seed and --timed-cases"},
-          Condition{"timed_cases", "give both the same --seed and --timed-cases"},
-          Condition{"threads", "give both the same --threads"}}) {
-        const auto before = oldRun.conditions.find(key), now = newRun.conditions.find(key);
+    for (const std::string& w : oldRun.warnings)
+        say("the old run: " + w);
+    for (const std::string& w : newRun.warnings)
+        say("the new run: " + w);
+    for (const std::string& d : EnvironmentDifferences(oldRun.environment, newRun.environment))
+        say(d + ": the ratios mix that change with the code's");
+    for (const std::string_view key : kComparedConditions) {
+        const auto before = oldRun.conditions.find(std::string(key)),
+                   now = newRun.conditions.find(std::string(key));
         const bool inOld = before != oldRun.conditions.end(), inNew = now != newRun.conditions.end();
         if (inOld != inNew || (inOld && before->second != now->second))
-            warnings.push_back(std::string("the runs timed different ") + key + ": " + remedy);
+            warnings.push_back(
+                {ComparisonWarning::Kind::DifferentCondition, {}, std::string(key), false, false});
     }
     // bench's points repeated or drawn anew at every check: the branchy methods' times differ
     // most between the two, so the ratios would be the change of mode, not of the code's.
-    const auto order = [](const TimedRun& run) {
-        const auto moving = run.conditions.find("moving_point");
-        return moving == run.conditions.end() ? std::string()
-               : moving->second == "true"
-                   ? std::string("took a new point at every check")
-                   : std::string("repeated each point --checks times in a row, which a "
-                                 "branch predictor learns");
+    const auto moving = [](const TimedRun& run) -> std::optional<bool> {
+        const auto found = run.conditions.find("moving_point");
+        return found == run.conditions.end() ? std::nullopt : std::optional(found->second == "true");
     };
-    if (const std::string before = order(oldRun), now = order(newRun);
-        !before.empty() && !now.empty() && before != now)
-        warnings.push_back("the runs timed different point orders: the old " + before + ", the new " + now +
-                           ": time both with --repeat-points or both without");
-    // What each run timed: its methods and, for study, its classes, from the rows' names.
-    const auto parts = [](const TimedRun& run, bool classes) {
-        std::vector<std::string> names;
-        for (const NamedSamples& row : run.rows) {
-            const std::size_t slash = row.name.find('/');
-            std::string part = slash == std::string::npos ? (classes ? "" : row.name)
-                                                          : (classes ? row.name.substr(0, slash) : row.name.substr(slash + 1));
-            if (!part.empty() && std::find(names.begin(), names.end(), part) == names.end())
-                names.push_back(std::move(part));
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    };
+    if (const std::optional<bool> before = moving(oldRun), now = moving(newRun);
+        before && now && *before != *now)
+        warnings.push_back({ComparisonWarning::Kind::DifferentPointOrders, {}, {}, *before, *now});
+    // What each run timed: its methods and, for study, its classes.
     for (const bool classes : {false, true})
-        if (const auto before = parts(oldRun, classes), now = parts(newRun, classes); before != now)
-            warnings.push_back(std::string("the runs timed different ") + (classes ? "classes" : "methods") +
-                               ": " + Listed(before) + " in the old, " + Listed(now) + " in the new");
-    const auto only = [](const TimedRun& run, const TimedRun& other) {
-        std::vector<std::string> names;
-        for (const NamedSamples& row : run.rows)
-            if (std::none_of(other.rows.begin(), other.rows.end(),
-                             [&](const NamedSamples& o) { return o.name == row.name; }))
-                names.push_back(row.name);
-        return names;
-    };
-    const std::vector<std::string> oldOnly = only(oldRun, newRun), newOnly = only(newRun, oldRun);
+        if (const auto before = TimedParts(oldRun, classes), now = TimedParts(newRun, classes); before != now)
+            say(std::string("the runs timed different ") + (classes ? "classes" : "methods") + ": " +
+                Listed(before) + " in the old, " + Listed(now) + " in the new");
+    const std::vector<std::string> oldOnly = RowsOnlyIn(oldRun, newRun), newOnly = RowsOnlyIn(newRun, oldRun);
     if (!oldOnly.empty() || !newOnly.empty())
-        warnings.push_back("compared only in both runs, so left out: " +
-                           (oldOnly.empty() ? std::string() : Listed(oldOnly) + " (old run only)") +
-                           (!oldOnly.empty() && !newOnly.empty() ? "; " : "") +
-                           (newOnly.empty() ? std::string() : Listed(newOnly) + " (new run only)"));
+        say("compared only in both runs, so left out: " +
+            (oldOnly.empty() ? std::string() : Listed(oldOnly) + " (old run only)") +
+            (!oldOnly.empty() && !newOnly.empty() ? "; " : "") +
+            (newOnly.empty() ? std::string() : Listed(newOnly) + " (new run only)"));
     if (comparisons.empty())
-        warnings.push_back(newRun.rowKind == "method" ? "no method was timed in both runs"
-                                                      : "no class and method was timed in both runs");
+        say(newRun.rowKind == "method" ? "no method was timed in both runs"
+                                       : "no class and method was timed in both runs");
     return warnings;
 }
 

@@ -7,7 +7,9 @@
 
 #include "Environment.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -90,10 +92,30 @@ struct TimedRun {
     std::vector<std::string> warnings; // those the run itself gave
 };
 
-/// Every reason to doubt a comparison of these runs, one sentence each: the warnings each run
-/// gave, environments and builds that differ, different inputs timed (conditions, methods,
-/// classes), the rows timed in only one run, no rows in common.
-std::vector<std::string> ComparisonWarnings(const TimedRun& oldRun, const TimedRun& newRun,
-                                            const std::vector<Comparison>& comparisons);
+/// The conditions a comparison checks the two runs agree on.
+inline constexpr std::array<std::string_view, 6> kComparedConditions{"triangle", "points",      "checks",
+                                                                     "seed",     "timed_cases", "threads"};
+
+/// A reason to doubt a comparison of two runs. Where the runs timed different inputs it names
+/// what differs, and the command that compares them words the remedy in its own options.
+struct ComparisonWarning {
+    enum class Kind : std::uint8_t {
+        Stated,               // `text` is the whole sentence
+        DifferentCondition,   // the runs differ in `condition`, one of kComparedConditions
+        DifferentPointOrders, // bench's points: repeated in one run, drawn anew at every check in the other
+    };
+    Kind kind = Kind::Stated;
+    std::string text;
+    std::string condition;
+    bool oldMoving = false, newMoving = false; // DifferentPointOrders: each run's "moving_point"
+
+    bool operator==(const ComparisonWarning&) const = default;
+};
+
+/// Every reason to doubt a comparison of these runs, one each: the warnings each run gave,
+/// environments and builds that differ, different inputs timed (conditions, point orders,
+/// methods, classes), the rows timed in only one run, no rows in common.
+std::vector<ComparisonWarning> ComparisonWarnings(const TimedRun& oldRun, const TimedRun& newRun,
+                                                  const std::vector<Comparison>& comparisons);
 
 } // namespace analysis

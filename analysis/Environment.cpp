@@ -1,6 +1,7 @@
 #include "Environment.h"
 
 #include "Methods.h"
+#include "trilab/Version.h"
 
 #include <algorithm>
 #include <charconv>

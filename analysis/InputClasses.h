@@ -7,6 +7,7 @@
 #include "IntPoint.h"
 #include "geometry/ExactClass.h"
 #include "geometry/ExactDouble.h"
+#include "measurement/DrawingArea.h"
 
 #include <array>
 #include <cstddef>
@@ -91,7 +92,8 @@ std::span<const InputClass> InputClasses();
 const InputClass* FindInputClass(std::string_view name);
 
 /// The window's drawing area: `pixel` coordinates are in 0..kPixelWidth-1 and 0..kPixelHeight-1.
-inline constexpr std::int32_t kPixelWidth = 686, kPixelHeight = 491;
+inline constexpr std::int32_t kPixelWidth = measurement::kDrawingAreaWidth;
+inline constexpr std::int32_t kPixelHeight = measurement::kDrawingAreaHeight;
 
 /// `large` vertices are within this many units of a corner of the 32-bit plane on each axis.
 inline constexpr std::int64_t kCornerReach = std::int64_t{1} << 20;

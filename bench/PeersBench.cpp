@@ -11,6 +11,7 @@
 //         (one line). On a shared machine compare the medians of one run, as ratios.
 
 #include "geometry/ExactClass.h"
+#include "measurement/DrawingArea.h"
 #include "peers/Peers.h"
 #include "tests/NearEdge.h"
 
@@ -52,8 +53,8 @@ const Cases& Spread()
         std::vector<neartest::Case> list;
         for (int i = 0; i < 1024; ++i)
             list.push_back({{10, 10, 200, 50, 60, 180},
-                            static_cast<std::int32_t>(random() % 686),
-                            static_cast<std::int32_t>(random() % 491)});
+                            static_cast<std::int32_t>(random() % measurement::kDrawingAreaWidth),
+                            static_cast<std::int32_t>(random() % measurement::kDrawingAreaHeight)});
         return Make(list);
     }();
     return cases;

@@ -7,6 +7,7 @@
 #include "SavedRuns.h"
 #include "analysis/Bench.h"
 #include "geometry/RealNumbers.h"
+#include "measurement/DrawingArea.h"
 #include "measurement/RunTimeLib.h"
 
 #include <CLI/CLI.hpp>
@@ -31,7 +32,6 @@ constexpr std::int64_t kMaxChecks = 100'000'000;
 constexpr std::int64_t kMaxChecksPerRow = 2'000'000'000;
 
 constexpr std::int64_t kMovingPoints = 10'000; // the points a moving point is drawn from by default
-constexpr std::int32_t kAreaWidth = 686, kAreaHeight = 491; // the window's drawing area
 
 struct BenchArgs {
     std::string checks = "4000000";
@@ -128,7 +128,8 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
         options.realTriangle = triangle->Values();
     } else {
         for (std::size_t i = 0; i < 6; ++i)
-            options.triangle[i] = random.Below(i % 2 ? kAreaHeight : kAreaWidth);
+            options.triangle[i] =
+                random.Below(i % 2 ? measurement::kDrawingAreaHeight : measurement::kDrawingAreaWidth);
         for (std::size_t i = 0; i < 6; ++i)
             options.realTriangle[i] = options.triangle[i];
     }
@@ -146,8 +147,8 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
         }
     } else {
         for (std::int64_t i = 0; i < randomPoints; ++i) {
-            const std::int32_t x = random.Below(kAreaWidth);
-            options.points.push_back({x, random.Below(kAreaHeight)});
+            const std::int32_t x = random.Below(measurement::kDrawingAreaWidth);
+            options.points.push_back({x, random.Below(measurement::kDrawingAreaHeight)});
             options.realPoints.push_back(
                 {static_cast<double>(x), static_cast<double>(options.points.back().y)});
         }
@@ -425,16 +426,7 @@ CommandRun AddBenchCommand(CLI::App& app)
                    "instead of a new point at every check: a branch predictor then learns each point")
         ->excludes(movingOption);
     bench->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
-    bench
-        ->add_option("--compare", a->compare,
-                     "Compare with a run saved by --format json: each method's time now over then, with "
-                     "its 95% interval and a verdict; with a second file, compare the two saved runs "
-                     "without timing anything. "
-                     "A FIFO or a pipe is read as it is written, its first byte waited for 10 s at most; a "
-                     "device is refused")
-        ->type_name("OLD.json [NEW.json]")
-        ->expected(1, 2);
-    bench->add_option("--noise-band", a->noiseBand, NoiseBandHelp())->type_name("PERCENT");
+    AddCompareOptions(*bench, a->compare, a->noiseBand, "each method's time", "timing");
     bench->add_option("--format", a->format, "table, csv or json (default table)")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
@@ -455,11 +447,7 @@ CommandRun AddBenchCommand(CLI::App& app)
         "--checks x --repetitions is at most " +
         std::to_string(kMaxChecksPerRow) + " (x --random-points when the points repeat).");
     return [a, bench](Streams io) {
-        if (a->compare.size() == 2) // nothing is run: an option for the run would be ignored
-            RefuseOptionsExcept(*bench, {"--compare", "--format", "--noise-band"},
-                                "when --compare names two saved runs");
-        if (a->compare.empty() && !a->noiseBand.empty())
-            throw UsageError("--noise-band is used only with --compare");
+        CheckCompareOptions(*bench, a->compare, a->noiseBand);
         return Bench(*a, io);
     };
 }

@@ -151,6 +151,10 @@ void CheckRealWindow(const analysis::MapOptions& options);
 void RefuseOptionsExcept(const CLI::App& command, std::initializer_list<std::string_view> used,
                          std::string_view mode);
 
+/// Before the parser reads a command's arguments: an unknown option, and a negative number the
+/// parser would take for one ("-.5", "-$FF", "-inf"), are usage errors that name them.
+void RejectUnknownOptions(const CLI::App& command, const std::vector<std::string>& args);
+
 /// The bounds of bench's --random-points and of bench's and study's --repetitions: what the
 /// largest runs they save hold, by which the reader of saved runs is sized.
 inline constexpr std::int64_t kMaxRandomPoints = 100'000;
@@ -195,6 +199,10 @@ std::string Quoted(std::string_view text);
 /// makes a short line. Quote the excerpt (Quoted) for the message.
 std::string Excerpt(std::string_view text);
 
+/// The excerpt of the user's text, quoted as Quoted does, and in single quotes where that left
+/// it plain: for a message that always quotes what it names.
+std::string InQuotes(std::string_view text);
+
 /// A field of a CSV line (RFC 4180): as it is when plain, else in double quotes with its double
 /// quotes doubled, so that a comma or a line break in it cannot break the columns.
 std::string CsvField(std::string_view text);
@@ -230,10 +238,8 @@ std::vector<const Row*> NamedRows(const std::string& list, std::span<const Row> 
         const auto found =
             std::find_if(rows.begin(), rows.end(), [&](const Row& row) { return row.name == name; });
         if (found == rows.end()) {
-            const std::string shown = Quoted(Excerpt(name));
-            throw UsageError(std::string(option) + ": unknown " + std::string(kind) + " " +
-                             (shown.starts_with('\'') ? shown : "'" + shown + "'") + "; the " +
-                             std::string(kinds) + " are " + RowNames(rows) + ", or all");
+            throw UsageError(std::string(option) + ": unknown " + std::string(kind) + " " + InQuotes(name) +
+                             "; the " + std::string(kinds) + " are " + RowNames(rows) + ", or all");
         }
         if (std::find(chosen.begin(), chosen.end(), &*found) != chosen.end())
             throw UsageError(std::string(option) + ": '" + name + "' is named twice");

@@ -7,6 +7,8 @@
 #include "Command.h"
 #include "EnvironmentJson.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <iomanip>
 #include <utility>
@@ -95,6 +97,33 @@ void WriteComparison(const analysis::TimedRun& oldRun, const analysis::TimedRun&
     }
 }
 
+std::string WarningText(const analysis::ComparisonWarning& warning)
+{
+    using Kind = analysis::ComparisonWarning::Kind;
+    switch (warning.kind) {
+    case Kind::Stated:
+        break;
+    case Kind::DifferentCondition: {
+        // What to give both runs: bench's inputs are its triangle and points, study's its seed.
+        const std::string_view c = warning.condition;
+        const std::string remedy = c == "seed" || c == "timed_cases"
+                                       ? "give both the same --seed and --timed-cases"
+                                   : c == "threads" ? "give both the same --threads"
+                                                    : "give both the same --triangle and --point (or --seed)";
+        return "the runs timed different " + warning.condition + ": " + remedy;
+    }
+    case Kind::DifferentPointOrders: {
+        const auto order = [](bool moving) {
+            return moving ? "took a new point at every check"
+                          : "repeated each point --checks times in a row, which a branch predictor learns";
+        };
+        return std::string("the runs timed different point orders: the old ") + order(warning.oldMoving) +
+               ", the new " + order(warning.newMoving) + ": time both with --repeat-points or both without";
+    }
+    }
+    return warning.text;
+}
+
 void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err)
 {
     for (const std::string& w : warnings)
@@ -112,11 +141,39 @@ int CompareWithSaved(const std::vector<std::string>& files, ReadSavedRunFunction
         warnings = std::exchange(newRun.warnings, {}); // said by the run; repeated in the output
     const std::vector<analysis::Comparison> comparisons =
         analysis::CompareRuns(oldRun.rows, newRun.rows, 0.95, noiseBand);
-    const std::vector<std::string> comparing = analysis::ComparisonWarnings(oldRun, newRun, comparisons);
+    std::vector<std::string> comparing;
+    for (const analysis::ComparisonWarning& w : analysis::ComparisonWarnings(oldRun, newRun, comparisons))
+        comparing.push_back(WarningText(w));
     WriteWarnings(comparing, io.err);
     warnings.insert(warnings.end(), comparing.begin(), comparing.end());
     WriteComparison(oldRun, newRun, comparisons, noiseBand, warnings, format, io.out);
     return kExitOk;
+}
+
+void AddCompareOptions(CLI::App& command, std::vector<std::string>& files, std::string& noiseBand,
+                       std::string_view rows, std::string_view work)
+{
+    command
+        .add_option("--compare", files,
+                    "Compare with a run saved by --format json: " + std::string(rows) +
+                        " now over then, with its 95% interval and a verdict; with a second file, compare "
+                        "the two saved runs without " +
+                        std::string(work) +
+                        " anything. A FIFO or a pipe is read as it is written, its first byte waited for "
+                        "10 s at most; a device is refused")
+        ->type_name("OLD.json [NEW.json]")
+        ->expected(1, 2);
+    command.add_option("--noise-band", noiseBand, NoiseBandHelp())->type_name("PERCENT");
+}
+
+void CheckCompareOptions(const CLI::App& command, const std::vector<std::string>& files,
+                         const std::string& noiseBand)
+{
+    if (files.size() == 2) // nothing is run: an option for the run would be ignored
+        RefuseOptionsExcept(command, {"--compare", "--format", "--noise-band"},
+                            "when --compare names two saved runs");
+    if (files.empty() && !noiseBand.empty())
+        throw UsageError("--noise-band is used only with --compare");
 }
 
 double NoiseBand(const std::string& text)

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace cli {
 
 /// Reads a saved run, naming `option` in its errors.
@@ -24,11 +28,25 @@ int CompareWithSaved(const std::vector<std::string>& files, ReadSavedRunFunction
                      const std::function<analysis::TimedRun()>& runNow, double noiseBand, const std::string& format,
                      Streams io);
 
+/// A command's --compare OLD.json [NEW.json] and --noise-band PERCENT, into `files` and
+/// `noiseBand`. The help says what is compared (`rows`: "each method's time") and what a
+/// comparison of two saved runs does without (`work`: "timing").
+void AddCompareOptions(CLI::App& command, std::vector<std::string>& files, std::string& noiseBand,
+                       std::string_view rows, std::string_view work);
+
+/// Once parsed: comparing two saved runs runs nothing, so an option for the run is a usage
+/// error, and so is --noise-band without --compare.
+void CheckCompareOptions(const CLI::App& command, const std::vector<std::string>& files,
+                         const std::string& noiseBand);
+
 /// --noise-band PERCENT: a share from 0 to 100 %, given in percent ("5", "2.5").
 double NoiseBand(const std::string& text);
 
 /// The help of --noise-band.
 std::string NoiseBandHelp();
+
+/// A comparison's warning in words, with what to do about it in the commands' options.
+std::string WarningText(const analysis::ComparisonWarning& warning);
 
 /// One line on standard error for each warning.
 void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err);

@@ -7,6 +7,7 @@
 #include "Command.h"
 #include "Completion.h"
 #include "ManPage.h"
+#include "trilab/Version.h"
 
 #include <CLI/CLI.hpp>
 

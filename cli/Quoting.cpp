@@ -100,6 +100,12 @@ std::string Excerpt(std::string_view text)
     return end < text.size() ? std::string(text.substr(0, end)) + "…" : std::string(text);
 }
 
+std::string InQuotes(std::string_view text)
+{
+    const std::string quoted = Quoted(Excerpt(text));
+    return quoted.starts_with('\'') ? quoted : "'" + quoted + "'";
+}
+
 std::string CsvField(std::string_view text)
 {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos)

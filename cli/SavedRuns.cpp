@@ -276,8 +276,7 @@ bool KnownClass(std::string_view name)
 
 std::string UnknownName(std::string_view kind, const std::string& name)
 {
-    const std::string shown = Quoted(Excerpt(name));
-    return "unknown " + std::string(kind) + " " + (shown.starts_with('\'') ? shown : "'" + shown + "'");
+    return "unknown " + std::string(kind) + " " + InQuotes(name);
 }
 
 analysis::TimedRun StudyRunFromJson(const nlohmann::json& json, const std::string& source, std::string_view option)

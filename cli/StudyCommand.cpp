@@ -11,6 +11,7 @@
 #include "analysis/Environment.h"
 #include "analysis/Study.h"
 #include "analysis/UserClass.h"
+#include "trilab/Version.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -385,16 +386,7 @@ CommandRun AddStudyCommand(CLI::App& app)
                  "whether the order of the vertices changes them");
     AddStudyOptions(*study, a->run);
     AddExamplesOption(*study, a->run.examples);
-    study
-        ->add_option("--compare", a->compare,
-                     "Compare with a run saved by --format json: each class and method's time now over then, "
-                     "with its 95% interval and a verdict; with a second file, compare the two saved runs "
-                     "without running anything. "
-                     "A FIFO or a pipe is read as it is written, its first byte waited for 10 s at most; a "
-                     "device is refused")
-        ->type_name("OLD.json [NEW.json]")
-        ->expected(1, 2);
-    study->add_option("--noise-band", a->noiseBand, NoiseBandHelp())->type_name("PERCENT");
+    AddCompareOptions(*study, a->compare, a->noiseBand, "each class and method's time", "running");
     study->add_option("--format", a->format, "table, csv or json (default table)")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
@@ -406,11 +398,7 @@ CommandRun AddStudyCommand(CLI::App& app)
         "bench --moving-point takes them, not at bench's repeated point, which a branch predictor learns.\n" +
         StudyBounds() + " At the defaults a run takes well under a minute on two cores.");
     return [a, study](Streams io) {
-        if (a->compare.size() == 2) // nothing is run: an option for the run would be ignored
-            RefuseOptionsExcept(*study, {"--compare", "--format", "--noise-band"},
-                                "when --compare names two saved runs");
-        if (a->compare.empty() && !a->noiseBand.empty())
-            throw UsageError("--noise-band is used only with --compare");
+        CheckCompareOptions(*study, a->compare, a->noiseBand);
         return Study(*a, io);
     };
 }

@@ -1,5 +1,7 @@
 #include "Offscreen.h"
 
+#include "RuntimeDirWarning.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 
@@ -112,7 +114,7 @@ private:
 // A fatal one ends the run as any failed run ends, with status 1, rather than by an abort.
 void PassOnQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type == QtWarningMsg && message.startsWith(QStringLiteral("QStandardPaths: ")))
+    if (IsRuntimeDirectoryWarning(type, message))
         return;
     std::string line = message.toLocal8Bit().toStdString();
     while (line.ends_with('\n')) // some of Qt's end in one, some do not

@@ -164,161 +164,230 @@ private:
     std::vector<unsigned char> rows_, out_;
 };
 
-} // namespace
+// A band on its way through: drawn, its colours numbered in the palette, compressed.
+struct Piece {
+    int band = 0;
+    std::unique_ptr<uchar[]> buffer;
+    QImage pixels; // on the buffer
+    std::vector<QRgb> colours;
+    ColourTable indexOf; // the band's colours' places in the palette
+};
 
-QByteArray EncodePng(QSize size, const BandPainter& draw, int threads, const LateBandPainter& late)
-{
-    const int width = size.width(), height = size.height();
-    const int bands = (height + kBandRows - 1) / kBandRows;
-    std::vector<Band> encoded(static_cast<std::size_t>(bands));
-    tbb::enumerable_thread_specific<Deflater> deflaters;
+// The bands' pixel buffers, reused: a fresh one for each band, larger than malloc keeps in its
+// heap, would be mapped and faulted in page by page every time.
+class BufferPool {
+public:
+    explicit BufferPool(std::size_t bytes) : bytes_(bytes) {}
 
-    // The bands' pixel buffers, reused: a fresh one for each band, larger than malloc keeps in
-    // its heap, would be mapped and faulted in page by page every time.
-    const std::size_t bandBytes = static_cast<std::size_t>(width) * sizeof(QRgb) * kBandRows;
-    std::mutex spareMutex;
-    std::vector<std::unique_ptr<uchar[]>> spare;
-    auto takeBuffer = [&] {
-        const std::lock_guard lock(spareMutex);
-        if (spare.empty())
-            return std::make_unique_for_overwrite<uchar[]>(bandBytes);
-        auto buffer = std::move(spare.back());
-        spare.pop_back();
+    std::unique_ptr<uchar[]> Take()
+    {
+        const std::lock_guard lock(mutex_);
+        if (spare_.empty())
+            return std::make_unique_for_overwrite<uchar[]>(bytes_);
+        auto buffer = std::move(spare_.back());
+        spare_.pop_back();
         return buffer;
-    };
-    auto giveBack = [&](std::unique_ptr<uchar[]> buffer) {
-        const std::lock_guard lock(spareMutex);
-        spare.push_back(std::move(buffer));
-    };
+    }
 
-    // A band on its way through: drawn, its colours numbered in the palette, compressed.
-    struct Piece {
-        int band = 0;
-        std::unique_ptr<uchar[]> buffer;
-        QImage pixels; // on the buffer
-        std::vector<QRgb> colours;
-        ColourTable indexOf; // the band's colours' places in the palette
-    };
-    std::vector<QRgb> palette; // in the order the colours first appear, band by band
+    void GiveBack(std::unique_ptr<uchar[]> buffer)
+    {
+        const std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(buffer));
+    }
 
-    // Indexed while the palette holds every colour; a picture with more is drawn again as RGB.
-    auto encode = [&](bool indexed) {
-        palette.clear();
-        ColourTable paletteIndex;
-        std::atomic<bool> tooManyColours = false;
-        int next = 0;
-        // Every row with filter 0 (none): the map's flat areas compress well without, and
-        // choosing a filter per row is what made the general encoder slow.
-        const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * (indexed ? 1 : 3);
-        using Token = std::shared_ptr<Piece>;
+private:
+    std::size_t bytes_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<uchar[]>> spare_;
+};
+
+// Numbers the piece's colours in the palette, which grows in the order they first appear;
+// false where the palette is full before the piece's colours are all in it.
+bool NumberColours(Piece& piece, std::vector<QRgb>& palette, ColourTable& paletteIndex)
+{
+    for (const QRgb colour : piece.colours) {
+        int index = paletteIndex.Find(colour);
+        if (index < 0) {
+            if (palette.size() == kMaxPalette)
+                return false;
+            index = static_cast<int>(palette.size());
+            paletteIndex.Add(colour, index);
+            palette.push_back(colour);
+        }
+        piece.indexOf.Add(colour, index);
+    }
+    return true;
+}
+
+// The piece's rows, each with filter 0 (none), as palette indices or as RGB: the map's flat
+// areas compress well without, and choosing a filter per row is what made the general encoder
+// slow.
+void FilterRows(const Piece& piece, bool indexed, unsigned char* out)
+{
+    const QImage& pixels = piece.pixels;
+    const int width = pixels.width();
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        *out++ = 0;
+        if (indexed) {
+            QRgb last = row[0] | 0xff000000u;
+            auto index = static_cast<unsigned char>(piece.indexOf.Find(last));
+            for (int x = 0; x < width; ++x) {
+                const QRgb colour = row[x] | 0xff000000u;
+                if (colour != last) {
+                    last = colour;
+                    index = static_cast<unsigned char>(piece.indexOf.Find(colour));
+                }
+                *out++ = index;
+            }
+        } else {
+            for (int x = 0; x < width; ++x) {
+                *out++ = static_cast<unsigned char>(qRed(row[x]));
+                *out++ = static_cast<unsigned char>(qGreen(row[x]));
+                *out++ = static_cast<unsigned char>(qBlue(row[x]));
+            }
+        }
+    }
+}
+
+// The picture's bands, drawn, numbered and compressed in a pipeline: drawing and compressing in
+// parallel, the palette and the late painter band by band in order.
+class BandEncoder {
+public:
+    BandEncoder(QSize size, const BandPainter& draw, const LateBandPainter& late)
+        : width_(size.width()),
+          height_(size.height()),
+          bands_((height_ + kBandRows - 1) / kBandRows),
+          draw_(draw),
+          late_(late),
+          buffers_(static_cast<std::size_t>(width_) * sizeof(QRgb) * kBandRows),
+          encoded_(static_cast<std::size_t>(bands_))
+    {
+    }
+
+    /// Encodes every band, indexed or as RGB; indexed, false where the picture has more colours
+    /// than a palette holds.
+    bool Encode(bool indexed)
+    {
+        indexed_ = indexed;
+        palette_.clear();
+        paletteIndex_ = ColourTable();
+        tooManyColours_ = false;
+        next_ = 0;
+        rowBytes_ = 1 + static_cast<std::size_t>(width_) * (indexed ? 1 : 3);
         tbb::parallel_pipeline(
             static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency()),
-            tbb::make_filter<void, Token>(tbb::filter_mode::serial_in_order, [&](tbb::flow_control& control) {
-                if (next == bands || tooManyColours) {
-                    control.stop();
-                    return Token();
-                }
-                auto piece = std::make_shared<Piece>();
-                piece->band = next++;
-                return piece;
-            }) & tbb::make_filter<Token, Token>(tbb::filter_mode::parallel, [&](Token piece) {
-                const int top = piece->band * kBandRows;
-                piece->buffer = takeBuffer();
-                piece->pixels = QImage(piece->buffer.get(), width, std::min(kBandRows, height - top),
-                                       static_cast<qsizetype>(width) * static_cast<qsizetype>(sizeof(QRgb)),
-                                       QImage::Format_RGB32);
-                draw(piece->pixels, top);
-                if (indexed)
-                    piece->colours = ColoursOf(piece->pixels);
-                return piece;
-            }) & tbb::make_filter<Token, Token>(tbb::filter_mode::serial_in_order, [&](Token piece) {
-                // Every band above has been through the stage before, so it has been drawn.
-                if (late && late(piece->pixels, piece->band * kBandRows) && indexed)
-                    piece->colours = ColoursOf(piece->pixels);
-                for (const QRgb colour : piece->colours) {
-                    int index = paletteIndex.Find(colour);
-                    if (index < 0) {
-                        if (palette.size() == kMaxPalette) {
-                            tooManyColours = true;
-                            break;
-                        }
-                        index = static_cast<int>(palette.size());
-                        paletteIndex.Add(colour, index);
-                        palette.push_back(colour);
-                    }
-                    piece->indexOf.Add(colour, index);
-                }
-                return piece;
-            }) & tbb::make_filter<Token, void>(tbb::filter_mode::parallel, [&](Token piece) {
-                // The image on the buffer goes first, then the buffer back to the spares (or, if
-                // anything throws, with the piece).
-                auto release = [&] {
-                    piece->pixels = QImage();
-                    giveBack(std::move(piece->buffer));
-                };
-                if (tooManyColours) {
-                    release();
-                    return;
-                }
-                Deflater& deflater = deflaters.local();
-                const QImage& pixels = piece->pixels;
-                const std::size_t bytes = rowBytes * static_cast<std::size_t>(pixels.height());
-                unsigned char* out = deflater.Rows(bytes);
-                for (int y = 0; y < pixels.height(); ++y) {
-                    const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-                    *out++ = 0;
-                    if (indexed) {
-                        QRgb last = row[0] | 0xff000000u;
-                        auto index = static_cast<unsigned char>(piece->indexOf.Find(last));
-                        for (int x = 0; x < width; ++x) {
-                            const QRgb colour = row[x] | 0xff000000u;
-                            if (colour != last) {
-                                last = colour;
-                                index = static_cast<unsigned char>(piece->indexOf.Find(colour));
-                            }
-                            *out++ = index;
-                        }
-                    } else {
-                        for (int x = 0; x < width; ++x) {
-                            *out++ = static_cast<unsigned char>(qRed(row[x]));
-                            *out++ = static_cast<unsigned char>(qGreen(row[x]));
-                            *out++ = static_cast<unsigned char>(qBlue(row[x]));
-                        }
-                    }
-                }
-                Band& b = encoded[static_cast<std::size_t>(piece->band)];
-                b.bytes = bytes;
-                b.adler = adler32_z(1, deflater.Rows(bytes), bytes);
-                b.deflated = deflater.Deflate(bytes, piece->band == bands - 1);
-                release();
-            }));
-        return !tooManyColours;
-    };
-    const bool indexed = WithThreads(threads, [&] {
-        if (encode(true))
-            return true;
-        encode(false);
-        return false;
-    });
+            tbb::make_filter<void, Token>(tbb::filter_mode::serial_in_order,
+                                          [this](tbb::flow_control& control) { return Start(control); }) &
+                tbb::make_filter<Token, Token>(tbb::filter_mode::parallel,
+                                               [this](Token piece) { return Draw(std::move(piece)); }) &
+                tbb::make_filter<Token, Token>(tbb::filter_mode::serial_in_order,
+                                               [this](Token piece) { return Number(std::move(piece)); }) &
+                tbb::make_filter<Token, void>(tbb::filter_mode::parallel,
+                                              [this](Token piece) { Compress(std::move(piece)); }));
+        return !tooManyColours_;
+    }
 
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    /// In the order the colours first appear, band by band.
+    const std::vector<QRgb>& Palette() const { return palette_; }
+    const std::vector<Band>& Encoded() const { return encoded_; }
+
+private:
+    using Token = std::shared_ptr<Piece>;
+
+    Token Start(tbb::flow_control& control)
+    {
+        if (next_ == bands_ || tooManyColours_) {
+            control.stop();
+            return Token();
+        }
+        auto piece = std::make_shared<Piece>();
+        piece->band = next_++;
+        return piece;
+    }
+
+    Token Draw(Token piece)
+    {
+        const int top = piece->band * kBandRows;
+        piece->buffer = buffers_.Take();
+        piece->pixels = QImage(piece->buffer.get(), width_, std::min(kBandRows, height_ - top),
+                               static_cast<qsizetype>(width_) * static_cast<qsizetype>(sizeof(QRgb)),
+                               QImage::Format_RGB32);
+        draw_(piece->pixels, top);
+        if (indexed_)
+            piece->colours = ColoursOf(piece->pixels);
+        return piece;
+    }
+
+    Token Number(Token piece)
+    {
+        // Every band above has been through the stage before, so it has been drawn.
+        if (late_ && late_(piece->pixels, piece->band * kBandRows) && indexed_)
+            piece->colours = ColoursOf(piece->pixels);
+        if (!NumberColours(*piece, palette_, paletteIndex_))
+            tooManyColours_ = true;
+        return piece;
+    }
+
+    void Compress(Token piece)
+    {
+        // The image on the buffer goes first, then the buffer back to the spares (or, if
+        // anything throws, with the piece).
+        auto release = [&] {
+            piece->pixels = QImage();
+            buffers_.GiveBack(std::move(piece->buffer));
+        };
+        if (tooManyColours_) {
+            release();
+            return;
+        }
+        Deflater& deflater = deflaters_.local();
+        const std::size_t bytes = rowBytes_ * static_cast<std::size_t>(piece->pixels.height());
+        FilterRows(*piece, indexed_, deflater.Rows(bytes));
+        Band& b = encoded_[static_cast<std::size_t>(piece->band)];
+        b.bytes = bytes;
+        b.adler = adler32_z(1, deflater.Rows(bytes), bytes);
+        b.deflated = deflater.Deflate(bytes, piece->band == bands_ - 1);
+        release();
+    }
+
+    const int width_, height_, bands_;
+    const BandPainter& draw_;
+    const LateBandPainter& late_;
+    BufferPool buffers_;
+    tbb::enumerable_thread_specific<Deflater> deflaters_;
+    std::vector<Band> encoded_;
+    std::vector<QRgb> palette_;
+    ColourTable paletteIndex_;
+    std::atomic<bool> tooManyColours_ = false;
+    int next_ = 0;
+    bool indexed_ = true;
+    std::size_t rowBytes_ = 0;
+};
+
+// The header, and the palette where the picture has one.
+void PutHeader(QByteArray& png, QSize size, const std::vector<QRgb>* palette)
+{
     QByteArray header;
-    Put32(header, static_cast<std::uint32_t>(width));
-    Put32(header, static_cast<std::uint32_t>(height));
+    Put32(header, static_cast<std::uint32_t>(size.width()));
+    Put32(header, static_cast<std::uint32_t>(size.height()));
     header.append(8);               // bits per sample
-    header.append(indexed ? 3 : 2); // colour type: palette or RGB
+    header.append(palette ? 3 : 2); // colour type: palette or RGB
     header.append(3, 0);            // deflate, adaptive filtering, no interlace
     PutChunk(png, "IHDR", std::string_view(header.constData(), static_cast<std::size_t>(header.size())));
-    if (indexed) {
+    if (palette) {
         std::string colours;
-        for (const QRgb c : palette)
+        for (const QRgb c : *palette)
             colours +=
                 {static_cast<char>(qRed(c)), static_cast<char>(qGreen(c)), static_cast<char>(qBlue(c))};
         PutChunk(png, "PLTE", colours);
     }
+}
 
-    // One zlib stream in one chunk: its header, the bands' blocks in order, and the checksum of
-    // all the rows, appended piece by piece rather than copied into one buffer first.
+// One zlib stream in one chunk: its header, the bands' blocks in order, and the checksum of all
+// the rows, appended piece by piece rather than copied into one buffer first.
+void PutImageData(QByteArray& png, const std::vector<Band>& encoded)
+{
     const char zlibHeader[2] = {0x78, 0x01}; // deflate with a 32 KB window, fastest level
     uLong adler = 1;
     std::size_t length = sizeof zlibHeader + 4;
@@ -338,6 +407,23 @@ QByteArray EncodePng(QSize size, const BandPainter& draw, int threads, const Lat
     Put32(png,
           static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(png.constData() + dataStart),
                                              static_cast<std::size_t>(png.size() - dataStart))));
+}
+
+} // namespace
+
+QByteArray EncodePng(QSize size, const BandPainter& draw, int threads, const LateBandPainter& late)
+{
+    BandEncoder bands(size, draw, late);
+    // Indexed while the palette holds every colour; a picture with more is drawn again as RGB.
+    const bool indexed = WithThreads(threads, [&] {
+        if (bands.Encode(true))
+            return true;
+        bands.Encode(false);
+        return false;
+    });
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    PutHeader(png, size, indexed ? &bands.Palette() : nullptr);
+    PutImageData(png, bands.Encoded());
     PutChunk(png, "IEND", {});
     return png;
 }

@@ -7,6 +7,7 @@
 #include "ReportCharts.h"
 #include "ReportStyle.h"
 #include "analysis/StudyFigures.h"
+#include "trilab/Version.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -7,8 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace analysis {
+
+// For the tests' failure messages.
+void PrintTo(const ComparisonWarning& w, std::ostream* out)
+{
+    *out << "{kind " << static_cast<int>(w.kind) << ", \"" << w.text << "\", condition \"" << w.condition
+         << "\", moving " << w.oldMoving << "/" << w.newMoving << "}";
+}
+
+} // namespace analysis
 
 namespace {
 
@@ -107,50 +119,85 @@ analysis::TimedRun Timed(std::vector<std::string> rows, std::map<std::string, st
     return run;
 }
 
+using Warning = analysis::ComparisonWarning;
+
+Warning Said(std::string text)
+{
+    return {Warning::Kind::Stated, std::move(text), {}, false, false};
+}
+
+Warning Differs(std::string condition)
+{
+    return {Warning::Kind::DifferentCondition, {}, std::move(condition), false, false};
+}
+
+Warning PointOrders(bool oldMoving, bool newMoving)
+{
+    return {Warning::Kind::DifferentPointOrders, {}, {}, oldMoving, newMoving};
+}
+
 struct WarningCase {
     const char* name;
     analysis::TimedRun before, after;
-    std::vector<std::string> warnings;
+    std::vector<Warning> warnings;
 };
 
 const WarningCase kWarnings[] = {
-    {"same_rows_and_conditions", Timed({"area", "sides"}, {{"seed", "1"}}), Timed({"area", "sides"}, {{"seed", "1"}}),
+    {"same_rows_and_conditions",
+     Timed({"area", "sides"}, {{"seed", "1"}}),
+     Timed({"area", "sides"}, {{"seed", "1"}}),
      {}},
-    {"bench_methods_differ", Timed({"area", "sides"}), Timed({"area", "exact"}),
-     {"the runs timed different methods: area, sides in the old, area, exact in the new",
-      "compared only in both runs, so left out: sides (old run only); exact (new run only)"}},
-    {"study_classes_differ", Timed({"pixel/area", "random/area"}), Timed({"pixel/area"}),
-     {"the runs timed different classes: pixel, random in the old, pixel in the new",
-      "compared only in both runs, so left out: random/area (old run only)"}},
-    {"seeds_differ", Timed({"pixel/area"}, {{"seed", "1"}}), Timed({"pixel/area"}, {{"seed", "2"}}),
-     {"the runs timed different seed: give both the same --seed and --timed-cases"}},
-    {"threads_differ", Timed({"pixel/area"}, {{"threads", "1"}}), Timed({"pixel/area"}, {{"threads", "2"}}),
-     {"the runs timed different threads: give both the same --threads"}},
-    {"a_condition_in_one_run_only", Timed({"area"}, {{"checks", "1000"}}), Timed({"area"}),
-     {"the runs timed different checks: give both the same --triangle and --point (or --seed)"}},
-    {"points_repeated_then_moving", Timed({"cgal"}, {{"moving_point", "false"}}),
-     Timed({"cgal"}, {{"moving_point", "true"}}),
-     {"the runs timed different point orders: the old repeated each point --checks times in a row, which a "
-      "branch predictor learns, the new took a new point at every check: time both with --repeat-points or "
-      "both without"}},
-    {"points_moving_then_repeated", Timed({"cgal"}, {{"moving_point", "true"}}),
+    {"bench_methods_differ",
+     Timed({"area", "sides"}),
+     Timed({"area", "exact"}),
+     {Said("the runs timed different methods: area, sides in the old, area, exact in the new"),
+      Said("compared only in both runs, so left out: sides (old run only); exact (new run only)")}},
+    {"study_classes_differ",
+     Timed({"pixel/area", "random/area"}),
+     Timed({"pixel/area"}),
+     {Said("the runs timed different classes: pixel, random in the old, pixel in the new"),
+      Said("compared only in both runs, so left out: random/area (old run only)")}},
+    {"seeds_differ",
+     Timed({"pixel/area"}, {{"seed", "1"}}),
+     Timed({"pixel/area"}, {{"seed", "2"}}),
+     {Differs("seed")}},
+    {"threads_differ",
+     Timed({"pixel/area"}, {{"threads", "1"}}),
+     Timed({"pixel/area"}, {{"threads", "2"}}),
+     {Differs("threads")}},
+    {"a_condition_in_one_run_only",
+     Timed({"area"}, {{"checks", "1000"}}),
+     Timed({"area"}),
+     {Differs("checks")}},
+    {"points_repeated_then_moving",
      Timed({"cgal"}, {{"moving_point", "false"}}),
-     {"the runs timed different point orders: the old took a new point at every check, the new repeated each "
-      "point --checks times in a row, which a branch predictor learns: time both with --repeat-points or "
-      "both without"}},
-    {"points_moving_in_both", Timed({"cgal"}, {{"moving_point", "true"}}),
-     Timed({"cgal"}, {{"moving_point", "true"}}), {}},
-    {"a_method_in_the_new_run_only", Timed({"area"}), Timed({"area", "sides"}),
-     {"the runs timed different methods: area in the old, area, sides in the new",
-      "compared only in both runs, so left out: sides (new run only)"}},
+     Timed({"cgal"}, {{"moving_point", "true"}}),
+     {PointOrders(false, true)}},
+    {"points_moving_then_repeated",
+     Timed({"cgal"}, {{"moving_point", "true"}}),
+     Timed({"cgal"}, {{"moving_point", "false"}}),
+     {PointOrders(true, false)}},
+    {"points_moving_in_both",
+     Timed({"cgal"}, {{"moving_point", "true"}}),
+     Timed({"cgal"}, {{"moving_point", "true"}}),
+     {}},
+    {"point_order_in_one_run_only", Timed({"cgal"}, {{"moving_point", "true"}}), Timed({"cgal"}), {}},
+    {"a_method_in_the_new_run_only",
+     Timed({"area"}),
+     Timed({"area", "sides"}),
+     {Said("the runs timed different methods: area in the old, area, sides in the new"),
+      Said("compared only in both runs, so left out: sides (new run only)")}},
     // Every class and every method in both runs, but not every pair of them.
-    {"a_class_and_method_in_the_new_run_only", Timed({"pixel/area", "random/sides"}),
+    {"a_class_and_method_in_the_new_run_only",
+     Timed({"pixel/area", "random/sides"}),
      Timed({"pixel/area", "random/sides", "pixel/sides"}),
-     {"compared only in both runs, so left out: pixel/sides (new run only)"}},
-    {"no_row_in_common", Timed({"area"}), Timed({"sides"}),
-     {"the runs timed different methods: area in the old, sides in the new",
-      "compared only in both runs, so left out: area (old run only); sides (new run only)",
-      "no method was timed in both runs"}},
+     {Said("compared only in both runs, so left out: pixel/sides (new run only)")}},
+    {"no_row_in_common",
+     Timed({"area"}),
+     Timed({"sides"}),
+     {Said("the runs timed different methods: area in the old, sides in the new"),
+      Said("compared only in both runs, so left out: area (old run only); sides (new run only)"),
+      Said("no method was timed in both runs")}},
 };
 
 class CompareWarnings : public testing::TestWithParam<WarningCase> {};
@@ -171,13 +218,16 @@ TEST(CompareWarnings, NameTheBusyMachineAndTheX87ControlOfEitherRun)
     after.environment.cpuShare = 0.5;
     after.environment.x87.word = 0x027f; // 53-bit precision
     after.warnings = analysis::EnvironmentWarnings(after.environment);
-    const std::vector<std::string> warnings =
+    const std::vector<Warning> warnings =
         analysis::ComparisonWarnings(before, after, analysis::CompareRuns(before.rows, after.rows));
     ASSERT_EQ(warnings.size(), 3u) << testing::PrintToString(warnings);
-    EXPECT_EQ(warnings[0].rfind("the new run: the timing thread had 50% of a CPU: the machine was busy", 0), 0u);
-    EXPECT_EQ(warnings[1].rfind("the new run: the x87 precision control was 53-bit", 0), 0u);
-    EXPECT_EQ(warnings[2], "the runs differ in the x87 control while timing: '64-bit, to nearest' in the old, "
-                           "'53-bit, to nearest' in the new: the ratios mix that change with the code's");
+    EXPECT_EQ(
+        warnings[0].text.rfind("the new run: the timing thread had 50% of a CPU: the machine was busy", 0),
+        0u);
+    EXPECT_EQ(warnings[1].text.rfind("the new run: the x87 precision control was 53-bit", 0), 0u);
+    EXPECT_EQ(warnings[2],
+              Said("the runs differ in the x87 control while timing: '64-bit, to nearest' in the old, "
+                   "'53-bit, to nearest' in the new: the ratios mix that change with the code's"));
 }
 
 // /proc/cpuinfo as kernels print it: the first processor describes the CPU, the distinct

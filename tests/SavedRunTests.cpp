@@ -2,6 +2,7 @@
 // refused at once, in one line naming the file, before anything is timed.
 
 #include "CliRun.h"
+#include "CompareRuns.h"
 #include "analysis/InputClasses.h"
 #include "analysis/Methods.h"
 #include "SavedRuns.h"
@@ -588,5 +589,58 @@ TEST_P(CompareFlowTest, TheNoiseBandIsInPercent)
 
 INSTANTIATE_TEST_SUITE_P(Commands, CompareFlowTest, testing::ValuesIn(kFlows),
                          [](const testing::TestParamInfo<CompareFlow>& row) { return std::string(row.param.command); });
+
+// A comparison's warnings are worded by the commands: different inputs with the options that
+// make them the same.
+struct WarningWording {
+    const char* name;
+    analysis::ComparisonWarning warning;
+    const char* text;
+};
+
+using WarningKind = analysis::ComparisonWarning::Kind;
+
+const WarningWording kWarningWordings[] = {
+    {"stated_as_is",
+     {WarningKind::Stated, "no method was timed in both runs", {}, false, false},
+     "no method was timed in both runs"},
+    {"seed",
+     {WarningKind::DifferentCondition, {}, "seed", false, false},
+     "the runs timed different seed: give both the same --seed and --timed-cases"},
+    {"timed_cases",
+     {WarningKind::DifferentCondition, {}, "timed_cases", false, false},
+     "the runs timed different timed_cases: give both the same --seed and --timed-cases"},
+    {"threads",
+     {WarningKind::DifferentCondition, {}, "threads", false, false},
+     "the runs timed different threads: give both the same --threads"},
+    {"checks",
+     {WarningKind::DifferentCondition, {}, "checks", false, false},
+     "the runs timed different checks: give both the same --triangle and --point (or --seed)"},
+    {"triangle",
+     {WarningKind::DifferentCondition, {}, "triangle", false, false},
+     "the runs timed different triangle: give both the same --triangle and --point (or --seed)"},
+    {"points_repeated_then_moving",
+     {WarningKind::DifferentPointOrders, {}, {}, false, true},
+     "the runs timed different point orders: the old repeated each point --checks times in a row, which a "
+     "branch predictor learns, the new took a new point at every check: time both with --repeat-points or "
+     "both without"},
+    {"points_moving_then_repeated",
+     {WarningKind::DifferentPointOrders, {}, {}, true, false},
+     "the runs timed different point orders: the old took a new point at every check, the new repeated each "
+     "point --checks times in a row, which a branch predictor learns: time both with --repeat-points or "
+     "both without"},
+};
+
+class ComparisonWarningText : public testing::TestWithParam<WarningWording> {};
+
+TEST_P(ComparisonWarningText, SaysWhatToGiveBothRuns)
+{
+    EXPECT_EQ(cli::WarningText(GetParam().warning), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComparisonWarningText, testing::ValuesIn(kWarningWordings),
+                         [](const testing::TestParamInfo<WarningWording>& row) {
+                             return std::string(row.param.name);
+                         });
 
 } // namespace

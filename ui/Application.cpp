@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "drawing/RuntimeDirWarning.h"
 #include "measurement/Report.h"
 
 #include <QFileInfo>
@@ -16,7 +17,7 @@ QtMessageHandler nextHandler = nullptr;
 
 void SkipRuntimeDirectoryWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtWarningMsg && message.startsWith(QStringLiteral("QStandardPaths: ")))
+    if (drawing::IsRuntimeDirectoryWarning(type, message))
         return;
     if (nextHandler)
         nextHandler(type, context, message);

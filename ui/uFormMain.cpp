@@ -1,6 +1,7 @@
 #include "uFormMain.h"
 
 #include "Application.h"
+#include "measurement/DrawingArea.h"
 #include "measurement/Report.h"
 #include "measurement/RunTimeLib.h"
 #include "measurement/Texts.h"
@@ -117,11 +118,13 @@ TFormMain::TFormMain(measurement::RandomBelow random, QWidget* parent)
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
     font.setPixelSize(11);
     setFont(font);
-    resize(906, 491);
+    resize(measurement::kDrawingAreaWidth + kPanelWidth, measurement::kDrawingAreaHeight);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    panSettings = Make<TPanel>(this, "panSettings", QRect(906 - kPanelWidth, 0, kPanelWidth, 491));
+    panSettings =
+        Make<TPanel>(this, "panSettings",
+                     QRect(measurement::kDrawingAreaWidth, 0, kPanelWidth, measurement::kDrawingAreaHeight));
     labStatus = MakeLabel(panSettings, "labStatus", {8, 220}, "labStatus");
     labCodeTime = MakeLabel(panSettings, "labCodeTime", {8, 239}, "labCodeTime");
     Label1 = MakeLabel(panSettings, "Label1", {16, 38}, "Кол-во проверок за раз:");

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "ControlIds.h"
+#include "measurement/DrawingArea.h"
 #include "measurement/Report.h"
 #include "measurement/RunTimeLib.h"
 #include "measurement/Texts.h"
@@ -16,9 +17,9 @@
 namespace {
 
 constexpr int kDesignTextHeight = 13; // the height of "0" in the form's font, at 96 DPI
-constexpr int kClientWidth = 906;
-constexpr int kClientHeight = 491;
 constexpr int kPanelWidth = 220;
+constexpr int kClientWidth = measurement::kDrawingAreaWidth + kPanelWidth;
+constexpr int kClientHeight = measurement::kDrawingAreaHeight;
 constexpr UINT kRenderInterval = 50; // ms
 constexpr UINT_PTR kRenderTimerId = 1;
 constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN; // resizable, system menu, min, max
