@@ -124,7 +124,7 @@ case "${1:-}" in
     fi
     install_missing
     build "$run_dir" "${run_options[@]}"
-    exec "$run_dir"/ui/trilab
+    exec "$run_dir"/ui/qt/trilab
     ;;
   test)
     install_missing
