@@ -485,4 +485,28 @@ void IsInputRounding(const geometry::RealTriangle& t, std::span<const double> xs
     }
 }
 
+std::string_view RegionKey(geometry::Region region)
+{
+    using geometry::Region;
+    switch (region) {
+    case Region::Inside:
+        return "inside";
+    case Region::EdgeAB:
+        return "edge_AB";
+    case Region::EdgeBC:
+        return "edge_BC";
+    case Region::EdgeCA:
+        return "edge_CA";
+    case Region::VertexA:
+        return "vertex_A";
+    case Region::VertexB:
+        return "vertex_B";
+    case Region::VertexC:
+        return "vertex_C";
+    case Region::Outside:
+        return "outside";
+    }
+    return "?";
+}
+
 } // namespace analysis

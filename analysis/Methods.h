@@ -279,4 +279,7 @@ bool Agrees(Answer answer, const geometry::ExactAnswer& exact, Boundary boundary
     return !IsError(answer) && (answer == Answer::Inside) == InsideByRule(boundary, exact, triangle);
 }
 
+/// The region as the JSON and CSV outputs write it: "inside", "edge_AB", ..., "outside".
+std::string_view RegionKey(geometry::Region region);
+
 } // namespace analysis

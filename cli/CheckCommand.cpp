@@ -170,30 +170,6 @@ std::vector<Row> Rows(const std::vector<const analysis::Method*>& methods, const
     return rows;
 }
 
-std::string_view RegionKey(geometry::Region region)
-{
-    using geometry::Region;
-    switch (region) {
-    case Region::Inside:
-        return "inside";
-    case Region::EdgeAB:
-        return "edge_AB";
-    case Region::EdgeBC:
-        return "edge_BC";
-    case Region::EdgeCA:
-        return "edge_CA";
-    case Region::VertexA:
-        return "vertex_A";
-    case Region::VertexB:
-        return "vertex_B";
-    case Region::VertexC:
-        return "vertex_C";
-    case Region::Outside:
-        return "outside";
-    }
-    return "?";
-}
-
 std::string_view InputName(analysis::Input input)
 {
     switch (input) {
@@ -231,7 +207,7 @@ int CheckJson(const CheckArgs& a, const CheckInput& input,
             {"y", CoordinateJson(a.coordinates[2 * v + 1], input.read[2 * v + 1])}};
     j["point"] = {{"x", CoordinateJson(a.coordinates[6], input.read[6])},
                   {"y", CoordinateJson(a.coordinates[7], input.read[7])}};
-    j["exact"] = {{"region", RegionKey(exact.region)},
+    j["exact"] = {{"region", analysis::RegionKey(exact.region)},
                   {"description", geometry::Describe(exact.region)},
                   {"shape", geometry::Describe(exact.shape)},
                   // Each the sign of (P - U) x (V - U) for the edge from U to V, exactly.

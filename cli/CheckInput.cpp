@@ -92,30 +92,6 @@ std::string_view Key(Verdict verdict)
     return "?";
 }
 
-std::string_view RegionKey(geometry::Region region)
-{
-    using geometry::Region;
-    switch (region) {
-    case Region::Inside:
-        return "inside";
-    case Region::EdgeAB:
-        return "edge_AB";
-    case Region::EdgeBC:
-        return "edge_BC";
-    case Region::EdgeCA:
-        return "edge_CA";
-    case Region::VertexA:
-        return "vertex_A";
-    case Region::VertexB:
-        return "vertex_B";
-    case Region::VertexC:
-        return "vertex_C";
-    case Region::Outside:
-        return "outside";
-    }
-    return "?";
-}
-
 void AppendNumber(std::string& out, std::uint64_t n)
 {
     char digits[24];
@@ -201,7 +177,7 @@ public:
             } else if (format_ == "csv") {
                 AppendNumber(out, batch.cases[i].line);
                 out += ',';
-                out += RegionKey(exact.region);
+                out += analysis::RegionKey(exact.region);
                 out += ',';
                 out += geometry::Describe(exact.shape);
                 for (std::size_t m = 0; m < k; ++m) {
@@ -217,7 +193,7 @@ public:
                 out += "{\"line\":";
                 AppendNumber(out, batch.cases[i].line);
                 out += ",\"exact\":\"";
-                out += RegionKey(exact.region);
+                out += analysis::RegionKey(exact.region);
                 out += "\",\"shape\":\"";
                 out += geometry::Describe(exact.shape);
                 out += "\",\"methods\":{";

@@ -12,30 +12,6 @@ namespace cli {
 
 namespace {
 
-std::string_view RegionKey(geometry::Region region)
-{
-    using geometry::Region;
-    switch (region) {
-    case Region::Inside:
-        return "inside";
-    case Region::EdgeAB:
-        return "edge_AB";
-    case Region::EdgeBC:
-        return "edge_BC";
-    case Region::EdgeCA:
-        return "edge_CA";
-    case Region::VertexA:
-        return "vertex_A";
-    case Region::VertexB:
-        return "vertex_B";
-    case Region::VertexC:
-        return "vertex_C";
-    case Region::Outside:
-        return "outside";
-    }
-    return "?";
-}
-
 } // namespace
 
 nlohmann::json ExamplesJson(const analysis::StudyRow& row)
@@ -44,7 +20,7 @@ nlohmann::json ExamplesJson(const analysis::StudyRow& row)
     for (const analysis::StudyExample& e : row.examples)
         examples.push_back({{"kind", e.kind},
                             {"answer", analysis::Describe(e.answer)},
-                            {"exact", RegionKey(e.exact)},
+                            {"exact", analysis::RegionKey(e.exact)},
                             {"check", analysis::ExampleCheckLine(e, *row.method)}});
     return examples;
 }
