@@ -72,8 +72,12 @@ std::vector<Token> Words(std::string_view text, bool punctuation, bool comments,
         std::size_t end = i;
         while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' &&
                text[end] != '\r' && !(comments && text[end] == '#') &&
-               !(punctuation && (text[end] == '(' || text[end] == ')' || text[end] == ',')))
+               !(punctuation && (text[end] == '(' || text[end] == ')' || text[end] == ','))) {
+            if (static_cast<unsigned char>(text[end]) < 0x20 || text[end] == 0x7F)
+                Fail(fileName, line, static_cast<std::int64_t>(end - lineStart + 1),
+                     "a control character (byte " + std::to_string(static_cast<int>(text[end])) + ")");
             ++end;
+        }
         words.push_back({text.substr(i, end - i), line, column});
         i = end;
     }
