@@ -240,9 +240,10 @@ def main():
         work = os.path.join(scratch, "work")
         os.mkdir(work)
         # Rewriting puts the pictures the examples draw where the README shows them; checking
-        # leaves the repository alone.
+        # leaves the repository alone, and reads only the sample files the examples take.
         if args.check:
             os.mkdir(os.path.join(work, "docs"))
+            os.symlink(repo / "docs" / "examples", os.path.join(work, "docs", "examples"))
         else:
             os.symlink(repo / "docs", os.path.join(work, "docs"))
         e = None if args.check else environment(cli)
