@@ -35,54 +35,108 @@ struct Token {
     throw MeshError(where + ": " + why);
 }
 
-// The text's words with their lines and columns (from 1), a word ending at a space, a tab, a line
-// end or, where `punctuation` holds, at one of "(),", which is a word of its own. From '#' to the
-// line's end is a comment where `comments` holds. A BOM is dropped; "\r\n" ends a line as "\n".
-std::vector<Token> Words(std::string_view text, bool punctuation, bool comments, std::string_view fileName)
-{
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-    std::vector<Token> words;
-    std::int64_t line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (c == '\n') {
-            ++line;
-            lineStart = ++i;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            ++i;
-            continue;
-        }
-        const auto column = static_cast<std::int64_t>(i - lineStart + 1);
-        if (c == '#' && comments) {
-            i = std::min(text.find('\n', i), text.size());
-            continue;
-        }
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            Fail(fileName, line, column,
-                 "a control character (byte " + std::to_string(static_cast<int>(c)) + ")");
-        if (punctuation && (c == '(' || c == ')' || c == ',')) {
-            words.push_back({text.substr(i, 1), line, column});
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' &&
-               text[end] != '\r' && !(comments && text[end] == '#') &&
-               !(punctuation && (text[end] == '(' || text[end] == ')' || text[end] == ','))) {
-            if (static_cast<unsigned char>(text[end]) < 0x20 || text[end] == 0x7F)
-                Fail(fileName, line, static_cast<std::int64_t>(end - lineStart + 1),
-                     "a control character (byte " + std::to_string(static_cast<int>(text[end])) + ")");
-            ++end;
-        }
-        words.push_back({text.substr(i, end - i), line, column});
-        i = end;
+// The text's words with their lines and columns (from 1), one at a time, so that a huge file
+// holds no list of its words: a word ends at a space, a tab, a line end or, where `punctuation`
+// holds, at one of "(),", which is a word of its own. From '#' to the line's end is a comment
+// where `comments` holds. A BOM is dropped; "\r\n" ends a line as "\n".
+class Scanner {
+public:
+    Scanner(std::string_view text, bool punctuation, bool comments, std::string_view fileName)
+        : text_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text),
+          punctuation_(punctuation),
+          comments_(comments),
+          fileName_(fileName)
+    {
     }
-    return words;
-}
+
+    /// The next word, or nothing at the end of the text.
+    const std::optional<Token>& Peek()
+    {
+        if (!peeked_)
+            peeked_ = Scan();
+        return *peeked_;
+    }
+    std::optional<Token> Next()
+    {
+        std::optional<Token> word = Peek();
+        peeked_.reset();
+        if (word)
+            last_ = *word;
+        return word;
+    }
+    /// The last word taken, for an error at the end of the text.
+    const Token& Last() const { return last_; }
+
+    /// The words of the next line that has any, at most kMaxWords; false at the end.
+    bool NextLine(std::vector<Token>& words)
+    {
+        words.clear();
+        const std::optional<Token> first = Next();
+        if (!first)
+            return false;
+        words.push_back(*first);
+        while (Peek() && (*Peek()).line == first->line) {
+            if (words.size() == kMaxWords)
+                Fail(fileName_, first->line, (*Peek()).column,
+                     "more than " + std::to_string(kMaxWords) + " words on a line");
+            words.push_back(*Next());
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kMaxWords = 64;
+
+    bool Ends(char c) const
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || (comments_ && c == '#') ||
+               (punctuation_ && (c == '(' || c == ')' || c == ','));
+    }
+    [[noreturn]] void Control(std::size_t at) const
+    {
+        Fail(fileName_, line_, static_cast<std::int64_t>(at - lineStart_ + 1),
+             "a control character (byte " + std::to_string(static_cast<int>(text_[at])) + ")");
+    }
+    std::optional<Token> Scan()
+    {
+        while (i_ < text_.size()) {
+            const char c = text_[i_];
+            if (c == '\n') {
+                ++line_;
+                lineStart_ = ++i_;
+                continue;
+            }
+            if (c == ' ' || c == '\t' || (c == '\r' && i_ + 1 < text_.size() && text_[i_ + 1] == '\n')) {
+                ++i_;
+                continue;
+            }
+            if (c == '#' && comments_) {
+                i_ = std::min(text_.find('\n', i_), text_.size());
+                continue;
+            }
+            const auto column = static_cast<std::int64_t>(i_ - lineStart_ + 1);
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                Control(i_);
+            std::size_t end = i_ + 1;
+            if (!(punctuation_ && (c == '(' || c == ')' || c == ',')))
+                for (; end < text_.size() && !Ends(text_[end]); ++end)
+                    if (static_cast<unsigned char>(text_[end]) < 0x20 || text_[end] == 0x7F)
+                        Control(end);
+            const Token word{text_.substr(i_, end - i_), line_, column};
+            i_ = end;
+            return word;
+        }
+        return std::nullopt;
+    }
+
+    std::string_view text_;
+    bool punctuation_, comments_;
+    std::string_view fileName_;
+    std::size_t i_ = 0, lineStart_ = 0;
+    std::int64_t line_ = 1;
+    std::optional<std::optional<Token>> peeked_;
+    Token last_{};
+};
 
 std::string Shown(std::string_view word)
 {
@@ -141,24 +195,14 @@ void AddTriangle(MeshFile& mesh, const Token& t, std::array<std::int64_t, 3> v, 
         Fail(fileName, t.line, t.column, "more than " + std::to_string(kMaxMeshTriangles) + " triangles");
     mesh.triangles.push_back(v);
     mesh.lines.push_back(t.line);
-}
-
-// The words of each line, in order.
-std::vector<std::vector<Token>> Lines(const std::vector<Token>& words)
-{
-    std::vector<std::vector<Token>> lines;
-    for (const Token& w : words) {
-        if (lines.empty() || lines.back().front().line != w.line)
-            lines.emplace_back();
-        lines.back().push_back(w);
-    }
-    return lines;
+    mesh.columns.push_back(t.column);
 }
 
 MeshFile ReadObj(std::string_view text, std::string_view fileName)
 {
     MeshFile mesh;
-    for (const std::vector<Token>& line : Lines(Words(text, false, true, fileName))) {
+    Scanner scanner(text, false, true, fileName);
+    for (std::vector<Token> line; scanner.NextLine(line);) {
         const Token& head = line.front();
         if (head.text == "v") {
             if (line.size() < 3 || line.size() > 5)
@@ -208,38 +252,32 @@ MeshFile ReadObj(std::string_view text, std::string_view fileName)
 
 MeshFile ReadOff(std::string_view text, std::string_view fileName)
 {
-    const std::vector<std::vector<Token>> lines = Lines(Words(text, false, true, fileName));
-    if (lines.empty())
+    Scanner scanner(text, false, true, fileName);
+    std::vector<Token> header, line;
+    if (!scanner.NextLine(header))
         Fail(fileName, 1, 0, "empty: an OFF file starts with OFF");
-    std::size_t next = 0;
-    std::vector<Token> header = lines[next++];
     if (header.front().text != "OFF")
         Fail(fileName, header.front().line, header.front().column,
              "an OFF file starts with OFF, not " + Shown(header.front().text));
+    const std::int64_t headerLine = header.front().line;
     header.erase(header.begin());
-    if (header.empty()) {
-        if (next == lines.size())
-            Fail(fileName, lines[0].front().line, 0, "the counts of vertices, faces and edges are missing");
-        header = lines[next++];
-    }
+    if (header.empty() && !scanner.NextLine(header))
+        Fail(fileName, headerLine, 0, "the counts of vertices, faces and edges are missing");
     if (header.size() != 3)
         Fail(fileName, header.front().line, header.front().column,
              "the counts are three: vertices, faces and edges");
     const std::int64_t vertices = Count(header[0], kMaxMeshVertices, "vertices", fileName);
     const std::int64_t faces = Count(header[1], kMaxMeshTriangles, "faces", fileName);
     Count(header[2], std::numeric_limits<std::int64_t>::max(), "edges", fileName);
-    if (static_cast<std::int64_t>(lines.size() - next) != vertices + faces) {
-        const Token& at = lines.size() - next > static_cast<std::size_t>(vertices + faces)
-                              ? lines[next + static_cast<std::size_t>(vertices + faces)].front()
-                              : lines.back().back();
-        Fail(fileName, at.line, at.column,
-             "the header states " + std::to_string(vertices) + " vertices and " + std::to_string(faces) +
-                 " faces, a line each, and the file has " + std::to_string(lines.size() - next) +
-                 " such lines");
-    }
+    const auto next = [&](std::int64_t done) {
+        if (!scanner.NextLine(line))
+            Fail(fileName, scanner.Last().line, 0,
+                 "the header states " + std::to_string(vertices) + " vertices and " + std::to_string(faces) +
+                     " faces, a line each, and the file ends after " + std::to_string(done));
+    };
     MeshFile mesh;
     for (std::int64_t i = 0; i < vertices; ++i) {
-        const std::vector<Token>& line = lines[next++];
+        next(i);
         if (line.size() < 2 || line.size() > 3)
             Fail(fileName, line.front().line, line.front().column,
                  "a vertex is 'x y z' (or 'x y'), not " + std::to_string(line.size()) + " numbers");
@@ -248,7 +286,7 @@ MeshFile ReadOff(std::string_view text, std::string_view fileName)
         AddVertex(mesh, line.front(), Number(line[0], fileName), Number(line[1], fileName), fileName);
     }
     for (std::int64_t i = 0; i < faces; ++i) {
-        const std::vector<Token>& line = lines[next++];
+        next(vertices + i);
         const std::optional<std::int64_t> n = Integer(line.front().text);
         if (!n || *n < 0)
             Fail(fileName, line.front().line, line.front().column,
@@ -271,6 +309,10 @@ MeshFile ReadOff(std::string_view text, std::string_view fileName)
         }
         AddTriangle(mesh, line.front(), v, fileName);
     }
+    if (scanner.NextLine(line))
+        Fail(fileName, line.front().line, line.front().column,
+             "more than the " + std::to_string(vertices) + " vertices and " + std::to_string(faces) +
+                 " faces the header states");
     return mesh;
 }
 
@@ -279,13 +321,13 @@ MeshFile ReadOff(std::string_view text, std::string_view fileName)
 class WktReader {
 public:
     WktReader(std::string_view text, std::string_view fileName)
-        : words_(Words(text, true, false, fileName)), fileName_(fileName)
+        : words_(text, true, false, fileName), fileName_(fileName)
     {
     }
 
     MeshFile Read()
     {
-        if (words_.empty())
+        if (!At())
             Fail(fileName_, 1, 0, "empty: a TIN, MULTIPOLYGON or POLYGON of triangles is expected");
         const Token head = Take();
         const std::string kind = Upper(head.text);
@@ -319,16 +361,16 @@ private:
             c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         return upper;
     }
-    bool At() const { return next_ < words_.size(); }
-    const Token& Peek() const { return words_[next_]; }
+    bool At() { return words_.Peek().has_value(); }
+    const Token& Peek() { return *words_.Peek(); }
     Token Take()
     {
         if (!At()) {
-            const Token& last = words_.back();
+            const Token& last = words_.Last();
             Fail(fileName_, last.line, last.column + static_cast<std::int64_t>(last.text.size()),
                  "the geometry ends early");
         }
-        return words_[next_++];
+        return *words_.Next();
     }
     void Expect(std::string_view text)
     {
@@ -339,7 +381,7 @@ private:
     bool Punctuation(std::string_view text)
     {
         if (At() && Peek().text == text) {
-            ++next_;
+            words_.Next();
             return true;
         }
         return false;
@@ -356,7 +398,7 @@ private:
             std::vector<Token> numbers;
             while (At() && Peek().text != "," && Peek().text != ")" && Peek().text != "(")
                 numbers.push_back(Take());
-            const Token& at = numbers.empty() ? (At() ? Peek() : words_.back()) : numbers.front();
+            const Token& at = numbers.empty() ? (At() ? Peek() : words_.Last()) : numbers.front();
             if (numbers.size() < 2 || numbers.size() > 4)
                 Fail(fileName_, at.line, at.column,
                      "a point is 2 to 4 numbers (x y, z and m dropped), not " +
@@ -384,8 +426,7 @@ private:
         AddTriangle(mesh_, ring, {first, first + 1, first + 2}, fileName_);
     }
 
-    std::vector<Token> words_;
-    std::size_t next_ = 0;
+    Scanner words_;
     std::string_view fileName_;
     MeshFile mesh_;
 };
@@ -781,6 +822,8 @@ Mesh CheckMesh(const MeshFile& file, std::string_view fileName)
 {
     Mesh m;
     m.lines = file.lines;
+    m.columns = file.columns;
+    m.columns.resize(m.lines.size(), 1);
     // One vertex for each x and y, exactly: -0 is 0.
     std::unordered_map<std::uint64_t, std::vector<std::int32_t>> byHash;
     std::vector<std::int32_t> merged(file.vertices.size(), -1);
@@ -810,7 +853,14 @@ Mesh CheckMesh(const MeshFile& file, std::string_view fileName)
     for (const RealPoint& p : m.vertices)
         m.integers = m.integers && IsInt32(p.x) && IsInt32(p.y);
 
-    const auto fail = [&](std::size_t t, const std::string& why) { Fail(fileName, m.lines[t], 0, why); };
+    const auto fail = [&](std::size_t t, const std::string& why) {
+        Fail(fileName, m.lines[t], m.columns[t] > 1 ? m.columns[t] : 0, why);
+    };
+    // "line 6", or on a line of many triangles (WKT) "line 1, column 57".
+    const auto place = [&](std::size_t t) {
+        return "line " + std::to_string(m.lines[t]) +
+               (m.columns[t] > 1 ? ", column " + std::to_string(m.columns[t]) : std::string());
+    };
     std::vector<int> sign(m.triangles.size());
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> seen;
     for (std::size_t t = 0; t < m.triangles.size(); ++t) {
@@ -830,7 +880,7 @@ Mesh CheckMesh(const MeshFile& file, std::string_view fileName)
             auto w = m.triangles[other];
             std::sort(w.begin(), w.end());
             if (w == v)
-                fail(t, "the triangle of line " + std::to_string(m.lines[other]) + " again");
+                fail(t, "the triangle of " + place(other) + " again");
         }
         seen[h].push_back(t);
     }
@@ -861,25 +911,23 @@ Mesh CheckMesh(const MeshFile& file, std::string_view fileName)
         while (j < uses.size() && uses[j].lo == uses[i].lo && uses[j].hi == uses[i].hi)
             ++j;
         const Use& first = uses[i];
-        const auto line = [&](std::size_t k) {
-            return std::to_string(m.lines[static_cast<std::size_t>(uses[k].triangle)]);
-        };
+        const auto of = [&](std::size_t k) { return place(static_cast<std::size_t>(uses[k].triangle)); };
         if (j - i > 2)
             fail(static_cast<std::size_t>(uses[i + 2].triangle),
-                 "the edge " + edgeText(first) + " is in a third triangle (lines " + line(i) + " and " +
-                     line(i + 1) + " have it): not a manifold");
+                 "the edge " + edgeText(first) + " is in a third triangle (those of " + of(i) + " and " +
+                     of(i + 1) + " have it): not a manifold");
         if (j - i == 1) {
             outer[static_cast<std::size_t>(first.lo)] = outer[static_cast<std::size_t>(first.hi)] = true;
         } else {
             const Use& second = uses[i + 1];
             if (first.a == second.a)
                 fail(static_cast<std::size_t>(second.triangle),
-                     "the edge " + edgeText(first) + " runs the same way as in the triangle of line " +
-                         line(i) + ": the orientation is inconsistent");
+                     "the edge " + edgeText(first) + " runs the same way as in the triangle of " + of(i) +
+                         ": the orientation is inconsistent");
             if (sign[static_cast<std::size_t>(first.triangle)] !=
                 sign[static_cast<std::size_t>(second.triangle)])
                 fail(static_cast<std::size_t>(second.triangle),
-                     "the triangle turns the other way from the triangle of line " + line(i) +
+                     "the triangle turns the other way from the triangle of " + of(i) +
                          ", on the same side of their edge " + edgeText(first) +
                          ": the orientation is inconsistent");
             m.shared.push_back({first.a, first.b, first.triangle, second.triangle});

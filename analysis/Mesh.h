@@ -22,7 +22,7 @@ namespace analysis {
 /// The bounds of what a mesh file may hold, so that a hostile file fills no memory: its size,
 /// its vertices and its triangles.
 inline constexpr std::int64_t kMaxMeshBytes = std::int64_t{256} << 20;
-inline constexpr std::int64_t kMaxMeshVertices = 1'000'000;
+inline constexpr std::int64_t kMaxMeshVertices = 3'000'000; // a WKT triangle brings its three
 inline constexpr std::int64_t kMaxMeshTriangles = 1'000'000;
 
 /// A mesh file that is not a mesh: the message names the file and the line (and the column
@@ -45,7 +45,8 @@ std::optional<MeshFormat> FormatOfName(std::string_view fileName);
 struct MeshFile {
     std::vector<RealPoint> vertices;
     std::vector<std::array<std::int64_t, 3>> triangles;
-    std::vector<std::int64_t> lines; // one per triangle
+    std::vector<std::int64_t> lines;   // one per triangle
+    std::vector<std::int64_t> columns; // where on its line the triangle starts
 
     friend bool operator==(const MeshFile&, const MeshFile&) = default;
 };
@@ -67,7 +68,7 @@ std::string WriteMeshFile(const MeshFile& mesh, MeshFormat format);
 struct Mesh {
     std::vector<RealPoint> vertices;
     std::vector<std::array<std::int32_t, 3>> triangles; // into vertices
-    std::vector<std::int64_t> lines;                    // the line of each triangle
+    std::vector<std::int64_t> lines, columns;           // where each triangle is in the file
     bool integers = false;                              // every coordinate a 32-bit integer
     struct Edge {
         std::int32_t a = 0, b = 0;          // vertices, as the first triangle traverses it

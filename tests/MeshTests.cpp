@@ -22,6 +22,13 @@ struct HostileCase {
 
 const std::string kSquare = "v 0 0\nv 4 0\nv 4 4\nv 0 4\n";
 
+const std::string kHundredWords = [] {
+    std::string line = "v";
+    for (int i = 0; i < 100; ++i)
+        line += " 0";
+    return line + "\n";
+}();
+
 const HostileCase kHostile[] = {
     {"index_beyond_the_vertices", MeshFormat::Obj, kSquare + "f 1 2 5\n",
      "m:5:7: vertex 5 is not one of the 4"},
@@ -42,6 +49,9 @@ const HostileCase kHostile[] = {
      "m:2:3: '99999999999999999999' is not a count"},
     {"fewer_faces_than_stated", MeshFormat::Off, "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
      "the header states 3 vertices and 2 faces"},
+    {"more_faces_than_stated", MeshFormat::Off, "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n3 0 2 1\n",
+     "m:7:1: more than the 3 vertices and 1 faces the header states"},
+    {"a_line_of_a_hundred_words", MeshFormat::Obj, kHundredWords, "m:1:129: more than 64 words on a line"},
     {"obj_face_of_four", MeshFormat::Obj, kSquare + "f 1 2 3 4\n",
      "m:5:1: a face of 4 vertices: only triangles"},
     {"off_face_of_four", MeshFormat::Off, "OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n",
@@ -64,10 +74,13 @@ const HostileCase kHostile[] = {
     {"empty_wkt", MeshFormat::Wkt, "\n\n", "m:1: empty"},
     {"only_comments", MeshFormat::Obj, "# nothing\n", "m:1: no triangle"},
     {"non_manifold", MeshFormat::Obj, kSquare + "v 2 -4\nf 1 2 3\nf 2 1 4\nf 1 2 5\n",
-     "m:8: the edge (0, 0)-(4, 0) is in a third triangle (lines 6 and 7 have it)"},
+     "m:8: the edge (0, 0)-(4, 0) is in a third triangle (those of line 6 and line 7 have it)"},
     {"repeated", MeshFormat::Obj, kSquare + "f 1 2 3\nf 2 3 1\n", "m:6: the triangle of line 5 again"},
     {"repeated_as_merged_vertices", MeshFormat::Obj, kSquare + "v 4 0\nf 1 2 3\nf 1 5 3\n",
      "m:7: the triangle of line 6 again"},
+    {"repeated_in_wkt", MeshFormat::Wkt,
+     "TIN (((0 0, 1 0, 0 1, 0 0)),\n((1 0, 1 1, 0 1, 1 0)), ((0 1, 0 0, 1 0, 0 1)))",
+     "m:2:26: the triangle of line 1, column 7 again"},
     {"degenerate_on_a_line", MeshFormat::Obj, kSquare + "v 2 2\nf 1 3 5\n",
      "m:6: a degenerate triangle: its corners (0, 0), (4, 4) and (2, 2) are on one line"},
     {"degenerate_repeated_corner", MeshFormat::Obj, kSquare + "f 1 2 1\n", "m:5: a degenerate triangle: two"},
