@@ -45,7 +45,8 @@ std::string ReadMeshText(const std::string& path)
     const auto refuse = [&](const std::string& why) {
         return UsageError("seams: cannot read " + Quoted(path) + ": " + why);
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Not blocking, so that a FIFO no writer opens is not waited on: it reads as empty.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         throw refuse(std::strerror(errno));
     struct Closer {
@@ -59,6 +60,8 @@ std::string ReadMeshText(const std::string& path)
         throw refuse(std::strerror(EISDIR));
     if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
         throw refuse("not a regular file or a pipe");
+    if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw refuse(std::strerror(errno));
     std::string text;
     char buffer[1 << 16];
     for (;;) {

@@ -2,6 +2,7 @@
 // and on hand-made meshes each rule's cracks and overlaps, and top-left's one claim per point.
 
 #include "analysis/Mesh.h"
+#include "analysis/Random64.h"
 #include "analysis/Threads.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,44 @@ TEST(MeshSeams, ClosedOverlapsOpenCracksTopLeftIsWatertight)
         EXPECT_EQ(open.overlaps, 0);
         const analysis::SeamCounts topLeft = CountOne(mesh, "topleft");
         EXPECT_TRUE(topLeft.Watertight()) << topLeft.cracks << " cracks, " << topLeft.overlaps << " overlaps";
+    }
+}
+
+// A square of n x n cells with every vertex inside moved at random by up to a quarter of a
+// cell, in decimals of `places` places: the cells stay convex, the orientation consistent.
+analysis::Mesh Jittered(std::uint64_t seed, int n, int places)
+{
+    analysis::Random64 random(seed);
+    const double scale = std::pow(10.0, places);
+    std::string obj;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            const bool inside = i > 0 && j > 0 && i < n && j < n;
+            const auto at = [&](int k) {
+                const std::int64_t units = k * static_cast<std::int64_t>(scale) +
+                                           (inside ? random.Between(-static_cast<std::int64_t>(scale) / 4,
+                                                                    static_cast<std::int64_t>(scale) / 4)
+                                                   : 0);
+                return analysis::ShortestDecimal(static_cast<double>(units) / scale);
+            };
+            obj += "v " + at(i) + " " + at(j) + "\n";
+        }
+    const auto v = [&](int i, int j) { return std::to_string(j * (n + 1) + i + 1); };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            obj += "f " + v(i, j) + " " + v(i + 1, j) + " " + v(i + 1, j + 1) + "\nf " + v(i, j) + " " +
+                   v(i + 1, j + 1) + " " + v(i, j + 1) + "\n";
+    return analysis::CheckMesh(analysis::ReadMeshFile(obj, MeshFormat::Obj, "jittered"), "jittered");
+}
+
+TEST(MeshSeams, TopLeftIsWatertightOnRandomMeshes)
+{
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        const analysis::Mesh mesh = Jittered(seed, 6, static_cast<int>(seed % 4));
+        const analysis::SeamCounts topLeft = CountOne(mesh, "topleft", 2000);
+        EXPECT_TRUE(topLeft.Watertight())
+            << "seed " << seed << ": " << topLeft.cracks << " cracks, " << topLeft.overlaps << " overlaps";
+        EXPECT_EQ(CountOne(mesh, "exact", 2000).cracks, 0) << "seed " << seed;
     }
 }
 

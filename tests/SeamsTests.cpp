@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,6 +94,18 @@ TEST(Seams, CsvHasACountColumnPerKind)
     EXPECT_EQ(run.out, "method,boundary,points,cracks,overlaps,watertight\ntopleft,top-left,30,0,0,30\n");
 }
 
+// A FIFO that no one writes to is read as empty at once, not waited on.
+TEST(Seams, AFifoWithoutAWriterIsEmpty)
+{
+    const std::string path = testing::TempDir() + "/seams-fifo.obj";
+    std::remove(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const testing_support::CliRun run = Cli({"seams", path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(path + ":1: no triangle in the file"), std::string::npos) << run.err;
+    std::remove(path.c_str());
+}
+
 struct BadRun {
     const char* name;
     std::vector<std::string> args;
@@ -117,6 +130,7 @@ const BadRun kBadRuns[] = {
     {"a_bad_line",
      {"seams", std::string(TRILAB_TEST_DATA) + "/../SeamsTests.cpp", "--mesh-format", "off"},
      "SeamsTests.cpp:1:1: an OFF file starts with OFF"},
+    {"a_device", {"seams", "/dev/zero", "--mesh-format", "obj"}, "cannot read /dev/zero: not a regular file"},
     {"zero_points",
      {"seams", "m.obj", "--points", "0"},
      "--points must be a positive integer (at most 100000000)"},
