@@ -396,13 +396,15 @@ private:
         std::vector<RealPoint> points;
         do {
             std::vector<Token> numbers;
-            while (At() && Peek().text != "," && Peek().text != ")" && Peek().text != "(")
+            // One more than a point holds is enough to refuse it: a hostile run of numbers is not kept.
+            while (At() && Peek().text != "," && Peek().text != ")" && Peek().text != "(" &&
+                   numbers.size() < 5)
                 numbers.push_back(Take());
             const Token& at = numbers.empty() ? (At() ? Peek() : words_.Last()) : numbers.front();
             if (numbers.size() < 2 || numbers.size() > 4)
                 Fail(fileName_, at.line, at.column,
                      "a point is 2 to 4 numbers (x y, z and m dropped), not " +
-                         std::to_string(numbers.size()));
+                         (numbers.size() > 4 ? std::string("more") : std::to_string(numbers.size())));
             for (std::size_t i = 2; i < numbers.size(); ++i)
                 Number(numbers[i], fileName_);
             if (points.size() == 4)

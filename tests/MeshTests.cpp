@@ -59,6 +59,8 @@ const HostileCase kHostile[] = {
      "m:7:1: a face of 4 vertices: only triangles"},
     {"wkt_square", MeshFormat::Wkt, "MULTIPOLYGON (((0 0, 1 0, 1 1, 0 1, 0 0)))",
      "m:1:37: a ring of more than four points"},
+    {"wkt_point_of_five_numbers", MeshFormat::Wkt, "TIN (((0 0, 1 0 0 0 0 0 0 0, 0 1, 0 0)))",
+     "m:1:13: a point is 2 to 4 numbers (x y, z and m dropped), not more"},
     {"wkt_ring_not_closed", MeshFormat::Wkt, "TIN (((0 0, 1 0, 0 1, 1 1)))",
      "m:1:7: the ring does not close"},
     {"wkt_hole", MeshFormat::Wkt, "POLYGON ((0 0, 9 0, 0 9, 0 0), (1 1, 2 1, 1 2, 1 1))",
