@@ -15,16 +15,8 @@ template <typename Mesh>
 void TallyMesh(const Mesh& mesh, std::span<const Method* const> methods, Counts& counts)
 {
     for (std::size_t m = 0; m < methods.size(); ++m)
-        for (const auto& p : mesh.points) {
-            int claims = 0;
-            for (const auto& t : mesh.Triangles())
-                claims += Ask(*methods[m], t, p) == Answer::Inside;
-            SeamCounts& c = counts[m];
-            ++c.points;
-            c.cracks += claims == 0;
-            c.watertight += claims == 1;
-            c.overlaps += claims > 1;
-        }
+        for (const auto& p : mesh.points)
+            counts[m].Add(ClaimCount(*methods[m], mesh.Triangles(), p));
 }
 
 Counts Sum(Counts a, const Counts& b)
@@ -57,6 +49,14 @@ SeamCounts& SeamCounts::operator+=(const SeamCounts& other)
     overlaps += other.overlaps;
     watertight += other.watertight;
     return *this;
+}
+
+void SeamCounts::Add(int claims)
+{
+    ++points;
+    cracks += claims == 0;
+    watertight += claims == 1;
+    overlaps += claims > 1;
 }
 
 bool HasSeams(const InputClass& inputClass)

@@ -21,11 +21,24 @@ struct SeamCounts {
     std::int64_t watertight = 0; // by exactly one
 
     SeamCounts& operator+=(const SeamCounts& other);
+    /// Counts one more point, claimed by `claims` triangles.
+    void Add(int claims);
     friend bool operator==(const SeamCounts&, const SeamCounts&) = default;
 
     /// Every point claimed exactly once, and some point asked.
     bool Watertight() const { return points > 0 && watertight == points; }
 };
+
+/// How many of `triangles` the method puts the point in: every count of seams is of these
+/// claims. A triangle that raises an error claims nothing.
+template <typename Triangles, typename Point>
+int ClaimCount(const Method& method, const Triangles& triangles, Point point)
+{
+    int claims = 0;
+    for (const auto& t : triangles)
+        claims += Ask(method, t, point) == Answer::Inside;
+    return claims;
+}
 
 /// Whether the class has meshes to count seams on.
 bool HasSeams(const InputClass& inputClass);

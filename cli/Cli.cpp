@@ -25,7 +25,8 @@ struct CommandRow {
 };
 constexpr CommandRow kCommands[] = {{"check", AddCheckCommand}, {"bench", AddBenchCommand},
                                     {"map", AddMapCommand},     {"agree", AddAgreeCommand},
-                                    {"study", AddStudyCommand}, {"report", AddReportCommand}};
+                                    {"study", AddStudyCommand}, {"report", AddReportCommand},
+                                    {"seams", AddSeamsCommand}};
 
 std::string CommandList()
 {

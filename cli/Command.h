@@ -43,6 +43,7 @@ CommandRun AddMapCommand(CLI::App& app);
 CommandRun AddAgreeCommand(CLI::App& app);
 CommandRun AddStudyCommand(CLI::App& app);
 CommandRun AddReportCommand(CLI::App& app);
+CommandRun AddSeamsCommand(CLI::App& app);
 
 /// The whole command line on `app`, without running anything: its name, global flags and every
 /// command with its options; returns each command's run by name, which holds what the options

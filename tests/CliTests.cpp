@@ -970,11 +970,11 @@ const BadInput kBadInputs[] = {
     {"report_unknown_option", {"report", "--format", "pdf", "-o", "@"}, "report: unknown option '--format'"},
     {"unknown_command",
      {"frob"},
-     "unknown command 'frob'; the commands are check, bench, map, agree, study and report"},
+     "unknown command 'frob'; the commands are check, bench, map, agree, study, report and seams"},
     {"unknown_command_misspelt", {"chek"}, "unknown command 'chek'; did you mean 'check'?"},
     {"unknown_command_swapped_letters", {"mpa", "1"}, "unknown command 'mpa'; did you mean 'map'?"},
     {"unknown_command_close_to_report", {"reprot"}, "unknown command 'reprot'; did you mean 'report'?"},
-    {"no_command", {}, "a command is required: check, bench, map, agree, study and report"},
+    {"no_command", {}, "a command is required: check, bench, map, agree, study, report and seams"},
 };
 
 // Leading zeros are decimal, as in every count: no octal, no hex.

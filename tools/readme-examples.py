@@ -240,7 +240,7 @@ def main():
         work = os.path.join(scratch, "work")
         os.mkdir(work)
         # Rewriting puts the pictures the examples draw where the README shows them; checking
-        # leaves the repository alone.
+        # leaves the repository alone, and reads only the sample files the examples take.
         if args.check:
             os.mkdir(os.path.join(work, "docs"))
             # The files the examples read are the repository's; they write nothing there.
