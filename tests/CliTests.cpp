@@ -1065,7 +1065,7 @@ TEST(MapCommandToStdout, RefusesATerminal)
 
 TEST(Help, EveryCommandsHelpStartsWithHowToCallIt)
 {
-    for (const char* command : {"check", "bench", "map", "agree", "study"}) {
+    for (const char* command : {"check", "bench", "map", "agree", "study", "report", "seams"}) {
         const CliRun run = Cli({command, "--help"});
         EXPECT_EQ(run.status, 0) << command;
         const std::string usage = run.out.substr(0, run.out.find('\n'));
