@@ -504,12 +504,30 @@ struct WktGeometry {
     std::size_t column = 0;
 };
 
+// Geometries reused from line to line: the first `used` are this line's.
+struct WktGeometries {
+    std::vector<WktGeometry> all;
+    std::size_t used = 0;
+
+    WktGeometry& Add()
+    {
+        if (used == all.size())
+            all.emplace_back();
+        WktGeometry& g = all[used++];
+        g.polygon = false;
+        g.points.clear();
+        g.column = 0;
+        return g;
+    }
+    std::span<const WktGeometry> Used() const { return {all.data(), used}; }
+};
+
 class WktLine {
 public:
     explicit WktLine(std::string_view text) : text_(text) {}
 
     /// The geometries, or false with error() and column() set.
-    bool Read(std::vector<WktGeometry>& out)
+    bool Read(WktGeometries& out)
     {
         SkipBlanks();
         while (i_ < text_.size()) {
@@ -561,7 +579,7 @@ private:
         return i_ < text_.size() && text_[i_] == c;
     }
 
-    bool Geometry(std::vector<WktGeometry>& out, bool collectionAllowed)
+    bool Geometry(WktGeometries& out, bool collectionAllowed)
     {
         SkipBlanks();
         const std::size_t start = i_;
@@ -588,7 +606,7 @@ private:
             } while (Peek(',') && (++i_, true));
             return Expect(')', "to close the GEOMETRYCOLLECTION");
         }
-        WktGeometry& g = out.emplace_back();
+        WktGeometry& g = out.Add();
         g.column = start + 1;
         if (EqualsUpper(word, "POINT")) {
             if (!Expect('(', "after POINT"))
@@ -656,17 +674,26 @@ private:
 
 } // namespace
 
+struct CaseReader::WktScratch {
+    WktGeometries geometries;
+};
+
+CaseReader::~CaseReader() = default;
+
 CaseReader::Status CaseReader::ReadWkt(std::string_view line, Problem& problem)
 {
     const std::string_view word = LeadingWord(Trimmed(line));
     pointsOnly_ = EqualsUpper(word, "POINT") || EqualsUpper(word, "MULTIPOINT");
-    std::vector<WktGeometry> geometries;
+    if (!wkt_)
+        wkt_ = std::make_unique<WktScratch>();
+    WktGeometries& geometries = wkt_->geometries;
+    geometries.used = 0;
     WktLine reader(line);
     if (!reader.Read(geometries))
         return Fail(problem, reader.column(), reader.error());
     sawRecord_ = true;
     bool pointSeen = false;
-    for (const WktGeometry& g : geometries) {
+    for (const WktGeometry& g : geometries.Used()) {
         if (g.polygon) {
             pointsOnly_ = false;
             if (pointSeen)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,6 +69,7 @@ public:
     /// `format` empty: the first line that holds a record decides, and a later line in the other
     /// format is a problem.
     CaseReader(Source source, std::optional<Format> format, Limits limits = {});
+    ~CaseReader();
 
     enum class Status { Case, Problem, End };
 
@@ -107,6 +109,10 @@ private:
     bool pointsOnly_ = false; // the line read names no triangle of its own
     std::vector<Case> pending_;
     std::size_t nextPending_ = 0;
+
+    // A WKT line's geometries, kept from line to line so that reading one allocates nothing.
+    struct WktScratch;
+    std::unique_ptr<WktScratch> wkt_;
 };
 
 /// A source over text held in memory, for tests and benchmarks.
