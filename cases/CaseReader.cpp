@@ -222,6 +222,29 @@ Number ReadNumber(std::string_view text)
     return {Number::Error::None, negative ? -magnitude : magnitude, false};
 }
 
+Number::Error CheckNumber(std::string_view text)
+{
+    // [+-] digits [. digits] and no exponent: ReadNumber's own fast road, which refuses such a
+    // decimal only where it is too long to be below the largest double or above the smallest.
+    constexpr std::size_t kSurelyInRange = 300;
+    const std::size_t n = text.size();
+    std::size_t i = n > 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const std::size_t integerStart = i;
+    while (i < n && IsDigit(text[i]))
+        ++i;
+    bool plain = i > integerStart;
+    if (plain && i < n) {
+        plain = text[i] == '.';
+        const std::size_t fractionStart = ++i;
+        while (i < n && IsDigit(text[i]))
+            ++i;
+        plain = plain && i > fractionStart && i == n;
+    }
+    if (plain && n <= kSurelyInRange)
+        return Number::Error::None;
+    return ReadNumber(text).error;
+}
+
 Source TextSource(std::string_view text)
 {
     return [text](std::span<char> buffer) mutable {
@@ -318,6 +341,20 @@ CaseReader::Status CaseReader::Next(Case& next, Problem& problem)
             return status;
         }
     }
+}
+
+CaseReader::Status CaseReader::Skim(Problem& problem)
+{
+    skimming_ = true;
+    std::string_view line;
+    Status status = Status::End;
+    while (status != Status::Problem && NextLine(line)) {
+        pointsOnly_ = false;
+        if (ReadLine(line, problem) == Status::Problem)
+            status = Status::Problem;
+    }
+    skimming_ = false;
+    return status;
 }
 
 // A line's bytes checked, its comment and blanks dropped, and what is left read in the file's
@@ -460,6 +497,12 @@ CaseReader::Status CaseReader::ReadRow(std::string_view line, bool commas, Probl
                 problem, cells[k].column,
                 std::string(kCoordinateNames[k]) + " is empty" +
                     (k < 6 ? ": leave all six triangle cells empty to repeat the previous triangle" : ""));
+        if (skimming_) {
+            const Number::Error error = CheckNumber(cells[k].text);
+            if (error != Number::Error::None)
+                return Fail(problem, cells[k].column, NumberMessage(cells[k].text, error));
+            continue;
+        }
         const Number number = ReadNumber(cells[k].text);
         if (number.error != Number::Error::None)
             return Fail(problem, cells[k].column, NumberMessage(cells[k].text, number.error));
@@ -480,6 +523,8 @@ CaseReader::Status CaseReader::AddCase(const std::array<double, 2>& point, bool 
     if (cases_ >= limits_.maxCases)
         return Fail(problem, 0, "more than " + std::to_string(limits_.maxCases) + " cases, the limit");
     ++cases_;
+    if (skimming_)
+        return Status::Case;
     Case& c = pending_.emplace_back();
     std::copy(triangle_.begin(), triangle_.end(), c.coordinates.begin());
     c.coordinates[6] = point[0];
@@ -524,7 +569,8 @@ struct WktGeometries {
 
 class WktLine {
 public:
-    explicit WktLine(std::string_view text) : text_(text) {}
+    /// skim: a point's numbers only checked, a POLYGON's still read (its ring must close).
+    WktLine(std::string_view text, bool skim) : text_(text), skim_(skim) {}
 
     /// The geometries, or false with error() and column() set.
     bool Read(WktGeometries& out)
@@ -654,6 +700,12 @@ private:
             const std::string_view token = text_.substr(start, i_ - start);
             if (token.empty())
                 return ErrorAt(start, k == 0 ? "a point's x was expected" : "a point's y was expected");
+            if (skim_ && !g.polygon) {
+                const Number::Error error = CheckNumber(token);
+                if (error != Number::Error::None)
+                    return ErrorAt(start, NumberMessage(token, error));
+                continue;
+            }
             const Number number = ReadNumber(token);
             if (number.error != Number::Error::None)
                 return ErrorAt(start, NumberMessage(token, number.error));
@@ -667,6 +719,7 @@ private:
     }
 
     std::string_view text_;
+    bool skim_ = false;
     std::size_t i_ = 0;
     std::string error_;
     std::size_t column_ = 0;
@@ -688,7 +741,7 @@ CaseReader::Status CaseReader::ReadWkt(std::string_view line, Problem& problem)
         wkt_ = std::make_unique<WktScratch>();
     WktGeometries& geometries = wkt_->geometries;
     geometries.used = 0;
-    WktLine reader(line);
+    WktLine reader(line, skimming_);
     if (!reader.Read(geometries))
         return Fail(problem, reader.column(), reader.error());
     sawRecord_ = true;

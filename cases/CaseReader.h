@@ -43,6 +43,10 @@ struct Number {
 /// through the command line's own readers; both give the same Number for any text.
 Number ReadNumber(std::string_view text);
 
+/// ReadNumber(text).error, found without converting the text where it is a plain decimal of a
+/// size that cannot leave the doubles' range: the check of a file before any case is run.
+Number::Error CheckNumber(std::string_view text);
+
 /// The command line's readers alone, measurement::StrToInt and then geometry::ReadReal: the rule
 /// ReadNumber must follow.
 Number ReadNumberSlowly(std::string_view text);
@@ -77,6 +81,10 @@ public:
     /// at the next line.
     Status Next(Case& next, Problem& problem);
 
+    /// Every record read for its problems alone, no case built: the first problem, as Next would
+    /// give it, or the end.
+    Status Skim(Problem& problem);
+
     /// The format in use: the one named, or the one detected; empty before the first record.
     std::optional<Format> InUse() const { return format_; }
 
@@ -99,6 +107,7 @@ private:
     bool tooLong_ = false;  // the line just split off is beyond the limit
     std::uint64_t lineNumber_ = 0;
     std::uint64_t cases_ = 0;
+    bool skimming_ = false;        // in Skim: numbers checked, cases counted and not built
     bool sawRecord_ = false;       // a header may come before, and only before
     std::uint64_t formatLine_ = 0; // the line the format was detected from; 0 where it was named
 

@@ -331,16 +331,10 @@ int CheckInputRun(const CheckInputArgs& a, const std::string& methodNames, const
         // A file can be read twice: a record that cannot be read is a usage error before any
         // case runs, rather than a failure after half the output.
         cases::CaseReader check(file.Source(), named);
-        cases::Case c;
         cases::Problem problem;
-        for (;;) {
-            const auto status = check.Next(c, problem);
-            if (status == cases::CaseReader::Status::End)
-                break;
-            if (status == cases::CaseReader::Status::Problem) {
-                io.err << "trilab-cli: " << Where(file.Name(), problem) << "\n";
-                return kExitUsage;
-            }
+        if (check.Skim(problem) == cases::CaseReader::Status::Problem) {
+            io.err << "trilab-cli: " << Where(file.Name(), problem) << "\n";
+            return kExitUsage;
         }
         file.Rewind();
     }

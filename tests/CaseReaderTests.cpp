@@ -210,6 +210,31 @@ TEST_P(HostileFileTest, ReadsAsStated)
     EXPECT_EQ(Events(f.text, f.format, f.limits), f.events);
 }
 
+// The check before any case is run finds the first problem a reading meets, or none.
+TEST_P(HostileFileTest, SkimFindsTheFirstProblem)
+{
+    const HostileFile& f = GetParam();
+    std::string first;
+    {
+        CaseReader reader(cases::TextSource(f.text), f.format, f.limits);
+        cases::Case c;
+        cases::Problem problem;
+        CaseReader::Status status;
+        while ((status = reader.Next(c, problem)) == CaseReader::Status::Case) {
+        }
+        if (status == CaseReader::Status::Problem)
+            first =
+                std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.message;
+    }
+    CaseReader reader(cases::TextSource(f.text), f.format, f.limits);
+    cases::Problem problem;
+    std::string skimmed;
+    if (reader.Skim(problem) == CaseReader::Status::Problem)
+        skimmed =
+            std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.message;
+    EXPECT_EQ(skimmed, first);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, testing::ValuesIn(HostileFiles()),
                          [](const testing::TestParamInfo<HostileFile>& row) {
                              return std::string(row.param.name);
@@ -299,6 +324,14 @@ TEST(ReadNumber, AgreesWithTheCommandLineBitForBit)
                                       "9007199254740993",
                                       "1e22",
                                       "1e23"};
+    // Plain decimals about as long as a double's range allows, the check's limit among them.
+    for (const std::size_t digits : {298u, 299u, 300u, 308u, 309u, 310u})
+        for (const std::string sign : {"", "-"}) {
+            texts.push_back(sign + "1" + std::string(digits, '0'));
+            texts.push_back(sign + "9" + std::string(digits, '9') + ".5");
+            texts.push_back(sign + "0." + std::string(digits - 3, '0') + "1");
+            texts.push_back(sign + "0." + std::string(digits + 15, '0') + "1");
+        }
     std::mt19937_64 random(20270103);
     const std::string alphabet = "0123456789012345678901234567890123456789.eE+-x$pP";
     for (int i = 0; i < 200000; ++i) {
@@ -321,6 +354,7 @@ TEST(ReadNumber, AgreesWithTheCommandLineBitForBit)
     for (const std::string& text : texts) {
         const cases::Number fast = cases::ReadNumber(text);
         const cases::Number slow = cases::ReadNumberSlowly(text);
+        ASSERT_EQ(cases::CheckNumber(text), slow.error) << "'" << text << "'";
         ASSERT_EQ(fast.error, slow.error) << "'" << text << "'";
         ASSERT_EQ(fast.integer, slow.integer) << "'" << text << "'";
         ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.value), std::bit_cast<std::uint64_t>(slow.value))
