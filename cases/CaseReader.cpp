@@ -435,10 +435,10 @@ CaseReader::Status CaseReader::ReadRow(std::string_view line, bool commas, Probl
     std::size_t count = 0;
     std::size_t i = 0;
     if (commas) {
-        for (;;) {
-            std::size_t stop = line.find(',', i);
-            if (stop == std::string_view::npos)
-                stop = line.size();
+        // One pass over the line: a search per cell would cost a call for a few bytes.
+        for (std::size_t stop = 0;; ++stop) {
+            if (stop < line.size() && line[stop] != ',')
+                continue;
             std::size_t start = i;
             while (start < stop && IsBlank(line[start]))
                 ++start;
