@@ -733,8 +733,67 @@ struct CaseReader::WktScratch {
 
 CaseReader::~CaseReader() = default;
 
+namespace {
+
+bool IsWktDelimiter(char c)
+{
+    return IsBlank(c) || c == ',' || c == '(' || c == ')';
+}
+
+// The two numbers of a line that is "POINT (x y)" and no more, as WktLine would split it; false
+// for any other line, which WktLine reads.
+bool SplitPlainPoint(std::string_view text, std::string_view& x, std::string_view& y)
+{
+    if (text.size() < 5 || !EqualsUpper(text.substr(0, 5), "POINT"))
+        return false;
+    std::size_t i = 5;
+    const auto skip = [&] {
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+    };
+    const auto token = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && !IsWktDelimiter(text[i]))
+            ++i;
+        return text.substr(start, i - start);
+    };
+    skip();
+    if (i == text.size() || text[i] != '(')
+        return false;
+    ++i;
+    skip();
+    x = token();
+    if (x.empty() || i == text.size() || !IsBlank(text[i]))
+        return false;
+    skip();
+    y = token();
+    skip();
+    return !y.empty() && i + 1 == text.size() && text[i] == ')';
+}
+
+} // namespace
+
 CaseReader::Status CaseReader::ReadWkt(std::string_view line, Problem& problem)
 {
+    // The line nearly every point of a large file is, read without the full reading's geometry
+    // list; any problem in it is left to the full reading, which words it.
+    std::string_view x, y;
+    if (haveTriangle_ && SplitPlainPoint(Trimmed(line), x, y)) {
+        if (skimming_) {
+            if (CheckNumber(x) == Number::Error::None && CheckNumber(y) == Number::Error::None) {
+                pointsOnly_ = true;
+                sawRecord_ = true;
+                return AddCase({}, false, problem);
+            }
+        } else {
+            const Number nx = ReadNumber(x), ny = ReadNumber(y);
+            if (nx.error == Number::Error::None && ny.error == Number::Error::None) {
+                pointsOnly_ = true;
+                sawRecord_ = true;
+                return AddCase({nx.value, ny.value}, nx.integer && ny.integer, problem);
+            }
+        }
+    }
     const std::string_view word = LeadingWord(Trimmed(line));
     pointsOnly_ = EqualsUpper(word, "POINT") || EqualsUpper(word, "MULTIPOINT");
     if (!wkt_)

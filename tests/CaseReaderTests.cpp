@@ -196,6 +196,23 @@ std::vector<HostileFile> HostileFiles()
         {"WktNotANumber", "POLYGON ((0 0, 4 0, 0 4, 0 0)) POINT (1 nan)\n", "1:41: 'nan' is not finite"},
         {"WktUnclosedParenthesis", "POLYGON ((0 0, 4 0, 0 4, 0 0)) POINT (1 1\n",
          "1:42: ')' was expected after the point's two coordinates, and the line ends"},
+        {"WktPointLinesOfEveryForm",
+         "POLYGON ((0 0, 4 0, 0 4, 0 0))\nPOINT(1 1)\n\tpoint ( 2\t1 )  \nPOINT (1 1) # a point\r\n"
+         "POINT (0x1p-1 3)\nPOINT (1 1), POINT (2 2)\n",
+         "2:" + kCase + " | 3:(0 0 4 0 0 4 2 1)i | 4:" + kCase + " | 5:(0 0 4 0 0 4 0.5 3)d | 6:" + kCase +
+             " | 6:(0 0 4 0 0 4 2 2)i"},
+        {"WktPointLinesRefused",
+         "POLYGON ((0 0, 4 0, 0 4, 0 0))\nPOINT (1 nan)\nPOINT (1,1)\nPOINT (1 1 1)\nPOINT (1 1\n"
+         "POINT (1e999 1)\nPOINT (1 1) POINT\nPOINTS (1 1)\nPOINT (1 1))\nPOINT ( 1)\nPOINT (1 1)x\n",
+         "2:10: 'nan' is not finite | 3:9: a point's y was expected"
+         " | 4:12: a point has two coordinates; '1' follows them"
+         " | 5:11: ')' was expected after the point's two coordinates, and the line ends"
+         " | 6:8: '1e999' is out of range (beyond the largest double)"
+         " | 7:18: '(' was expected after POINT, and the line ends"
+         " | 8:1: expected POLYGON, POINT, MULTIPOINT or GEOMETRYCOLLECTION, not 'POINTS'"
+         " | 9:12: expected POLYGON, POINT, MULTIPOINT or GEOMETRYCOLLECTION, not ')'"
+         " | 10:10: a point's y was expected"
+         " | 11:12: expected POLYGON, POINT, MULTIPOINT or GEOMETRYCOLLECTION, not 'x'"},
         {"WktRefusedPolygonForgetsItsTriangle",
          "POLYGON ((0 0, 4 0, 0 4, 0 0))\nPOLYGON ((0 0, 8 0, 0 x, 0 0))\nPOINT (1 1)\n",
          "2:23: 'x' is not a number | 3:1: a point before any POLYGON: there is no triangle to check it in"},
