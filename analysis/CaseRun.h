@@ -55,10 +55,4 @@ CaseRunResult RunCases(cases::CaseReader& reader, const CaseRunOptions& options,
 void CheckCase(const cases::Case& c, std::span<const Method* const> methods, geometry::ExactAnswer& exact,
                std::span<Answer> answers, bool& moved);
 
-/// CheckCase for each of `cases` (answers: methods.size() a case), with the exact answers of a
-/// run of cases in one triangle found together, four points at a time.
-void CheckCases(std::span<const cases::Case> cases, std::span<const Method* const> methods,
-                std::span<geometry::ExactAnswer> exact, std::span<Answer> answers,
-                std::span<std::uint8_t> moved);
-
 } // namespace analysis

@@ -103,25 +103,6 @@ void BM_CheckCases(benchmark::State& state, bool oneTriangle)
     state.counters["cases"] = benchmark::Counter(static_cast<double>(checked), benchmark::Counter::kIsRate);
 }
 
-// The same cases as BM_CheckCases, checked as check --input checks a batch of them.
-void BM_CheckCasesTogether(benchmark::State& state, bool oneTriangle)
-{
-    const std::vector<cases::Case> all = ReadAll(Text(oneTriangle));
-    std::vector<const analysis::Method*> methods = analysis::TheFourTests();
-    methods.push_back(analysis::FindMethod("exact"));
-    std::vector<geometry::ExactAnswer> exact(all.size());
-    std::vector<analysis::Answer> answers(all.size() * methods.size());
-    std::vector<std::uint8_t> moved(all.size());
-    std::int64_t checked = 0;
-    for (auto _ : state) {
-        analysis::CheckCases(all, methods, exact, answers, moved);
-        benchmark::DoNotOptimize(answers.data());
-        benchmark::DoNotOptimize(moved.data());
-        checked += static_cast<std::int64_t>(all.size());
-    }
-    state.counters["cases"] = benchmark::Counter(static_cast<double>(checked), benchmark::Counter::kIsRate);
-}
-
 void BM_ReadNumber(benchmark::State& state, bool fast)
 {
     std::mt19937_64 random(7);
@@ -141,8 +122,6 @@ BENCHMARK_CAPTURE(BM_ReadCases, rows, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckCases, rows_four_exact, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadCases, one_triangle, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckCases, one_triangle_four_exact, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CheckCasesTogether, rows_four_exact, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CheckCasesTogether, one_triangle_four_exact, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadNumber, fast, true);
 BENCHMARK_CAPTURE(BM_ReadNumber, slow, false);
 

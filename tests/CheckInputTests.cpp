@@ -3,8 +3,6 @@
 // starts; --skip-invalid counts such records.
 
 #include "CliRun.h"
-#include "analysis/CaseRun.h"
-#include "analysis/Methods.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -130,65 +128,6 @@ TEST(CheckInput, SameOutputWhateverTheNumberOfThreads)
             EXPECT_TRUE(many.out == one.out) << format << " on " << threads << " threads";
         }
     }
-}
-
-// Runs of cases in one triangle get their exact answers as a batch: each case's answers are
-// still the ones it gets alone, on edges and vertices too, in doubles and in integers, in runs
-// long and short and in a degenerate triangle.
-TEST(CheckInput, CasesCheckedTogetherAnswerAsEachAlone)
-{
-    std::vector<cases::Case> all;
-    std::mt19937_64 random(34);
-    const auto run = [&](std::array<double, 6> t, bool integers, std::size_t points) {
-        for (std::size_t i = 0; i < points; ++i) {
-            cases::Case c;
-            std::copy(t.begin(), t.end(), c.coordinates.begin());
-            const std::size_t vertex = i % 3, next = (i + 1) % 3;
-            if (i % 4 == 0) { // a vertex
-                c.coordinates[6] = t[2 * vertex];
-                c.coordinates[7] = t[2 * vertex + 1];
-            } else if (i % 4 == 1) { // an edge's midpoint: on it in small integers
-                c.coordinates[6] = (t[2 * vertex] + t[2 * next]) / 2;
-                c.coordinates[7] = (t[2 * vertex + 1] + t[2 * next + 1]) / 2;
-            } else {
-                c.coordinates[6] = static_cast<double>(random() % 21) - 5;
-                c.coordinates[7] = static_cast<double>(random() % 21) - 5;
-                if (!integers)
-                    c.coordinates[6] += 0.1;
-            }
-            c.integers = integers;
-            c.line = all.size() + 1;
-            all.push_back(c);
-        }
-    };
-    run({0.1, 0.2, 10.7, 0.3, 3.3, 9.9}, false, 60);
-    run({0, 0, 8, 0, 0, 8}, true, 61);
-    run({0, 0, 8, 0, 0, 8}, false, 5);  // the same numbers as doubles: another run
-    run({1, 1, 3, 3, 5, 5}, false, 20); // collinear
-    run({2, 2, 6, 2, 2, 6}, true, 3);
-    run({0.1, 0.2, 10.7, 0.3, 3.3, 9.9}, false, 30);
-    std::vector<const analysis::Method*> methods = analysis::TheFourTests();
-    methods.push_back(analysis::FindMethod("exact"));
-    const std::size_t k = methods.size();
-    std::vector<geometry::ExactAnswer> exact(all.size());
-    std::vector<analysis::Answer> answers(all.size() * k);
-    std::vector<std::uint8_t> moved(all.size());
-    analysis::CheckCases(all, methods, exact, answers, moved);
-    std::size_t onTheBoundary = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        geometry::ExactAnswer alone;
-        std::vector<analysis::Answer> aloneAnswers(k);
-        bool aloneMoved = false;
-        analysis::CheckCase(all[i], methods, alone, aloneAnswers, aloneMoved);
-        EXPECT_EQ(exact[i].region, alone.region) << "case " << i;
-        EXPECT_EQ(exact[i].shape, alone.shape) << "case " << i;
-        EXPECT_EQ(moved[i] != 0, aloneMoved) << "case " << i;
-        for (std::size_t m = 0; m < k; ++m)
-            EXPECT_EQ(answers[i * k + m], aloneAnswers[m]) << "case " << i << ", " << methods[m]->name;
-        onTheBoundary +=
-            alone.region != geometry::Region::Outside && alone.region != geometry::Region::Inside;
-    }
-    EXPECT_GT(onTheBoundary, 50u); // the points where a slip would show were there
 }
 
 // The summary's counts are the records' own: each method's verdicts summed, in study's names.
