@@ -56,6 +56,19 @@ const std::string& Text(bool oneTriangle)
     return texts[oneTriangle ? 1 : 0];
 }
 
+// The one-triangle file's points as WKT: a POLYGON line and a POINT line a point.
+const std::string& WktText()
+{
+    static const std::string text = [] {
+        std::mt19937_64 random(6);
+        std::string t = "POLYGON ((0.5 0.25, 1000.75 3.5, 20.125 900.5, 0.5 0.25))\n";
+        for (int i = 0; i < kRows; ++i)
+            t += "POINT (" + Decimal(random, 0, 1000) + " " + Decimal(random, 0, 1000) + ")\n";
+        return t;
+    }();
+    return text;
+}
+
 std::vector<cases::Case> ReadAll(const std::string& text)
 {
     cases::CaseReader reader(cases::TextSource(text), std::nullopt);
@@ -81,6 +94,35 @@ void BM_ReadCases(benchmark::State& state, bool oneTriangle)
         }
     }
     state.counters["cases"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
+}
+
+void BM_ReadWkt(benchmark::State& state)
+{
+    std::int64_t read = 0;
+    for (auto _ : state) {
+        cases::CaseReader reader(cases::TextSource(WktText()), std::nullopt);
+        cases::Case c;
+        cases::Problem problem;
+        while (reader.Next(c, problem) == cases::CaseReader::Status::Case) {
+            benchmark::DoNotOptimize(c);
+            ++read;
+        }
+    }
+    state.counters["cases"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
+}
+
+// The check of a regular file before its cases run: a reading for problems alone.
+void BM_SkimCases(benchmark::State& state, int which)
+{
+    const std::string& text = which == 2 ? WktText() : Text(which == 1);
+    std::int64_t lines = 0;
+    for (auto _ : state) {
+        cases::CaseReader reader(cases::TextSource(text), std::nullopt);
+        cases::Problem problem;
+        benchmark::DoNotOptimize(reader.Skim(problem));
+        lines += kRows;
+    }
+    state.counters["cases"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 
 void BM_CheckCases(benchmark::State& state, bool oneTriangle)
@@ -122,6 +164,10 @@ BENCHMARK_CAPTURE(BM_ReadCases, rows, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckCases, rows_four_exact, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadCases, one_triangle, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckCases, one_triangle_four_exact, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWkt)->Name("BM_ReadCases/one_triangle_wkt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SkimCases, rows, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SkimCases, one_triangle, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SkimCases, one_triangle_wkt, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadNumber, fast, true);
 BENCHMARK_CAPTURE(BM_ReadNumber, slow, false);
 
