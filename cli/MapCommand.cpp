@@ -3,6 +3,7 @@
 
 #include "Command.h"
 #include "Drawing.h"
+#include "MeshInput.h"
 #include "analysis/MapOptions.h"
 
 #include <CLI/CLI.hpp>
@@ -12,6 +13,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string_view>
 
 namespace cli {
@@ -26,7 +29,13 @@ struct MapArgs {
     std::optional<std::string> zoom;
     std::string threads;
     std::optional<std::string> methods;
+    std::optional<std::string> mesh;
+    std::string meshFormat;
 };
+
+// A mesh's window is of the integer plane, point by point, up to this many points each way;
+// larger meshes, and meshes of doubles, get a power-of-two step that makes about this many.
+constexpr std::int64_t kMeshPlanePoints = 400;
 
 constexpr std::int64_t kPlaneLow = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kPlaneHigh = std::numeric_limits<std::int32_t>::max();
@@ -134,8 +143,51 @@ namespace {
 analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
 {
     analysis::MapOptions o;
+    if (a.mesh && !a.triangle.empty())
+        throw UsageError("map: give the triangle's six coordinates or --mesh, not both");
+    if (!a.mesh && a.triangle.empty())
+        throw UsageError("map: give the triangle's six coordinates X1 Y1 X2 Y2 X3 Y3, or --mesh FILE");
     o.methods = a.methods ? MethodList(*a.methods) : analysis::TheFourTests();
-    const RealCoordinates<6> triangle = ReadCoordinates<6>(a.triangle, "map", kTriangleNames);
+    RealCoordinates<6> triangle;
+    std::optional<double> meshStep;
+    if (a.mesh) {
+        if (!a.methods)
+            o.methods.push_back(analysis::FindMethod("topleft")); // the watertight one, beside them
+        const analysis::Mesh mesh = ReadMesh(*a.mesh, MeshFormatOf(*a.mesh, a.meshFormat, "map"), "map");
+        o.meshName = *a.mesh;
+        for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+            o.mesh.push_back(mesh.RealTriangleOf(t));
+        // Its outline: the edges no second triangle shares, where a point claimed by none is no crack.
+        std::set<std::pair<std::int32_t, std::int32_t>> shared;
+        for (const analysis::Mesh::Edge& e : mesh.shared)
+            shared.insert(std::minmax(e.a, e.b));
+        for (const auto& t : mesh.triangles)
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::int32_t v = t[k], w = t[(k + 1) % 3];
+                if (!shared.contains(std::minmax(v, w)))
+                    o.meshOutline.push_back({mesh.vertices[static_cast<std::size_t>(v)].x,
+                                             mesh.vertices[static_cast<std::size_t>(v)].y,
+                                             mesh.vertices[static_cast<std::size_t>(w)].x,
+                                             mesh.vertices[static_cast<std::size_t>(w)].y});
+            }
+        // The window goes around the mesh's box, given as a triangle of two of its corners.
+        double minX = mesh.vertices[0].x, maxX = minX, minY = mesh.vertices[0].y, maxY = minY;
+        for (const analysis::RealPoint& v : mesh.vertices) {
+            minX = std::min(minX, v.x);
+            maxX = std::max(maxX, v.x);
+            minY = std::min(minY, v.y);
+            maxY = std::max(maxY, v.y);
+        }
+        const std::array<double, 6> box{minX, minY, maxX, maxY, minX, maxY};
+        for (std::size_t i = 0; i < 6; ++i)
+            triangle.read[i] = {box[i], mesh.integers, true};
+        triangle.integers = mesh.integers;
+        const double extent = std::max(maxX - minX, maxY - minY);
+        if (!mesh.integers || extent + 1 > kMeshPlanePoints)
+            meshStep = std::ldexp(1.0, static_cast<int>(std::ceil(std::log2(extent / kMeshPlanePoints))));
+    } else {
+        triangle = ReadCoordinates<6>(a.triangle, "map", kTriangleNames);
+    }
     std::optional<RealCoordinates<2>> origin;
     if (!a.origin.empty())
         origin = ReadCoordinates<2>(a.origin, "--origin", kOriginNames);
@@ -145,8 +197,11 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
         if (!(step->value > 0))
             throw UsageError("--step: must be positive");
     }
+    // A mesh's numbers are its file's, and its box's are exact.
     std::vector<std::string> texts = a.triangle;
-    std::vector<RealCoordinate> read(triangle.read.begin(), triangle.read.end());
+    std::vector<RealCoordinate> read;
+    if (!a.mesh)
+        read.assign(triangle.read.begin(), triangle.read.end());
     if (origin) {
         texts.insert(texts.end(), a.origin.begin(), a.origin.end());
         read.insert(read.end(), origin->read.begin(), origin->read.end());
@@ -157,6 +212,8 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
     }
     readAs = ReadAsLines(texts, read);
     // The integer plane as always, unless a number or the step leaves it.
+    if (!step && meshStep)
+        step = RealCoordinate{*meshStep, false, true};
     o.real = !triangle.integers || (origin && !origin->integers) || (step && step->value != 1);
     o.triangle = triangle.Integers();
     o.realTriangle = triangle.Values();
@@ -242,8 +299,16 @@ CommandRun AddMapCommand(CLI::App& app)
                     "The triangle's vertices: 32-bit integers, decimals (0.1, -2.5e+10) or hex floats "
                     "(0x1.999999999999ap-4), each read as the nearest double")
         ->type_name("NUMBER")
-        ->required()
         ->expected(6);
+    map->add_option("--mesh", a->mesh,
+                    "A triangle mesh in place of the triangle, as seams reads it (OBJ, OFF or WKT): each "
+                    "point coloured by how many of its triangles claim it, a crack where none does inside "
+                    "the mesh, an overlap where two or more do (default --methods: the four tests and "
+                    "topleft)")
+        ->type_name("FILE");
+    map->add_option("--mesh-format", a->meshFormat, "obj, off or wkt (default: from the mesh's extension)")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember(std::vector<std::string>{"obj", "off", "wkt"}));
     map->add_option("-o,--output", a->output, "The PNG file to write, or - for standard output")
         ->type_name("FILE")
         ->required();
