@@ -346,7 +346,10 @@ CommandRun AddMapCommand(CLI::App& app)
         "(the four tests float(x) of each coordinate, the libraries and double the doubles) and the exact "
         "answer is for the doubles; a step below the spacing of the doubles in the window is refused, since "
         "its points would not be distinct. With the PNG in a file, standard output gets a line on the "
-        "picture, each number not read exactly as the double it became, and the legend's counts (--format).");
+        "picture, each number not read exactly as the double it became, and the legend's counts (--format). "
+        "With --mesh, the window is the mesh's box and a margin (the integer plane for a mesh of integers up to "
+        "400 points across, else points a power of two apart), and the counts are of points claimed once, by "
+        "none inside the mesh (cracks), by two or more (overlaps), and by none outside it.");
     return [a](Streams io) {
         MapRun run;
         run.options = Window(*a, run.readAs);
