@@ -5,6 +5,7 @@
 #include "Drawing.h"
 #include "MeshInput.h"
 #include "analysis/MapOptions.h"
+#include "analysis/MeshMapOptions.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,8 +14,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <set>
-#include <utility>
 #include <string_view>
 
 namespace cli {
@@ -154,22 +153,7 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
         if (!a.methods)
             o.methods.push_back(analysis::FindMethod("topleft")); // the watertight one, beside them
         const analysis::Mesh mesh = ReadMesh(*a.mesh, MeshFormatOf(*a.mesh, a.meshFormat, "map"), "map");
-        o.meshName = *a.mesh;
-        for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
-            o.mesh.push_back(mesh.RealTriangleOf(t));
-        // Its outline: the edges no second triangle shares, where a point claimed by none is no crack.
-        std::set<std::pair<std::int32_t, std::int32_t>> shared;
-        for (const analysis::Mesh::Edge& e : mesh.shared)
-            shared.insert(std::minmax(e.a, e.b));
-        for (const auto& t : mesh.triangles)
-            for (std::size_t k = 0; k < 3; ++k) {
-                const std::int32_t v = t[k], w = t[(k + 1) % 3];
-                if (!shared.contains(std::minmax(v, w)))
-                    o.meshOutline.push_back({mesh.vertices[static_cast<std::size_t>(v)].x,
-                                             mesh.vertices[static_cast<std::size_t>(v)].y,
-                                             mesh.vertices[static_cast<std::size_t>(w)].x,
-                                             mesh.vertices[static_cast<std::size_t>(w)].y});
-            }
+        analysis::SetMapMesh(o, mesh, *a.mesh);
         // The window goes around the mesh's box, given as a triangle of two of its corners.
         double minX = mesh.vertices[0].x, maxX = minX, minY = mesh.vertices[0].y, maxY = minY;
         for (const analysis::RealPoint& v : mesh.vertices) {
@@ -347,9 +331,9 @@ CommandRun AddMapCommand(CLI::App& app)
         "answer is for the doubles; a step below the spacing of the doubles in the window is refused, since "
         "its points would not be distinct. With the PNG in a file, standard output gets a line on the "
         "picture, each number not read exactly as the double it became, and the legend's counts (--format). "
-        "With --mesh, the window is the mesh's box and a margin (the integer plane for a mesh of integers up to "
-        "400 points across, else points a power of two apart), and the counts are of points claimed once, by "
-        "none inside the mesh (cracks), by two or more (overlaps), and by none outside it.");
+        "With --mesh, the window is the mesh's box and a margin (the integer plane for a mesh of integers "
+        "up to 400 points across, else points a power of two apart), and the counts are of points claimed "
+        "once, by none inside the mesh (cracks), by two or more (overlaps), and by none outside it.");
     return [a](Streams io) {
         MapRun run;
         run.options = Window(*a, run.readAs);

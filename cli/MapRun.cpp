@@ -128,7 +128,10 @@ std::vector<Column<MeshRow>> MeshColumns()
         {"cracks", "cracks", count(&Counts::cracks)},
         {"overlaps", "overlaps", count(&Counts::overlaps)},
         {"outside", "outside", count(&Counts::outside)},
-        {"points", "points", [](const MeshRow& r) { return Cell{r.counts.Points(), std::to_string(r.counts.Points())}; }},
+        {"points", "points",
+         [](const MeshRow& r) {
+             return Cell{r.counts.Points(), std::to_string(r.counts.Points())};
+         }},
         {"boundary", "boundary",
          [](const MeshRow& r) {
              const std::string rule(analysis::Describe(r.method->boundary));

@@ -75,7 +75,8 @@ std::string ReadMeshText(const std::string& path, std::string_view command)
             return text;
         text.append(buffer, static_cast<std::size_t>(got));
         if (static_cast<std::int64_t>(text.size()) > analysis::kMaxMeshBytes)
-            throw UsageError(std::string(command) + ": " + Quoted(path) + " is larger than a mesh file may be (" +
+            throw UsageError(std::string(command) + ": " + Quoted(path) +
+                             " is larger than a mesh file may be (" +
                              std::to_string(analysis::kMaxMeshBytes >> 20) + " MiB)");
     }
 }
@@ -212,7 +213,7 @@ int Seams(const SeamsArgs& a, Streams io)
 } // namespace
 
 analysis::MeshFormat MeshFormatOf(const std::string& path, const std::string& formatName,
-                                                 std::string_view command)
+                                  std::string_view command)
 {
     std::optional<analysis::MeshFormat> format;
     if (!formatName.empty())

@@ -128,8 +128,8 @@ struct MeshMapCounts {
 };
 
 /// How many of the mesh's triangles claim point i, j of the window under each method, and whether
-/// the union holds it off the outline: the point asks the triangles whose box, widened by an eighth of its size on
-/// each side, holds it (a method's rounding cannot reach further).
+/// the union holds it off the outline: the point asks the triangles whose box, widened by an
+/// eighth of its size on each side, holds it (a method's rounding cannot reach further).
 struct MeshClaims {
     std::vector<int> claims; // one per method
     bool inUnion = false;
