@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace cli {
 
@@ -152,6 +153,12 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
     if (a.mesh) {
         if (!a.methods)
             o.methods.push_back(analysis::FindMethod("topleft")); // the watertight one, beside them
+        // The command line is checked here and run again by the drawing helper: the mesh is read twice.
+        if (struct stat st{}; ::stat(a.mesh->c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+            throw UsageError(
+                "map: " + Quoted(*a.mesh) +
+                " is a pipe, which cannot be read twice; map reads the mesh again in the process "
+                "that draws, so give a file");
         const analysis::Mesh mesh = ReadMesh(*a.mesh, MeshFormatOf(*a.mesh, a.meshFormat, "map"), "map");
         analysis::SetMapMesh(o, mesh, *a.mesh);
         // The window goes around the mesh's box, given as a triangle of two of its corners.

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -181,6 +183,28 @@ TEST(MeshMap, AMeshOfDoublesGetsAPowerOfTwoStep)
     EXPECT_GT(Row(j, "topleft")["once"], 0);
 }
 
+TEST(MeshMap, ABadMeshGetsTheReadersErrorWithFileLineAndColumn)
+{
+    const std::string mesh = Write("bad.obj", "v 0 0\nv 1 0\nv 0 1\nf 1 2 9\n");
+    const testing_support::CliRun run = Cli({"map", "--mesh", mesh, "-o", Temp("bad.png")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(mesh + ":4:7: vertex 9 is not one of the 3 read so far\n"), std::string::npos)
+        << run.err;
+}
+
+TEST(MeshMap, APipeIsRefusedSinceTheHelperReadsTheMeshAgain)
+{
+    const std::string path = Temp("fifo.obj");
+    std::remove(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const testing_support::CliRun run = Cli({"map", "--mesh", path, "-o", Temp("fifo.png")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("map: " + path + " is a pipe, which cannot be read twice"), std::string::npos)
+        << run.err;
+    std::remove(path.c_str());
+}
+
 struct BadMap {
     const char* name;
     std::vector<std::string> args;
@@ -199,9 +223,6 @@ TEST_P(MeshMapRefuses, InOneLineWithUsage)
 }
 
 const BadMap kBadMaps[] = {
-    {"a_bad_face",
-     {"map", "--mesh", Write("bad.obj", "v 0 0\nv 1 0\nv 0 1\nf 1 2 9\n"), "-o", "@"},
-     "mesh-map-bad.obj:4:"},
     {"a_missing_file",
      {"map", "--mesh", "/nonexistent/m.obj", "-o", "@"},
      "map: cannot read /nonexistent/m.obj"},
