@@ -5,6 +5,7 @@
 
 #include "Methods.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,14 @@ struct MapOptions {
     geometry::RealTriangle realTriangle{};
     double realOriginX = 0, realOriginY = 0;
     double step = 1; // the distance between neighbouring points, each way
+
+    // A mesh's map, where `mesh` is not empty: each point coloured by how many of its triangles
+    // claim it under each method. `triangle` and `realTriangle` are then the mesh's bounding box,
+    // as two corners and a third, which places the window as a triangle's box would.
+    std::vector<geometry::RealTriangle> mesh;
+    std::vector<std::array<double, 4>> meshOutline; // its edges of one triangle: x1 y1 x2 y2
+    std::string meshName;                           // the file, for the title
+    bool Mesh() const { return !mesh.empty(); }
 
     // The path of the exact answers' batch forms: the scalar one only for tests that compare the two.
     geometry::BatchPath batch = geometry::BatchPath::Fastest;

@@ -3,7 +3,9 @@
 
 #include "Command.h"
 #include "Drawing.h"
+#include "MeshInput.h"
 #include "analysis/MapOptions.h"
+#include "analysis/MeshMapOptions.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace cli {
 
@@ -26,7 +29,13 @@ struct MapArgs {
     std::optional<std::string> zoom;
     std::string threads;
     std::optional<std::string> methods;
+    std::optional<std::string> mesh;
+    std::string meshFormat;
 };
+
+// A mesh's window is of the integer plane, point by point, up to this many points each way;
+// larger meshes, and meshes of doubles, get a power-of-two step that makes about this many.
+constexpr std::int64_t kMeshPlanePoints = 400;
 
 constexpr std::int64_t kPlaneLow = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kPlaneHigh = std::numeric_limits<std::int32_t>::max();
@@ -134,8 +143,42 @@ namespace {
 analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
 {
     analysis::MapOptions o;
+    if (a.mesh && !a.triangle.empty())
+        throw UsageError("map: give the triangle's six coordinates or --mesh, not both");
+    if (!a.mesh && a.triangle.empty())
+        throw UsageError("map: give the triangle's six coordinates X1 Y1 X2 Y2 X3 Y3, or --mesh FILE");
     o.methods = a.methods ? MethodList(*a.methods) : analysis::TheFourTests();
-    const RealCoordinates<6> triangle = ReadCoordinates<6>(a.triangle, "map", kTriangleNames);
+    RealCoordinates<6> triangle;
+    std::optional<double> meshStep;
+    if (a.mesh) {
+        if (!a.methods)
+            o.methods.push_back(analysis::FindMethod("topleft")); // the watertight one, beside them
+        // The command line is checked here and run again by the drawing helper: the mesh is read twice.
+        if (struct stat st{}; ::stat(a.mesh->c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+            throw UsageError(
+                "map: " + Quoted(*a.mesh) +
+                " is a pipe, which cannot be read twice; map reads the mesh again in the process "
+                "that draws, so give a file");
+        const analysis::Mesh mesh = ReadMesh(*a.mesh, MeshFormatOf(*a.mesh, a.meshFormat, "map"), "map");
+        analysis::SetMapMesh(o, mesh, *a.mesh);
+        // The window goes around the mesh's box, given as a triangle of two of its corners.
+        double minX = mesh.vertices[0].x, maxX = minX, minY = mesh.vertices[0].y, maxY = minY;
+        for (const analysis::RealPoint& v : mesh.vertices) {
+            minX = std::min(minX, v.x);
+            maxX = std::max(maxX, v.x);
+            minY = std::min(minY, v.y);
+            maxY = std::max(maxY, v.y);
+        }
+        const std::array<double, 6> box{minX, minY, maxX, maxY, minX, maxY};
+        for (std::size_t i = 0; i < 6; ++i)
+            triangle.read[i] = {box[i], mesh.integers, true};
+        triangle.integers = mesh.integers;
+        const double extent = std::max(maxX - minX, maxY - minY);
+        if (!mesh.integers || extent + 1 > kMeshPlanePoints)
+            meshStep = std::ldexp(1.0, static_cast<int>(std::ceil(std::log2(extent / kMeshPlanePoints))));
+    } else {
+        triangle = ReadCoordinates<6>(a.triangle, "map", kTriangleNames);
+    }
     std::optional<RealCoordinates<2>> origin;
     if (!a.origin.empty())
         origin = ReadCoordinates<2>(a.origin, "--origin", kOriginNames);
@@ -145,8 +188,11 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
         if (!(step->value > 0))
             throw UsageError("--step: must be positive");
     }
+    // A mesh's numbers are its file's, and its box's are exact.
     std::vector<std::string> texts = a.triangle;
-    std::vector<RealCoordinate> read(triangle.read.begin(), triangle.read.end());
+    std::vector<RealCoordinate> read;
+    if (!a.mesh)
+        read.assign(triangle.read.begin(), triangle.read.end());
     if (origin) {
         texts.insert(texts.end(), a.origin.begin(), a.origin.end());
         read.insert(read.end(), origin->read.begin(), origin->read.end());
@@ -157,6 +203,8 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
     }
     readAs = ReadAsLines(texts, read);
     // The integer plane as always, unless a number or the step leaves it.
+    if (!step && meshStep)
+        step = RealCoordinate{*meshStep, false, true};
     o.real = !triangle.integers || (origin && !origin->integers) || (step && step->value != 1);
     o.triangle = triangle.Integers();
     o.realTriangle = triangle.Values();
@@ -242,8 +290,16 @@ CommandRun AddMapCommand(CLI::App& app)
                     "The triangle's vertices: 32-bit integers, decimals (0.1, -2.5e+10) or hex floats "
                     "(0x1.999999999999ap-4), each read as the nearest double")
         ->type_name("NUMBER")
-        ->required()
         ->expected(6);
+    map->add_option("--mesh", a->mesh,
+                    "A triangle mesh in place of the triangle, as seams reads it (OBJ, OFF or WKT): each "
+                    "point coloured by how many of its triangles claim it, a crack where none does inside "
+                    "the mesh, an overlap where two or more do (default --methods: the four tests and "
+                    "topleft)")
+        ->type_name("FILE");
+    map->add_option("--mesh-format", a->meshFormat, "obj, off or wkt (default: from the mesh's extension)")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember(std::vector<std::string>{"obj", "off", "wkt"}));
     map->add_option("-o,--output", a->output, "The PNG file to write, or - for standard output")
         ->type_name("FILE")
         ->required();
@@ -281,7 +337,10 @@ CommandRun AddMapCommand(CLI::App& app)
         "(the four tests float(x) of each coordinate, the libraries and double the doubles) and the exact "
         "answer is for the doubles; a step below the spacing of the doubles in the window is refused, since "
         "its points would not be distinct. With the PNG in a file, standard output gets a line on the "
-        "picture, each number not read exactly as the double it became, and the legend's counts (--format).");
+        "picture, each number not read exactly as the double it became, and the legend's counts (--format). "
+        "With --mesh, the window is the mesh's box and a margin (the integer plane for a mesh of integers "
+        "up to 400 points across, else points a power of two apart), and the counts are of points claimed "
+        "once, by none inside the mesh (cracks), by two or more (overlaps), and by none outside it.");
     return [a](Streams io) {
         MapRun run;
         run.options = Window(*a, run.readAs);

@@ -104,9 +104,100 @@ void WriteCounts(const MapRun& run, QSize size, const drawing::MapCounts& counts
     WriteTableRows<CountsRow>(columns, rows, out);
 }
 
+// A mesh's panel with its method, a row of the legend's table.
+struct MeshRow {
+    const analysis::Method* method;
+    drawing::MeshPanelCounts counts;
+};
+
+std::vector<Column<MeshRow>> MeshColumns()
+{
+    auto count = [](auto member) {
+        return [member](const MeshRow& r) {
+            const std::int64_t n = r.counts.*member;
+            return Cell{n, std::to_string(n)};
+        };
+    };
+    using Counts = drawing::MeshPanelCounts;
+    return {
+        {"method", "method",
+         [](const MeshRow& r) {
+             return Cell{std::string(r.method->name), std::string(r.method->name)};
+         }},
+        {"once", "once", count(&Counts::once)},
+        {"cracks", "cracks", count(&Counts::cracks)},
+        {"overlaps", "overlaps", count(&Counts::overlaps)},
+        {"outside", "outside", count(&Counts::outside)},
+        {"points", "points",
+         [](const MeshRow& r) {
+             return Cell{r.counts.Points(), std::to_string(r.counts.Points())};
+         }},
+        {"boundary", "boundary",
+         [](const MeshRow& r) {
+             const std::string rule(analysis::Describe(r.method->boundary));
+             return Cell{rule, rule};
+         }},
+    };
+}
+
+// A mesh's map's line, the numbers read, and the legend's counts, as --format asks.
+void WriteMeshCounts(const MapRun& run, QSize size, const drawing::MeshMapCounts& counts, std::ostream& out)
+{
+    const analysis::MapOptions& o = run.options;
+    std::vector<MeshRow> rows;
+    for (std::size_t i = 0; i < std::min(o.methods.size(), counts.panels.size()); ++i)
+        rows.push_back({o.methods[i], counts.panels[i]});
+    const std::vector<Column<MeshRow>> columns = MeshColumns();
+    if (run.format == "csv") {
+        WriteCsvRows<MeshRow>(columns, rows, out);
+        return;
+    }
+    if (run.format == "json") {
+        nlohmann::json j;
+        j["output"] = run.output;
+        j["pixels"] = {size.width(), size.height()};
+        j["zoom"] = o.zoom;
+        j["size"] = {o.width, o.height};
+        j["mesh"] = {{"file", o.meshName}, {"triangles", o.mesh.size()}};
+        if (o.real) {
+            j["origin"] = {o.realOriginX, o.realOriginY};
+            j["step"] = o.step;
+            j["last"] = {o.RealX(o.width - 1), o.RealY(o.height - 1)};
+        } else {
+            j["origin"] = {o.originX, o.originY};
+            j["step"] = 1;
+            j["last"] = {std::int64_t{o.originX} + o.width - 1, std::int64_t{o.originY} + o.height - 1};
+        }
+        j["methods"] = JsonRows<MeshRow>(columns, rows);
+        out << JsonText(j) << "\n";
+        return;
+    }
+    out << Quoted(run.output) << ": " << size.width() << "x" << size.height() << " pixels, points "
+        << analysis::MapWindowText(o) << ", zoom " << o.zoom << "\n"
+        << run.readAs << Quoted(o.meshName) << ": " << o.mesh.size()
+        << " triangles; at each point, how many claim it: once, none inside the mesh (cracks), two or "
+           "more (overlaps), none outside it\n\n";
+    WriteTableRows<MeshRow>(columns, rows, out);
+}
+
+int DrawMeshMap(const MapRun& run, Streams io)
+{
+    const analysis::MapOptions& o = run.options;
+    OutputFile target(run.output, io);
+    const drawing::OffscreenGui gui;
+    drawing::MeshMapCounts counts;
+    const QByteArray png = drawing::RenderMeshMapPng(o, &counts);
+    target.Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())), io.out);
+    if (!target.SharesStdout())
+        WriteMeshCounts(run, drawing::LayoutFor(o).image, counts, io.out);
+    return kExitOk;
+}
+
 int DrawMap(const MapRun& run, Streams io)
 {
     const analysis::MapOptions& o = run.options;
+    if (o.Mesh())
+        return DrawMeshMap(run, io);
     OutputFile target(run.output, io);
     const drawing::OffscreenGui gui;
     // Drawn and encoded in memory first, so that a write error is the system's own, not the encoder's.

@@ -3,6 +3,7 @@
 
 #include "Columns.h"
 #include "Command.h"
+#include "MeshInput.h"
 #include "analysis/Mesh.h"
 #include "analysis/Threads.h"
 #include "geometry/RealNumbers.h"
@@ -40,10 +41,10 @@ struct SeamsArgs {
 };
 
 // The whole file, refused beyond the bound before it fills memory; a regular file or a pipe.
-std::string ReadMeshText(const std::string& path)
+std::string ReadMeshText(const std::string& path, std::string_view command)
 {
     const auto refuse = [&](const std::string& why) {
-        return UsageError("seams: cannot read " + Quoted(path) + ": " + why);
+        return UsageError(std::string(command) + ": cannot read " + Quoted(path) + ": " + why);
     };
     // Not blocking, so that a FIFO no writer opens is not waited on: it reads as empty.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -74,7 +75,8 @@ std::string ReadMeshText(const std::string& path)
             return text;
         text.append(buffer, static_cast<std::size_t>(got));
         if (static_cast<std::int64_t>(text.size()) > analysis::kMaxMeshBytes)
-            throw UsageError("seams: " + Quoted(path) + " is larger than a mesh file may be (" +
+            throw UsageError(std::string(command) + ": " + Quoted(path) +
+                             " is larger than a mesh file may be (" +
                              std::to_string(analysis::kMaxMeshBytes >> 20) + " MiB)");
     }
 }
@@ -146,22 +148,8 @@ int Seams(const SeamsArgs& a, Streams io)
     const std::uint64_t seed = Seed(a.seed, "--seed");
     const std::int64_t examples = a.examples == "0" ? 0 : Count(a.examples, "--examples", kMaxExamples);
     const int threads = a.threads.empty() ? 0 : static_cast<int>(Count(a.threads, "--threads", kMaxThreads));
-    std::optional<analysis::MeshFormat> format;
-    if (!a.formatOfMesh.empty())
-        format = a.formatOfMesh == "obj"   ? analysis::MeshFormat::Obj
-                 : a.formatOfMesh == "off" ? analysis::MeshFormat::Off
-                                           : analysis::MeshFormat::Wkt;
-    else
-        format = analysis::FormatOfName(a.mesh);
-    if (!format)
-        throw UsageError("seams: " + Quoted(a.mesh) +
-                         ": the format is not in the name (.obj, .off, .wkt); give --mesh-format");
-    analysis::Mesh mesh;
-    try {
-        mesh = analysis::CheckMesh(analysis::ReadMeshFile(ReadMeshText(a.mesh), *format, a.mesh), a.mesh);
-    } catch (const analysis::MeshError& e) {
-        throw UsageError(OneLine(e.what()));
-    }
+    const analysis::MeshFormat format = MeshFormatOf(a.mesh, a.formatOfMesh, "seams");
+    const analysis::Mesh mesh = ReadMesh(a.mesh, format, "seams");
     const analysis::MeshSeams seams = analysis::WithThreads(
         threads, [&] { return analysis::CountMeshSeams(mesh, methods, seed, points, examples); });
 
@@ -179,7 +167,7 @@ int Seams(const SeamsArgs& a, Streams io)
     if (a.format == "json") {
         nlohmann::json j{{"mesh",
                           {{"file", a.mesh},
-                           {"format", analysis::Describe(*format)},
+                           {"format", analysis::Describe(format)},
                            {"vertices", mesh.vertices.size()},
                            {"triangles", mesh.triangles.size()},
                            {"shared_edges", mesh.shared.size()},
@@ -223,6 +211,31 @@ int Seams(const SeamsArgs& a, Streams io)
 }
 
 } // namespace
+
+analysis::MeshFormat MeshFormatOf(const std::string& path, const std::string& formatName,
+                                  std::string_view command)
+{
+    std::optional<analysis::MeshFormat> format;
+    if (!formatName.empty())
+        format = formatName == "obj"   ? analysis::MeshFormat::Obj
+                 : formatName == "off" ? analysis::MeshFormat::Off
+                                       : analysis::MeshFormat::Wkt;
+    else
+        format = analysis::FormatOfName(path);
+    if (!format)
+        throw UsageError(std::string(command) + ": " + Quoted(path) +
+                         ": the format is not in the name (.obj, .off, .wkt); give --mesh-format");
+    return *format;
+}
+
+analysis::Mesh ReadMesh(const std::string& path, analysis::MeshFormat format, std::string_view command)
+{
+    try {
+        return analysis::CheckMesh(analysis::ReadMeshFile(ReadMeshText(path, command), format, path), path);
+    } catch (const analysis::MeshError& e) {
+        throw UsageError(OneLine(e.what()));
+    }
+}
 
 CommandRun AddSeamsCommand(CLI::App& app)
 {

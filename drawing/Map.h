@@ -42,6 +42,10 @@ inline const QColor kLibraryError{0x00, 0x00, 0x00};     // black
 inline const QColor kDisagrees{0xd5, 0x5e, 0x00};        // vermillion: a wrong answer
 inline const QColor kBoundary{0x00, 0x72, 0xb2};         // blue: the exact boundary, and misses on it
 inline const QColor kInputRounding{0x56, 0xb4, 0xe9};    // sky blue: the conversion to float moved the point
+// A mesh's map: a point of the mesh that no triangle claims is wrong as a disagreement is; one
+// that two or more claim takes the blue, which marks no boundary there.
+inline const QColor kCrack = kDisagrees;
+inline const QColor kOverlap = kBoundary;
 } // namespace colors
 
 MapLayout LayoutFor(const MapOptions& options);
@@ -105,5 +109,41 @@ QByteArray RenderMapPng(const MapOptions& options, const MapProgress& progress =
 /// lone one is seen at a glance; the point itself shows through the ring. Returns how many
 /// points it circled.
 std::int64_t RingDisagreements(const MapOptions& options, QImage& image);
+
+/// A mesh's panel: how many of its points the method's triangles claim how many times. A point
+/// claimed by none is a crack inside the mesh's union (where the exact closed triangles hold it,
+/// off the mesh's outline) and outside otherwise: the outline belongs to no neighbour.
+struct MeshPanelCounts {
+    std::int64_t outside = 0, cracks = 0, once = 0, overlaps = 0;
+
+    std::int64_t Points() const { return outside + cracks + once + overlaps; }
+    /// Counts one more point, claimed `claims` times, inside the union or not.
+    void Add(int claims, bool inUnion);
+    friend bool operator==(const MeshPanelCounts&, const MeshPanelCounts&) = default;
+};
+
+struct MeshMapCounts {
+    std::vector<MeshPanelCounts> panels; // in the order of MapOptions::methods
+    friend bool operator==(const MeshMapCounts&, const MeshMapCounts&) = default;
+};
+
+/// How many of the mesh's triangles claim point i, j of the window under each method, and whether
+/// the union holds it off the outline: the point asks the triangles whose box, widened by an
+/// eighth of its size on each side, holds it (a method's rounding cannot reach further).
+struct MeshClaims {
+    std::vector<int> claims; // one per method
+    bool inUnion = false;
+};
+MeshClaims MeshClaimsAt(const MapOptions& options, std::int32_t i, std::int32_t j);
+
+/// The legend's line of counts for one panel: "topleft:  outside 3,  once 5,  cracks 0,  overlaps 0".
+std::string MeshLegendCountLine(const analysis::Method& method, const MeshPanelCounts& counts);
+
+/// A mesh's map (options.Mesh()) as a PNG file's bytes: a panel per method, each point coloured by
+/// its claims, on options.threads threads; `counts`, when given, receives the legend's counts.
+QByteArray RenderMeshMapPng(const MapOptions& options, MeshMapCounts* counts = nullptr);
+
+/// The same picture in one image.
+QImage RenderMeshMap(const MapOptions& options, MeshMapCounts* counts = nullptr);
 
 } // namespace drawing

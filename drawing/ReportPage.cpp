@@ -6,6 +6,8 @@
 #include "Map.h"
 #include "ReportCharts.h"
 #include "ReportStyle.h"
+#include "SampleMesh.h"
+#include "analysis/MeshMapOptions.h"
 #include "analysis/StudyFigures.h"
 #include "trilab/Version.h"
 
@@ -341,6 +343,67 @@ std::string EnvironmentFieldText(const std::string& name, const std::string& val
 
 namespace {
 
+// The sample mesh's seams: the table seams prints for it and its map, a panel per method.
+std::string SampleSeamsSection(const std::vector<const analysis::Method*>& methods)
+{
+    constexpr const char* kName = "square.obj";
+    const analysis::Mesh mesh =
+        analysis::CheckMesh(analysis::ReadMeshFile(std::string_view(kSampleMesh, sizeof kSampleMesh - 1),
+                                                   analysis::MeshFormat::Obj, kName),
+                            kName);
+    constexpr std::int64_t kPoints = 3000;
+    const analysis::MeshSeams seams = analysis::CountMeshSeams(mesh, methods, 1, kPoints, 0);
+    std::ostringstream out;
+    out << "<section id=\"seams\">\n<div class=\"keep\">\n<h2>Seams</h2>\n"
+        << "<p>The sample mesh <code>docs/examples/" << kName << "</code>, " << mesh.triangles.size()
+        << " triangles, as <code>trilab-cli seams docs/examples/" << kName << " --points " << kPoints
+        << "</code> counts it: each point (on the shared edges, at the vertices inside and inside the "
+           "triangles) asked of the triangles around it.</p>\n"
+        << "<table class=\"mesh-seams\" data-mesh=\"" << kName << "\">\n"
+        << "<thead><tr><th>method</th><th>rule</th><th>cracks</th><th>overlaps</th><th>watertight</th>"
+           "</tr></thead>\n<tbody>\n";
+    for (std::size_t m = 0; m < methods.size(); ++m) {
+        const analysis::SeamCounts& s = seams.counts[m];
+        out << "<tr data-method=\"" << Html(methods[m]->name) << "\"><th scope=\"row\">"
+            << Html(methods[m]->name) << "</th><td>" << analysis::Describe(methods[m]->boundary) << "</td>"
+            << Cell(Percent(s.cracks, s.points), "cracks") << Cell(Percent(s.overlaps, s.points), "overlaps")
+            << Cell(Percent(s.watertight, s.points), "watertight") << "</tr>\n";
+    }
+    out << "</tbody>\n</table>\n";
+
+    // Its map as map --mesh draws it: the box and a margin of 4, 3 pixels a point.
+    analysis::MapOptions o;
+    o.methods = methods;
+    analysis::SetMapMesh(o, mesh, std::string("docs/examples/") + kName);
+    o.originX = -4;
+    o.originY = -4;
+    o.width = 49;
+    o.height = 49;
+    o.zoom = 3;
+    MeshMapCounts counts;
+    const QImage image = RenderMeshMap(o, &counts);
+    out << "<p>Its map, " << Html(analysis::MapWindowText(o))
+        << ", each point in the colour of how many triangles the method claims it in:</p>\n"
+        << Legend({{colors::kInside, "claimed once"},
+                   {colors::kCrack, "crack: inside the mesh, claimed by none"},
+                   {colors::kOverlap, "overlap: claimed by two or more"},
+                   {colors::kOutside, "outside the mesh"}})
+        << "<img class=\"mesh-map\" src=\"" << PngDataUrl(image) << "\" width=\"" << image.width()
+        << "\" height=\"" << image.height()
+        << "\" style=\"max-width:100%;height:auto\" alt=\"The sample mesh's claims, a panel per method\">\n"
+        << "<table class=\"mesh-map-counts\">\n<thead><tr><th>method</th><th>once</th><th>cracks</th>"
+           "<th>overlaps</th><th>outside</th></tr></thead>\n<tbody>\n";
+    for (std::size_t m = 0; m < methods.size(); ++m) {
+        const MeshPanelCounts& c = counts.panels.at(m);
+        out << "<tr data-method=\"" << Html(methods[m]->name) << "\"><th scope=\"row\">"
+            << Html(methods[m]->name) << "</th>" << Cell(std::to_string(c.once), "once")
+            << Cell(std::to_string(c.cracks), "cracks") << Cell(std::to_string(c.overlaps), "overlaps")
+            << Cell(std::to_string(c.outside), "outside") << "</tr>\n";
+    }
+    out << "</tbody>\n</table>\n</div>\n</section>\n";
+    return out.str();
+}
+
 std::string MapSection(const analysis::MapOptions& o)
 {
     MapCounts counts;
@@ -466,6 +529,7 @@ std::string ReportPage(const ReportContent& c)
     out << "</section>\n";
 
     out << MapSection(c.map);
+    out << SampleSeamsSection(c.study.methods);
 
     std::string environmentRows;
     for (const auto& [name, value] : c.environmentFields)

@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "CliRun.h"
 #include "Command.h"
 #include "DecimalCommaLocale.h"
 #include "Drawing.h"
@@ -8,6 +9,7 @@
 #include "drawing/Report.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QTemporaryDir>
 
@@ -527,6 +529,45 @@ TEST(ReportPage, SeamClassesShowTheirClaimsAndTheSummaryNamesTheWatertight)
                       "class=\"num\" data-count=\"cracks\">0%</td><td class=\"num\" "
                       "data-count=\"overlaps\">0%</td><td class=\"num\" data-count=\"watertight\">100%</td>"),
         std::string::npos);
+}
+
+// The Seams section: the sample mesh's seams table as seams counts it, and its map's counts as
+// map --mesh prints them, a row per method of the run.
+TEST(ReportPage, SeamsShowTheSampleMeshsTableAndMap)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("report.html")).toStdString();
+    const ReportRun run = Report({"--cases", "20", "--timed-cases", "2", "--repetitions", "1", "--classes",
+                                  "pixel", "--methods", "exact,topleft,sides"},
+                                 file);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t section = run.page.find("<section id=\"seams\">");
+    ASSERT_NE(section, std::string::npos);
+    const std::string seams = run.page.substr(section, run.page.find("</section>", section) - section);
+    const std::string cell = "<td class=\"num\" data-count=\"";
+    EXPECT_NE(seams.find("<tr data-method=\"topleft\"><th scope=\"row\">topleft</th><td>top-left</td>" +
+                         cell + "cracks\">0%</td>" + cell + "overlaps\">0%</td>" + cell +
+                         "watertight\">100%</td>"),
+              std::string::npos)
+        << seams;
+    EXPECT_NE(seams.find("<tr data-method=\"exact\"><th scope=\"row\">exact</th><td>closed</td>" + cell +
+                         "cracks\">0%</td>"),
+              std::string::npos);
+    EXPECT_NE(seams.find("<img class=\"mesh-map\" src=\"data:image/png;base64,"), std::string::npos);
+
+    const std::string png = dir.filePath(QStringLiteral("sample.png")).toStdString();
+    testing_support::CliRun map =
+        testing_support::Cli({"map", "--mesh", std::string(TRILAB_EXAMPLES) + "/square.obj", "--methods",
+                              "exact,topleft,sides", "--format", "json", "-o", png});
+    ASSERT_EQ(map.status, 0) << map.err;
+    const nlohmann::json j = nlohmann::json::parse(map.out);
+    for (const nlohmann::json& row : j["methods"]) {
+        const std::string method = row["method"];
+        std::string expected = "<tr data-method=\"" + method + "\"><th scope=\"row\">" + method + "</th>";
+        for (const char* key : {"once", "cracks", "overlaps", "outside"})
+            expected += cell + key + "\">" + std::to_string(row[key].get<std::int64_t>()) + "</td>";
+        EXPECT_NE(seams.find(expected), std::string::npos) << expected;
+    }
 }
 
 // The summary's "never wrong" cell: the list while it is at most one longer than the others,

@@ -1,0 +1,36 @@
+#pragma once
+
+// A mesh's map: its triangles and its outline in a map's options, for map --mesh and the report.
+
+#include "MapOptions.h"
+#include "Mesh.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace analysis {
+
+/// Puts the mesh's triangles in `o` and its outline, the edges no second triangle shares, where a
+/// point claimed by none is no crack.
+inline void SetMapMesh(MapOptions& o, const Mesh& mesh, std::string name)
+{
+    o.meshName = std::move(name);
+    o.mesh.clear();
+    o.meshOutline.clear();
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+        o.mesh.push_back(mesh.RealTriangleOf(t));
+    std::set<std::pair<std::int32_t, std::int32_t>> shared;
+    for (const Mesh::Edge& e : mesh.shared)
+        shared.insert(std::minmax(e.a, e.b));
+    const auto at = [&mesh](std::int32_t v) { return mesh.vertices[static_cast<std::size_t>(v)]; };
+    for (const auto& t : mesh.triangles)
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::int32_t v = t[k], w = t[(k + 1) % 3];
+            if (!shared.contains(std::minmax(v, w)))
+                o.meshOutline.push_back({at(v).x, at(v).y, at(w).x, at(w).y});
+        }
+}
+
+} // namespace analysis
