@@ -58,50 +58,69 @@ std::vector<Column<CountsRow>> CountsColumns()
     };
 }
 
-// The picture's line, the numbers read, and the legend's counts, as --format asks.
+// The window's first point, its step and its last point, as the JSON of either map gives them.
+void PutWindow(const analysis::MapOptions& o, nlohmann::json& j)
+{
+    if (o.real) {
+        j["origin"] = {o.realOriginX, o.realOriginY};
+        j["step"] = o.step;
+        j["last"] = {o.RealX(o.width - 1), o.RealY(o.height - 1)};
+    } else {
+        j["origin"] = {o.originX, o.originY};
+        j["step"] = 1;
+        j["last"] = {std::int64_t{o.originX} + o.width - 1, std::int64_t{o.originY} + o.height - 1};
+    }
+}
+
+// The picture's line, the numbers read, and the legend's counts, as --format asks: `described`
+// is what the JSON says of the map beyond its window, `heading` what the table says before its
+// rows.
+template <typename Row>
+void WriteLegend(const MapRun& run, QSize size, const std::vector<Row>& rows,
+                 const std::vector<Column<Row>>& columns, nlohmann::json described, std::string_view heading,
+                 std::ostream& out)
+{
+    const analysis::MapOptions& o = run.options;
+    if (run.format == "csv") {
+        WriteCsvRows<Row>(columns, rows, out);
+        return;
+    }
+    if (run.format == "json") {
+        nlohmann::json& j = described;
+        j["output"] = run.output;
+        j["pixels"] = {size.width(), size.height()};
+        j["zoom"] = o.zoom;
+        j["size"] = {o.width, o.height};
+        PutWindow(o, j);
+        j["methods"] = JsonRows<Row>(columns, rows);
+        out << JsonText(j) << "\n";
+        return;
+    }
+    out << Quoted(run.output) << ": " << size.width() << "x" << size.height() << " pixels, points "
+        << analysis::MapWindowText(o) << ", zoom " << o.zoom << "\n"
+        << run.readAs << heading;
+    WriteTableRows<Row>(columns, rows, out);
+}
+
 void WriteCounts(const MapRun& run, QSize size, const drawing::MapCounts& counts, std::ostream& out)
 {
     const analysis::MapOptions& o = run.options;
     std::vector<CountsRow> rows;
     for (std::size_t i = 0; i < std::min(o.methods.size(), counts.panels.size()); ++i)
         rows.push_back({o.methods[i], counts.panels[i]});
-    const std::vector<Column<CountsRow>> columns = CountsColumns();
-    if (run.format == "csv") {
-        WriteCsvRows<CountsRow>(columns, rows, out);
-        return;
+    nlohmann::json described;
+    if (o.real) {
+        described["triangle"] = o.realTriangle;
+        // The doubles themselves, which a decimal can only approximate.
+        nlohmann::json& hex = described["hex"];
+        for (const double c : o.realTriangle)
+            hex["triangle"].push_back(geometry::HexFloat(c));
+        hex["origin"] = {geometry::HexFloat(o.realOriginX), geometry::HexFloat(o.realOriginY)};
+        hex["step"] = geometry::HexFloat(o.step);
+    } else {
+        described["triangle"] = o.triangle;
     }
-    if (run.format == "json") {
-        nlohmann::json j;
-        j["output"] = run.output;
-        j["pixels"] = {size.width(), size.height()};
-        j["zoom"] = o.zoom;
-        j["size"] = {o.width, o.height};
-        if (o.real) {
-            j["triangle"] = o.realTriangle;
-            j["origin"] = {o.realOriginX, o.realOriginY};
-            j["step"] = o.step;
-            j["last"] = {o.RealX(o.width - 1), o.RealY(o.height - 1)};
-            // The doubles themselves, which a decimal can only approximate.
-            nlohmann::json hex;
-            for (const double c : o.realTriangle)
-                hex["triangle"].push_back(geometry::HexFloat(c));
-            hex["origin"] = {geometry::HexFloat(o.realOriginX), geometry::HexFloat(o.realOriginY)};
-            hex["step"] = geometry::HexFloat(o.step);
-            j["hex"] = hex;
-        } else {
-            j["triangle"] = o.triangle;
-            j["origin"] = {o.originX, o.originY};
-            j["step"] = 1;
-            j["last"] = {std::int64_t{o.originX} + o.width - 1, std::int64_t{o.originY} + o.height - 1};
-        }
-        j["methods"] = JsonRows<CountsRow>(columns, rows);
-        out << JsonText(j) << "\n";
-        return;
-    }
-    out << Quoted(run.output) << ": " << size.width() << "x" << size.height() << " pixels, points "
-        << analysis::MapWindowText(o) << ", zoom " << o.zoom << "\n"
-        << run.readAs;
-    WriteTableRows<CountsRow>(columns, rows, out);
+    WriteLegend<CountsRow>(run, size, rows, CountsColumns(), std::move(described), "", out);
 }
 
 // A mesh's panel with its method, a row of the legend's table.
@@ -147,37 +166,12 @@ void WriteMeshCounts(const MapRun& run, QSize size, const drawing::MeshMapCounts
     std::vector<MeshRow> rows;
     for (std::size_t i = 0; i < std::min(o.methods.size(), counts.panels.size()); ++i)
         rows.push_back({o.methods[i], counts.panels[i]});
-    const std::vector<Column<MeshRow>> columns = MeshColumns();
-    if (run.format == "csv") {
-        WriteCsvRows<MeshRow>(columns, rows, out);
-        return;
-    }
-    if (run.format == "json") {
-        nlohmann::json j;
-        j["output"] = run.output;
-        j["pixels"] = {size.width(), size.height()};
-        j["zoom"] = o.zoom;
-        j["size"] = {o.width, o.height};
-        j["mesh"] = {{"file", o.meshName}, {"triangles", o.mesh.size()}};
-        if (o.real) {
-            j["origin"] = {o.realOriginX, o.realOriginY};
-            j["step"] = o.step;
-            j["last"] = {o.RealX(o.width - 1), o.RealY(o.height - 1)};
-        } else {
-            j["origin"] = {o.originX, o.originY};
-            j["step"] = 1;
-            j["last"] = {std::int64_t{o.originX} + o.width - 1, std::int64_t{o.originY} + o.height - 1};
-        }
-        j["methods"] = JsonRows<MeshRow>(columns, rows);
-        out << JsonText(j) << "\n";
-        return;
-    }
-    out << Quoted(run.output) << ": " << size.width() << "x" << size.height() << " pixels, points "
-        << analysis::MapWindowText(o) << ", zoom " << o.zoom << "\n"
-        << run.readAs << Quoted(o.meshName) << ": " << o.mesh.size()
-        << " triangles; at each point, how many claim it: once, none inside the mesh (cracks), two or "
-           "more (overlaps), none outside it\n\n";
-    WriteTableRows<MeshRow>(columns, rows, out);
+    nlohmann::json described;
+    described["mesh"] = {{"file", o.meshName}, {"triangles", o.mesh.size()}};
+    const std::string heading = Quoted(o.meshName) + ": " + std::to_string(o.mesh.size()) +
+                                " triangles; at each point, how many claim it: once, none inside the mesh "
+                                "(cracks), two or more (overlaps), none outside it\n\n";
+    WriteLegend<MeshRow>(run, size, rows, MeshColumns(), std::move(described), heading, out);
 }
 
 int DrawMeshMap(const MapRun& run, Streams io)
