@@ -5,19 +5,14 @@
 
 #include "Command.h"
 #include "EnvironmentJson.h"
+#include "WholeFile.h"
 #include "analysis/Bench.h"
 #include "analysis/InputClasses.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <initializer_list>
 #include <optional>
-#include <poll.h>
-#include <unistd.h>
 
 namespace cli {
 
@@ -63,63 +58,11 @@ std::size_t MaxBytes()
     return kBytesOfThePoints + MaxRows() * kMaxSamplesPerRow * kBytesOfASample + kBytesOfTheRest;
 }
 
-// How long a FIFO or a pipe may stay silent before its first byte: a named FIFO that no writer
-// ever opens would otherwise be waited on for ever. Once its writer has sent something, the
-// rest is waited for as long as the writer keeps it open, as cat does.
-constexpr int kFirstByteWaitMs = 10'000;
-
-// The whole file; the system's reason when it cannot be read. A regular file, or a FIFO or a
-// pipe (`<(...)`) read as it is written; a device need never end, so none is read.
+// The whole file, within what a saved run can hold.
 std::string ReadFile(const std::string& path, std::string_view option)
 {
-    const auto refuse = [&](const std::string& why) {
-        return UsageError(std::string(option) + ": cannot read " + Quoted(path) + ": " + why);
-    };
-    // Not blocking, so that opening a FIFO does not wait for its writer: poll does, bounded.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        throw refuse(std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw refuse(std::strerror(errno));
-    if (S_ISDIR(st.st_mode))
-        throw refuse(std::strerror(EISDIR));
-    const bool stream = S_ISFIFO(st.st_mode);
-    if (!S_ISREG(st.st_mode) && !stream)
-        throw refuse("not a regular file, a FIFO or a pipe; give the file a run was saved in");
-    std::string text;
-    char buffer[1 << 16];
-    const std::size_t most = MaxBytes();
-    for (;;) {
-        if (stream) {
-            // Until a writer has opened a FIFO, poll waits rather than saying its end; once one has
-            // closed it, poll says so (POLLHUP) and the read below gives the end.
-            pollfd wait{fd, POLLIN, 0};
-            const int ready = ::poll(&wait, 1, text.empty() ? kFirstByteWaitMs : -1);
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready < 0)
-                throw refuse(std::strerror(errno));
-            if (ready == 0)
-                throw refuse("nothing was written to it in " + std::to_string(kFirstByteWaitMs / 1000) +
-                             " s; give the file a run was saved in");
-        }
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (got < 0)
-            throw refuse(std::strerror(errno));
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > most)
-            throw UsageError(std::string(option) + ": " + Quoted(path) + " is larger than a saved run can be");
-    }
-    return text;
+    return ReadWholeFile(path, option,
+                         {MaxBytes(), "is larger than a saved run can be", "give the file a run was saved in"});
 }
 
 // A row's "samples_ns", or nothing where the row was not timed (bench's rows of a method that

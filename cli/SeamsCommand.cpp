@@ -3,6 +3,7 @@
 
 #include "Columns.h"
 #include "Command.h"
+#include "WholeFile.h"
 #include "MeshInput.h"
 #include "analysis/Mesh.h"
 #include "analysis/Threads.h"
@@ -11,16 +12,11 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
 #include <iomanip>
 #include <memory>
 #include <ostream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cli {
 
@@ -40,45 +36,13 @@ struct SeamsArgs {
     std::string format = "table";
 };
 
-// The whole file, refused beyond the bound before it fills memory; a regular file or a pipe.
+// The whole file, refused beyond the bound before it fills memory.
 std::string ReadMeshText(const std::string& path, std::string_view command)
 {
-    const auto refuse = [&](const std::string& why) {
-        return UsageError(std::string(command) + ": cannot read " + Quoted(path) + ": " + why);
-    };
-    // Not blocking, so that a FIFO no writer opens is not waited on: it reads as empty.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        throw refuse(std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw refuse(std::strerror(errno));
-    if (S_ISDIR(st.st_mode))
-        throw refuse(std::strerror(EISDIR));
-    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
-        throw refuse("not a regular file or a pipe");
-    if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        throw refuse(std::strerror(errno));
-    std::string text;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw refuse(std::strerror(errno));
-        if (got == 0)
-            return text;
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (static_cast<std::int64_t>(text.size()) > analysis::kMaxMeshBytes)
-            throw UsageError(std::string(command) + ": " + Quoted(path) +
-                             " is larger than a mesh file may be (" +
-                             std::to_string(analysis::kMaxMeshBytes >> 20) + " MiB)");
-    }
+    const std::string tooLarge =
+        "is larger than a mesh file may be (" + std::to_string(analysis::kMaxMeshBytes >> 20) + " MiB)";
+    return ReadWholeFile(path, command,
+                         {static_cast<std::size_t>(analysis::kMaxMeshBytes), tooLarge, "give a mesh's file"});
 }
 
 // A coordinate as check reads it back to the same double: the integer, the decimal where it is

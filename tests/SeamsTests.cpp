@@ -94,15 +94,17 @@ TEST(Seams, CsvHasACountColumnPerKind)
     EXPECT_EQ(run.out, "method,boundary,points,cracks,overlaps,watertight\ntopleft,top-left,30,0,0,30\n");
 }
 
-// A FIFO that no one writes to is read as empty at once, not waited on.
-TEST(Seams, AFifoWithoutAWriterIsEmpty)
+// A FIFO that no one writes to is given up after 10 s, not waited on for ever.
+TEST(Seams, AFifoWithoutAWriterIsGivenUp)
 {
     const std::string path = testing::TempDir() + "/seams-fifo.obj";
     std::remove(path.c_str());
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     const testing_support::CliRun run = Cli({"seams", path});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find(path + ":1: no triangle in the file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot read " + path + ": nothing was written to it in 10 s; give a mesh's file"),
+              std::string::npos)
+        << run.err;
     std::remove(path.c_str());
 }
 
