@@ -21,39 +21,35 @@ namespace cli {
 namespace {
 
 
-// The words of study's columns for an answer: the table's, and CSV's and JSON's.
+// An error's column among study's counts, whose names the records use: the table's heading,
+// and CSV's and JSON's key.
+const analysis::StudyCountColumn* ErrorColumn(analysis::Answer answer)
+{
+    const auto columns = analysis::StudyCountColumns();
+    switch (answer) {
+    case analysis::Answer::DivisionByZero:
+        return &columns[2];
+    case analysis::Answer::InvalidOperation:
+        return &columns[3];
+    case analysis::Answer::LibraryError:
+        return &columns[4];
+    case analysis::Answer::Inside:
+    case analysis::Answer::Outside:
+        break;
+    }
+    return nullptr;
+}
+
 std::string_view TableWord(analysis::Answer answer)
 {
-    switch (answer) {
-    case analysis::Answer::Inside:
-        return "inside";
-    case analysis::Answer::Outside:
-        return "outside";
-    case analysis::Answer::DivisionByZero:
-        return "div/0";
-    case analysis::Answer::InvalidOperation:
-        return "invalid";
-    case analysis::Answer::LibraryError:
-        return "library";
-    }
-    return "?";
+    const analysis::StudyCountColumn* error = ErrorColumn(answer);
+    return error ? error->header : analysis::Describe(answer);
 }
 
 std::string_view Key(analysis::Answer answer)
 {
-    switch (answer) {
-    case analysis::Answer::Inside:
-        return "inside";
-    case analysis::Answer::Outside:
-        return "outside";
-    case analysis::Answer::DivisionByZero:
-        return "division_by_zero";
-    case analysis::Answer::InvalidOperation:
-        return "invalid_operation";
-    case analysis::Answer::LibraryError:
-        return "library_error";
-    }
-    return "?";
+    const analysis::StudyCountColumn* error = ErrorColumn(answer);
+    return error ? error->key : analysis::Describe(answer);
 }
 
 enum class Verdict { Agrees, Disagrees, Error, InputRounding };

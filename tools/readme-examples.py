@@ -39,7 +39,8 @@ import tempfile
 FENCE = "```console"
 VARIES = "<!-- example varies"
 NAMED = re.compile(r"\(figures: ([\w-]+)\)")
-FIGURE = re.compile(r"<!-- fig ([^>]*?) -->(.*?)<!-- /fig -->", re.S)
+# A marker quoted in a code span (`<!-- fig ... -->`, in docs that describe them) is text, not a figure.
+FIGURE = re.compile(r"(?<!`)<!-- fig ([^>]*?) -->(.*?)<!-- /fig -->", re.S)
 # A time in nanoseconds in prose: "9.1 ns", "25.6 against 48.3 ns".
 NANOSECONDS = re.compile(r"\d(?:[\d.]*) ?ns\b|\btimes (?:faster|slower|as much)\b")
 
@@ -141,10 +142,10 @@ def median_cell(output, row):
     raise KeyError(f"no row {row}")
 
 
-def figure(spec, outputs, here):
-    """The text of the figure that `spec` asks for, from the named blocks' outputs; `here` is the
+def figure(marker, outputs, here):
+    """The text of the figure that `marker` asks for, from the named blocks' outputs; `here` is the
     text it has now, whose decimals a ratio keeps."""
-    name, _, expression = spec.partition(" ")
+    name, _, expression = marker.partition(" ")
     if name not in outputs:
         raise KeyError(f"no example named {name}")
     parts = [p.strip() for p in expression.split(" / ")]
@@ -162,17 +163,17 @@ def prose_figures(lines, outputs, machine_text, fill):
     problems = []
 
     def one(match):
-        spec, here = match.group(1).strip(), match.group(2)
+        marker, here = match.group(1).strip(), match.group(2)
         try:
-            wanted = machine_text if spec == "machine" else figure(spec, outputs, here)
+            wanted = machine_text if marker == "machine" else figure(marker, outputs, here)
         except (KeyError, ValueError) as error:
-            problems.append(f"figure '{spec}': {error}")
+            problems.append(f"figure '{marker}': {error}")
             return match.group(0)
         if wanted is None:
             return match.group(0)
         if not fill and wanted != here:
-            problems.append(f"figure '{spec}' says {here}, its example {wanted}")
-        return f"<!-- fig {spec} -->{wanted}<!-- /fig -->"
+            problems.append(f"figure '{marker}' says {here}, its example {wanted}")
+        return f"<!-- fig {marker} -->{wanted}<!-- /fig -->"
 
     text = FIGURE.sub(one, text)
     # Any other time in nanoseconds, or speed ratio in words, outside the examples is a figure
