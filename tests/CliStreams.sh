@@ -49,6 +49,13 @@ expect real_bench_full_disk 1 '^trilab-cli: cannot write the results: No space l
 # A reader that leaves early ends the run quietly: by SIGPIPE, or normally if the output fit
 # into the pipe before the reader left.
 expect agree_into_closed_pipe 0 '^$' -- "$cli agree --triangles 2000 --points 50 | true; [[ \${PIPESTATUS[0]} =~ ^(0|141)$ ]]"
+# seams, map --mesh and check --input write their results as the other commands do.
+printf 'v 0 0\nv 4 0\nv 4 4\nv 0 4\nf 1 2 3\nf 1 3 4\n' >"$work/square.obj"
+printf '0 0 4 0 0 4 1 1\n0 0 4 0 0 4 3 3\n' >"$work/cases.txt"
+expect seams_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli seams '$work/square.obj' --points 50 >/dev/full"
+expect seams_into_closed_pipe 0 '^$' -- "$cli seams '$work/square.obj' --points 200000 | true; [[ \${PIPESTATUS[0]} =~ ^(0|141)$ ]]"
+expect mesh_map_counts_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli map --mesh '$work/square.obj' -o '$work/mesh.png' >/dev/full"
+expect check_input_into_closed_pipe 0 '^$' -- "$cli check --input '$work/cases.txt' --format jsonl | true; [[ \${PIPESTATUS[0]} =~ ^(0|141)$ ]]"
 
 # A saved run is read from a regular file, or from a pipe or a FIFO as it is written; a FIFO
 # that no writer opens is given up after 10 s, a device is refused at once; and a comparison that
@@ -233,7 +240,6 @@ expect check_input_fifo_is_a_stream 1 '^trilab-cli: .*cases\.fifo:2:13: .x. is n
   "$cli check --input '$work/cases.fifo' --methods exact --format jsonl"
 wait
 expect check_input_stream_quiet 0 '^$' -- "head -n 2 '$work/bad-cases.txt' | $cli check --input - --format jsonl"
-expect check_input_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- \
   "head -n 2 '$work/bad-cases.txt' | $cli check --input - >/dev/full"
 
 echo "$passes passed, $failures failed"

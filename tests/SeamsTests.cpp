@@ -2,11 +2,13 @@
 // bad mesh is one line naming the file and the line.
 
 #include "CliRun.h"
+#include "analysis/Mesh.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -92,6 +94,20 @@ TEST(Seams, CsvHasACountColumnPerKind)
     const testing_support::CliRun run =
         Cli({"seams", kSample, "--points", "30", "--methods", "topleft", "--format", "csv"});
     EXPECT_EQ(run.out, "method,boundary,points,cracks,overlaps,watertight\ntopleft,top-left,30,0,0,30\n");
+}
+
+// A file past the bound is refused once the bound is read, before it fills memory: a sparse
+// file one byte longer than a mesh file may be.
+TEST(Seams, AFileLargerThanAMeshMayBeIsRefused)
+{
+    const std::string path = testing::TempDir() + "/seams-huge.obj";
+    std::filesystem::remove(path);
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(analysis::kMaxMeshBytes) + 1);
+    const testing_support::CliRun run = Cli({"seams", path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(path + " is larger than a mesh file may be (256 MiB)"), std::string::npos) << run.err;
+    std::filesystem::remove(path);
 }
 
 // A FIFO that no one writes to is given up after 10 s, not waited on for ever.
