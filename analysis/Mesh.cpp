@@ -561,6 +561,20 @@ std::optional<RealPoint> InsideTriangle(const Mesh& m, Random64& random)
 
 // ---- the index ----
 
+} // namespace
+
+std::array<long double, 4> AskedBox(const geometry::RealTriangle& r)
+{
+    const long double x0 = std::min({r[0], r[2], r[4]}), x1 = std::max({r[0], r[2], r[4]});
+    const long double y0 = std::min({r[1], r[3], r[5]}), y1 = std::max({r[1], r[3], r[5]});
+    // An eighth of the size, and more than float rounding moves a coordinate.
+    const long double mx = (x1 - x0) / 8 + std::max(std::abs(x0), std::abs(x1)) * 0x1p-20L;
+    const long double my = (y1 - y0) / 8 + std::max(std::abs(y0), std::abs(y1)) * 0x1p-20L;
+    return {x0 - mx, y0 - my, x1 + mx, y1 + my};
+}
+
+namespace {
+
 // A uniform grid over the mesh's box: each cell lists the triangles whose widened box meets it,
 // in the order of the file, with their coordinates beside them so that a point reads one run.
 template <typename Triangle>
@@ -573,13 +587,7 @@ public:
         long double maxX = -minX_, maxY = -minY_;
         std::vector<std::array<long double, 4>> boxes(m.triangles.size());
         for (std::size_t t = 0; t < m.triangles.size(); ++t) {
-            const geometry::RealTriangle r = m.RealTriangleOf(t);
-            const long double x0 = std::min({r[0], r[2], r[4]}), x1 = std::max({r[0], r[2], r[4]});
-            const long double y0 = std::min({r[1], r[3], r[5]}), y1 = std::max({r[1], r[3], r[5]});
-            // An eighth of the size, and more than float rounding moves a coordinate.
-            const long double mx = (x1 - x0) / 8 + std::max(std::abs(x0), std::abs(x1)) * 0x1p-20L;
-            const long double my = (y1 - y0) / 8 + std::max(std::abs(y0), std::abs(y1)) * 0x1p-20L;
-            boxes[t] = {x0 - mx, y0 - my, x1 + mx, y1 + my};
+            boxes[t] = AskedBox(m.RealTriangleOf(t));
             minX_ = std::min(minX_, boxes[t][0]);
             minY_ = std::min(minY_, boxes[t][1]);
             maxX = std::max(maxX, boxes[t][2]);

@@ -108,6 +108,11 @@ struct MeshSeams {
     std::vector<SeamExample> examples; // up to `examples` per method, in the order of the points
 };
 
+/// The box a point must lie in for a triangle to be asked there, x0, y0, x1, y1: the triangle's
+/// own, widened by an eighth of its size on each side and by more than float rounding moves a
+/// coordinate (a method that claims a point farther out is not counted).
+std::array<long double, 4> AskedBox(const geometry::RealTriangle& triangle);
+
 /// The claims at points 0..points-1 of `seed` on the mesh, as study counts them on its seam
 /// classes; each point asks the triangles that a uniform grid over the mesh finds near it (whose
 /// box, widened by an eighth of its size on each side, holds the point). The same result for

@@ -3,6 +3,7 @@
 
 #include "Map.h"
 #include "Png.h"
+#include "analysis/Mesh.h"
 #include "analysis/SeamCounts.h"
 #include "analysis/Threads.h"
 #include "geometry/ExactDouble.h"
@@ -62,14 +63,11 @@ QRgb ColourOf(Code code)
     return QColor(Qt::black).rgb();
 }
 
-// A triangle's box widened by an eighth of its size on each side, x then y: what a point must lie
-// in for the triangle to be asked.
-std::array<double, 4> WideBox(const geometry::RealTriangle& t)
+// Whether (x, y) is in the box where a triangle is asked, as seams asks it.
+bool InAskedBox(const geometry::RealTriangle& t, long double x, long double y)
 {
-    const double loX = std::min({t[0], t[2], t[4]}), hiX = std::max({t[0], t[2], t[4]});
-    const double loY = std::min({t[1], t[3], t[5]}), hiY = std::max({t[1], t[3], t[5]});
-    const double padX = (hiX - loX) / 8, padY = (hiY - loY) / 8;
-    return {loX - padX, hiX + padX, loY - padY, hiY + padY};
+    const std::array<long double, 4> box = analysis::AskedBox(t);
+    return box[0] <= x && x <= box[2] && box[1] <= y && y <= box[3];
 }
 
 double PointX(const MapOptions& o, std::int32_t i)
@@ -93,7 +91,7 @@ RowNear NearRow(const MapOptions& o, std::int32_t j)
     const double y = PointY(o, j);
     RowNear near;
     for (std::size_t t = 0; t < o.mesh.size(); ++t)
-        if (const auto box = WideBox(o.mesh[t]); box[2] <= y && y <= box[3])
+        if (const auto box = analysis::AskedBox(o.mesh[t]); box[1] <= y && y <= box[3])
             near.triangles.push_back(t);
     for (std::size_t e = 0; e < o.meshOutline.size(); ++e)
         if (const auto& s = o.meshOutline[e]; std::min(s[1], s[3]) <= y && y <= std::max(s[1], s[3]))
@@ -122,7 +120,7 @@ MeshClaims ClaimsAmong(const MapOptions& o, const RowNear& near, std::int32_t i,
     if (o.real) {
         std::vector<geometry::RealTriangle> asked;
         for (const std::size_t t : near.triangles)
-            if (const auto box = WideBox(o.mesh[t]); box[0] <= x && x <= box[1])
+            if (InAskedBox(o.mesh[t], x, y))
                 asked.push_back(o.mesh[t]);
         const analysis::RealPoint p{x, y};
         for (const Method* m : o.methods)
@@ -132,7 +130,7 @@ MeshClaims ClaimsAmong(const MapOptions& o, const RowNear& near, std::int32_t i,
         // An integer window is of an integer mesh: its triangles are 32-bit integers.
         std::vector<geometry::IntTriangle> asked;
         for (const std::size_t t : near.triangles)
-            if (const auto box = WideBox(o.mesh[t]); box[0] <= x && x <= box[1]) {
+            if (InAskedBox(o.mesh[t], x, y)) {
                 geometry::IntTriangle it{};
                 for (std::size_t k = 0; k < 6; ++k)
                     it[k] = static_cast<std::int32_t>(o.mesh[t][k]);
