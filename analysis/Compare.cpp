@@ -75,18 +75,80 @@ std::string Listed(const std::vector<std::string>& names)
 
 } // namespace
 
-ShiftEstimate HodgesLehmann(const std::vector<double>& x, const std::vector<double>& y, double confidence)
+double PairwiseDifference(const std::vector<double>& x, const std::vector<double>& y, std::size_t rank)
 {
-    const std::size_t m = x.size(), n = y.size(), pairs = m * n;
-    std::vector<double> differences;
-    differences.reserve(pairs);
-    double statistic = 0; // pairs with x > y, ties counting half
-    for (const double a : x)
-        for (const double b : y) {
-            differences.push_back(a - b);
-            statistic += a > b ? 1 : a == b ? 0.5 : 0;
+    // The differences as a matrix, row i holding x[i] - y[j] with y taken from its largest down,
+    // so that each row and each column is ascending (rounding keeps the order, if not strictly).
+    const std::size_t m = x.size(), n = y.size();
+    const auto at = [&](std::size_t i, std::size_t j) { return x[i] - y[n - 1 - j]; };
+    struct Row {
+        std::size_t lo = 0, hi = 0; // the columns still in question: left of them lie below the
+                                    // difference sought, right of them above it
+        std::size_t less = 0, notMore = 0; // how many lie below the pivot, how many not above it
+    };
+    std::vector<Row> rows(m, Row{0, n});
+    std::vector<double> left;
+    std::size_t below = 0;
+    std::uint64_t random = 0x9e3779b97f4a7c15u; // a fixed stream: the same steps every run
+    for (;;) {
+        std::size_t open = 0;
+        for (const Row& r : rows)
+            open += r.hi - r.lo;
+        if (open <= m + n) { // few enough to select among directly
+            for (std::size_t i = 0; i < m; ++i)
+                for (std::size_t j = rows[i].lo; j < rows[i].hi; ++j)
+                    left.push_back(at(i, j));
+            const auto nth = left.begin() + static_cast<std::ptrdiff_t>(rank - below);
+            std::nth_element(left.begin(), nth, left.end());
+            return *nth;
         }
-    std::sort(differences.begin(), differences.end());
+        random = random * 6364136223846793005u + 1442695040888963407u;
+        std::size_t pick = static_cast<std::size_t>((random >> 11) % open), row = 0;
+        for (; pick >= rows[row].hi - rows[row].lo; ++row)
+            pick -= rows[row].hi - rows[row].lo;
+        const double pivot = at(row, rows[row].lo + pick);
+        // Both counts fall as the rows rise, so one pass from the last column finds them all.
+        std::size_t lessTotal = 0, notMoreTotal = 0;
+        for (std::size_t i = 0, a = n, b = n; i < m; ++i) {
+            while (a > 0 && !(at(i, a - 1) < pivot))
+                --a;
+            while (b > 0 && at(i, b - 1) > pivot)
+                --b;
+            rows[i].less = a;
+            rows[i].notMore = b;
+            lessTotal += a;
+            notMoreTotal += b;
+        }
+        if (rank < lessTotal) {
+            for (Row& r : rows)
+                r.hi = std::min(r.hi, r.less);
+        } else if (rank < notMoreTotal) {
+            return pivot;
+        } else {
+            below = 0;
+            for (Row& r : rows) {
+                r.lo = std::max(r.lo, r.notMore);
+                below += r.lo;
+            }
+        }
+    }
+}
+
+ShiftEstimate HodgesLehmann(const std::vector<double>& xIn, const std::vector<double>& yIn, double confidence)
+{
+    std::vector<double> x = xIn, y = yIn;
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    const std::size_t m = x.size(), n = y.size(), pairs = m * n;
+    double statistic = 0; // pairs with x > y, ties counting half
+    for (std::size_t i = 0, below = 0, notAbove = 0; i < m; ++i) {
+        while (below < n && y[below] < x[i])
+            ++below;
+        while (notAbove < n && y[notAbove] <= x[i])
+            ++notAbove;
+        statistic += static_cast<double>(below) + 0.5 * static_cast<double>(notAbove - below);
+    }
+    const auto difference = [&](std::size_t rank) { return PairwiseDifference(x, y, rank); };
 
     // Tie groups of the pooled sample, for the exactness and the variance's correction.
     std::map<double, std::size_t> groups;
@@ -101,7 +163,7 @@ ShiftEstimate HodgesLehmann(const std::vector<double>& x, const std::vector<doub
     }
 
     ShiftEstimate e;
-    e.shift = Median(differences);
+    e.shift = pairs % 2 ? difference(pairs / 2) : (difference(pairs / 2 - 1) + difference(pairs / 2)) / 2;
     e.exact = m < 50 && n < 50 && groups.size() == m + n;
     const double alpha = 1 - confidence;
     const double mean = static_cast<double>(pairs) / 2;
@@ -135,8 +197,8 @@ ShiftEstimate HodgesLehmann(const std::vector<double>& x, const std::vector<doub
             e.pValue = 1;
         }
     }
-    e.low = differences[k - 1];
-    e.high = differences[pairs - k];
+    e.low = difference(k - 1);
+    e.high = difference(pairs - k);
     return e;
 }
 

@@ -38,6 +38,11 @@ struct ShiftEstimate {
 ShiftEstimate HodgesLehmann(const std::vector<double>& x, const std::vector<double>& y,
                             double confidence = 0.95);
 
+/// The difference x_i - y_j of the given rank (from 0) among all m * n of them, both samples
+/// sorted and non-empty and rank < m * n: what sorting every difference would find there, found
+/// in about (m + n) log(m n) steps.
+double PairwiseDifference(const std::vector<double>& x, const std::vector<double>& y, std::size_t rank);
+
 /// The verdict of a comparison, from its interval and the noise band.
 enum class Verdict {
     Faster,              // the whole interval below 1 - band

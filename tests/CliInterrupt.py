@@ -5,6 +5,7 @@ import os
 import pty
 import random
 import select
+import signal
 import sys
 import tempfile
 import time
@@ -35,24 +36,44 @@ def read_until(fd, deadline, out):
     return out, False
 
 
+def read_until_drawn(fd, deadline, out):
+    """Reads until the progress line has been drawn once, so that the key meets a line to erase
+    however slowly the machine starts the run."""
+    while b"%" not in out and time.time() < deadline:
+        out, ended = read_until(fd, min(deadline, time.time() + 0.05), out)
+        if ended:
+            return out, True
+    return out, False
+
+
 for name, args in RUNS.items():
     for attempt in range(6):
         pid, fd = pty.fork()
         if pid == 0:  # standard error on the terminal, the results elsewhere
             os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+            signal.signal(signal.SIGINT, signal.SIG_DFL)  # as a shell at a terminal starts it
             os.execv(args[0], args)
-        out, ended = read_until(fd, time.time() + random.uniform(0.2, 0.8), b"")
+        # The first attempt presses the key at once, perhaps before the run is set up; the others
+        # while the progress line is on the screen.
+        if attempt == 0:
+            out, ended = read_until(fd, time.time() + random.uniform(0.0, 0.05), b"")
+        else:
+            out, ended = read_until_drawn(fd, time.time() + 20, b"")
+            out, ended = read_until(fd, time.time() + random.uniform(0.0, 0.6), out)
+        drawn = b"\x1b[K" in out
         os.write(fd, b"\x03")  # Ctrl-C, through the terminal
         out, ended = read_until(fd, time.time() + 20, out)
         _, status = os.waitpid(pid, 0)
         os.close(fd)
         by_signal = os.WIFSIGNALED(status) and os.WTERMSIG(status) == 2
-        # The terminal echoes ^C; after it only the erasing of the line.
+        # The terminal echoes ^C; after it only the erasing of the line, which a run ended before it
+        # drew anything may leave out.
         screen = out.rsplit(b"^C", 1)
-        if not ended or not by_signal or "\x1b[K" not in out.decode("utf-8", "replace") or \
-                len(screen) != 2 or screen[1] != b"\r\x1b[K":
+        erased = len(screen) == 2 and (screen[1] == b"\r\x1b[K" or (not drawn and screen[1] == b""))
+        if not ended or not by_signal or not erased or (attempt > 0 and not drawn):
             failures += 1
-            print(f"FAIL {name} #{attempt}: status {status}, ended {ended}, last bytes {out[-120:]!r}")
+            print(f"FAIL {name} #{attempt}: status {status}, ended {ended}, drawn {drawn}, "
+                  f"last bytes {out[-120:]!r}")
         else:
             passes += 1
 

@@ -362,17 +362,32 @@ TEST_F(SavedRunFiles, BenchsLargestRunReadsBack)
     EXPECT_EQ(j["methods"][0]["old_samples"], 1000);
 }
 
-// study's largest: a run's most samples in every row of every class, as study itself saves them.
+// study's largest: a run's most samples in every row of every class. The rows are study's own;
+// the samples are a thousand of the longest a row can hold, since timing every class and method
+// a thousand times takes minutes on a small machine.
 TEST_F(SavedRunFiles, StudysLargestRunReadsBack)
 {
     const CliRun saved =
-        Cli({"study", "--format", "json", "--cases", "1", "--timed-cases", "1", "--repetitions", "1000"});
+        Cli({"study", "--format", "json", "--cases", "1", "--timed-cases", "1", "--repetitions", "1"});
     ASSERT_EQ(saved.status, 0) << saved.err;
-    const std::string path = Write("largest.json", saved.out);
+    nlohmann::json run = nlohmann::json::parse(saved.out);
+    run["repetitions"] = 1000;
+    std::size_t rows = 0;
+    for (nlohmann::json& inputClass : run["classes"])
+        for (nlohmann::json& row : inputClass["methods"]) {
+            if (!row.contains("samples_ns"))
+                continue;
+            row["samples_ns"] = nlohmann::json::array();
+            for (int i = 0; i < 1000; ++i)
+                row["samples_ns"].push_back(71.37512345678901 + i * 1.0000000000000002e-9);
+            ++rows;
+        }
+    ASSERT_EQ(rows, analysis::InputClasses().size() * (analysis::AllMethods().size() + 1));
+    const std::string path = Write("largest.json", run.dump(2));
     const CliRun compared = Cli({"study", "--compare", path, path, "--format", "json"});
     ASSERT_EQ(compared.status, 0) << compared.err;
     const nlohmann::json j = nlohmann::json::parse(compared.out);
-    EXPECT_EQ(j["methods"].size(), analysis::InputClasses().size() * (analysis::AllMethods().size() + 1));
+    EXPECT_EQ(j["methods"].size(), rows);
     EXPECT_EQ(j["methods"][0]["old_samples"], 1000);
 }
 

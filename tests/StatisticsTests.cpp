@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -123,6 +125,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, HodgesLehmann, testing::ValuesIn(kShifts),
                          [](const testing::TestParamInfo<ShiftCase>& row) {
                              return std::string(row.param.name);
                          });
+
+// Every rank of the pairwise differences is what sorting them all finds there: samples of many
+// sizes, with ties within and across them, negative values, and magnitudes whose differences
+// round (so that equal differences come from unequal pairs).
+TEST(PairwiseDifference, EachRankIsWhatSortingEveryDifferenceFinds)
+{
+    std::mt19937_64 random(7);
+    for (int trial = 0; trial < 400; ++trial) {
+        const auto sample = [&](std::size_t size) {
+            std::vector<double> v(size);
+            const int kind = trial % 4;
+            for (double& value : v) {
+                const auto draw = static_cast<double>(random() % 40) - 20;
+                value = kind == 0   ? draw                                       // many ties
+                        : kind == 1 ? draw * 0.1 + 1e16                          // rounding
+                        : kind == 2 ? std::ldexp(draw, static_cast<int>(random() % 60) - 30)
+                                    : static_cast<double>(random()) / 0x1p64; // no ties
+            }
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        const std::vector<double> x = sample(1 + random() % 70), y = sample(1 + random() % 70);
+        std::vector<double> all;
+        for (const double a : x)
+            for (const double b : y)
+                all.push_back(a - b);
+        std::sort(all.begin(), all.end());
+        for (std::size_t rank = 0; rank < all.size(); ++rank)
+            ASSERT_EQ(analysis::PairwiseDifference(x, y, rank), all[rank])
+                << "trial " << trial << ", " << x.size() << " x " << y.size() << ", rank " << rank;
+    }
+}
 
 TEST(CompareRuns, MatchesRowsByNameInTheNewOrderAndSaysWhatTheIntervalSays)
 {
