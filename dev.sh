@@ -101,9 +101,10 @@ run_options=(-DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=OFF)
 test_dir=build
 test_options=(-DCMAKE_BUILD_TYPE=Release -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=OFF)
 # Debug information names the source folder as ".", as the package's does, so that ccache
-# shares these objects between clones too (it otherwise keys them on the build folder).
+# shares these objects between clones too (it otherwise keys them on the build folder). -O1, as
+# the sanitizers' authors advise: several times faster than -O0, with assertions still on.
 sanitize_options=(-DCMAKE_BUILD_TYPE=Debug -DTRILAB_BUILD_TESTS=ON -DTRILAB_SANITIZE=ON
-  "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$PWD=.")
+  "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$PWD=. -O1")
 
 windows_dir=build-windows
 windows_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake

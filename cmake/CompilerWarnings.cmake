@@ -17,6 +17,5 @@ target_compile_options(trilab_warnings INTERFACE
   -Wformat=2            # printf-style format strings checked
   -Wimplicit-fallthrough # a switch case that falls through unannounced
 )
-if(TRILAB_WARNINGS_AS_ERRORS)
-  target_compile_options(trilab_warnings INTERFACE -Werror)
-endif()
+# Every target made after this, ours and the helpers' alike; GoogleTest's own sources opt out.
+set(CMAKE_COMPILE_WARNING_AS_ERROR ${TRILAB_WARNINGS_AS_ERRORS})

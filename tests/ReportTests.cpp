@@ -93,23 +93,38 @@ TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
     EXPECT_GT(expected.panels[2].answers.Errors(), 0) << "lines fails";
     EXPECT_GT(expected.panels[1].disagrees, 0) << "sides misses edge points";
 
-    // Each panel's figure, in the order of --methods.
-    const std::regex figure(
-        R"re(<figure class="map chart" data-method="([^"]+)">[\s\S]*?<img src="data:image/png;base64,([^"]+)" width="(\d+)" height="(\d+)"[\s\S]*?</figure>)re");
+    // Each panel's figure, in the order of --methods. Found by hand: a regex over a figure's
+    // base64 recurses once a character in libstdc++, past the stack of a sanitized build.
+    const auto between = [&](std::size_t& at, const std::string& before, const std::string& after) {
+        const std::size_t start = run.page.find(before, at);
+        if (start == std::string::npos)
+            return std::string();
+        const std::size_t end = run.page.find(after, start + before.size());
+        at = end;
+        return run.page.substr(start + before.size(), end - start - before.size());
+    };
+    const std::string figure = "<figure class=\"map chart\" data-method=\"";
     std::size_t panel = 0;
-    for (auto it = std::sregex_iterator(run.page.begin(), run.page.end(), figure);
-         it != std::sregex_iterator(); ++it, ++panel) {
-        const std::smatch& f = *it;
+    for (std::size_t at = run.page.find(figure); at != std::string::npos;
+         at = run.page.find(figure, at), ++panel) {
+        const std::size_t end = run.page.find("</figure>", at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string body = run.page.substr(at, end - at);
+        std::size_t in = at;
+        const std::string method = between(in, figure, "\"");
+        const std::string png = between(in, "<img src=\"data:image/png;base64,", "\"");
+        const std::string width = between(in, " width=\"", "\"");
+        const std::string height = between(in, " height=\"", "\"");
+        ASSERT_LT(in, end) << "an image of the figure's own";
+        at = end;
         ASSERT_LT(panel, methods.size());
-        EXPECT_EQ(f[1].str(), methods[panel]);
-        EXPECT_EQ(Number(f, 3), std::int64_t{o.width} * o.zoom);
-        EXPECT_EQ(Number(f, 4), std::int64_t{o.height} * o.zoom);
+        EXPECT_EQ(method, methods[panel]);
+        EXPECT_EQ(std::stoll(width), std::int64_t{o.width} * o.zoom);
+        EXPECT_EQ(std::stoll(height), std::int64_t{o.height} * o.zoom);
         // The panel is the map's own, each disagreement ringed.
-        const QImage shown =
-            QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(f[2].str())), "PNG")
-                .convertToFormat(QImage::Format_RGB32);
+        const QImage shown = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(png)), "PNG")
+                                 .convertToFormat(QImage::Format_RGB32);
         EXPECT_TRUE(shown == ringed.copy(QRect(layout.panelOrigin[panel], layout.panel))) << methods[panel];
-        const std::string body = f[0].str();
         const drawing::MapPanelCounts& c = expected.panels[panel];
         using analysis::Answer;
         const std::pair<const char*, std::int64_t> counts[] = {

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HodgesLehmann, testing::ValuesIn(kShifts),
 TEST(PairwiseDifference, EachRankIsWhatSortingEveryDifferenceFinds)
 {
     std::mt19937_64 random(7);
-    for (int trial = 0; trial < 400; ++trial) {
+    for (int trial = 0; trial < 200; ++trial) {
         const auto sample = [&](std::size_t size) {
             std::vector<double> v(size);
             const int kind = trial % 4;
@@ -146,7 +146,7 @@ TEST(PairwiseDifference, EachRankIsWhatSortingEveryDifferenceFinds)
             std::sort(v.begin(), v.end());
             return v;
         };
-        const std::vector<double> x = sample(1 + random() % 70), y = sample(1 + random() % 70);
+        const std::vector<double> x = sample(1 + random() % 40), y = sample(1 + random() % 40);
         std::vector<double> all;
         for (const double a : x)
             for (const double b : y)

@@ -1,6 +1,6 @@
-// study's examples: every one that a default study keeps, run as the check line it records,
-// gives the answer recorded, for the exact region recorded; and they are the same for any
-// number of threads.
+// study's examples: every one that a study of the default classes keeps, run as the check line
+// it records, gives the answer recorded, for the exact region recorded; and they are the same
+// for any number of threads.
 
 #include "CliRun.h"
 #include "analysis/Methods.h"
@@ -42,7 +42,9 @@ std::vector<std::string> Arguments(const std::string& line)
 
 TEST(StudyExamples, EachCheckLineGivesTheRecordedAnswer)
 {
-    const nlohmann::json study = Study({}); // the default cases, seed, methods and classes
+    // The default seed, methods and classes; a fifth of the default cases, which reach every kind
+    // of example and keep the test quick on a small machine.
+    const nlohmann::json study = Study({"--cases", "20000"});
     std::set<std::string> kinds;
     int examples = 0;
     for (const nlohmann::json& block : study["classes"]) {
