@@ -9,6 +9,7 @@
 #include "SampleMesh.h"
 #include "analysis/MeshMapOptions.h"
 #include "analysis/StudyFigures.h"
+#include "analysis/UserClass.h"
 #include "trilab/Version.h"
 
 #include <QBuffer>
@@ -462,6 +463,19 @@ std::string MapSection(const analysis::MapOptions& o)
     return out.str();
 }
 
+// How many cases: the drawn classes' count, and a user's class by its own.
+std::string Scope(const analysis::StudyOptions& s)
+{
+    const std::string drawn =
+        std::to_string(s.cases) + " cases of " + std::to_string(analysis::kPointsPerCase) + " points";
+    if (!s.userClass)
+        return drawn + " a class";
+    std::string scope = std::to_string(s.userClass->points) + " points of " + Html(s.userClass->name);
+    if (s.classes.size() > 1)
+        scope += ", " + drawn + " in each class drawn";
+    return scope;
+}
+
 } // namespace
 
 std::string ReportPage(const ReportContent& c)
@@ -478,8 +492,8 @@ std::string ReportPage(const ReportContent& c)
         << "</title>\n<style>\n" << kReportStyle << "</style>\n</head>\n<body>\n<main>\n"
         << "<div class=\"keep\">\n<h1>trilab report</h1>\n"
         << "<p>" << Capitalised(Chosen(s.methods, analysis::AllMethods(), "method", "methods")) << " on "
-        << Chosen(s.classes, analysis::InputClasses(), "class of input", "classes of input") << ": " << s.cases
-        << " cases of " << analysis::kPointsPerCase << " points a class, seed " << s.seed
+        << Chosen(s.classes, analysis::InputClasses(), "class of input", "classes of input") << ": "
+        << Scope(s) << ", seed " << s.seed
         << ", each answer judged against the exact one. Times: thread CPU time per check, the median of "
         << s.repetitions << " samples, each method in a pass of its own over the first "
         << std::min(s.timedCases, s.cases)

@@ -142,6 +142,9 @@ TEST(ReportInput, TheSummaryNamesTheUsersClassFirst)
     const std::size_t survey = html.find("survey", summary), pixel = html.find("pixel", summary);
     EXPECT_LT(survey, pixel);
     EXPECT_NE(html.find("id=\"class-survey\""), std::string::npos);
+    // The opening counts the user's points as they are, not as a drawn class's cases.
+    EXPECT_NE(html.find(": 2 points of survey, 20 cases of 8 points in each class drawn, seed 1,"),
+              std::string::npos);
 }
 
 struct BadStudyInput {
