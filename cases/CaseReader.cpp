@@ -581,7 +581,11 @@ struct WktGeometries {
 class WktLine {
 public:
     /// skim: a point's numbers only checked, a POLYGON's still read (its ring must close).
-    WktLine(std::string_view text, bool skim) : text_(text), skim_(skim) {}
+    /// pointsAlone: an unknown word is refused as where points alone are read.
+    WktLine(std::string_view text, bool skim, bool pointsAlone)
+        : text_(text), skim_(skim), pointsAlone_(pointsAlone)
+    {
+    }
 
     /// The geometries, or false with error() and column() set.
     bool Read(WktGeometries& out)
@@ -642,8 +646,11 @@ private:
         const std::size_t start = i_;
         const std::string_view word = LeadingWord(text_.substr(i_));
         if (word.empty() || !IsWktKeyword(word))
-            return Error("expected POLYGON, POINT, MULTIPOINT or GEOMETRYCOLLECTION, not " +
-                         Quote(text_.substr(i_, std::max<std::size_t>(word.size(), 1))));
+            return Error(
+                std::string(pointsAlone_
+                                ? "expected POINT or MULTIPOINT, not "
+                                : "expected POLYGON, POINT, MULTIPOINT or GEOMETRYCOLLECTION, not ") +
+                Quote(text_.substr(i_, std::max<std::size_t>(word.size(), 1))));
         i_ += word.size();
         SkipBlanks();
         const std::string_view next = LeadingWord(text_.substr(i_));
@@ -731,6 +738,7 @@ private:
 
     std::string_view text_;
     bool skim_ = false;
+    bool pointsAlone_ = false;
     std::size_t i_ = 0;
     std::string error_;
     std::size_t column_ = 0;
@@ -811,7 +819,7 @@ CaseReader::Status CaseReader::ReadWkt(std::string_view line, Problem& problem)
         wkt_ = std::make_unique<WktScratch>();
     WktGeometries& geometries = wkt_->geometries;
     geometries.used = 0;
-    WktLine reader(line, skimming_);
+    WktLine reader(line, skimming_, pointsAlone_);
     if (!reader.Read(geometries))
         return Fail(problem, reader.column(), reader.error());
     sawRecord_ = true;

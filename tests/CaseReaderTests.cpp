@@ -253,6 +253,10 @@ std::vector<HostileFile> HostilePointFiles()
         points("RowsNamedButWkt", "POINT (1 1)\n",
                "1:1: a WKT POINT where a row of 2 numbers was expected (the input was named rows)",
                Format::Rows),
+        points("WktNamedButAHeader", "px py\n1 1\n",
+               "1:1: expected POINT or MULTIPOINT, not 'px'"
+               " | 2:1: expected POINT or MULTIPOINT (the input was named wkt)",
+               Format::Wkt),
         points("WktNamedButRows", "1 1\n", "1:1: expected POINT or MULTIPOINT (the input was named wkt)",
                Format::Wkt),
     };
