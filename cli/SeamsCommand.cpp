@@ -97,11 +97,9 @@ Cell Share(std::int64_t n, std::int64_t of)
     return {n, std::to_string(n) + " (" + text.str() + ")"};
 }
 
-std::vector<Column<Row>> Columns(bool input)
+std::vector<Column<Row>> Columns()
 {
-    std::vector<Column<Row>>
-        columns{
-            {"method", "method",
+    return {{"method", "method",
              [](const Row& r) {
                  return Cell{std::string(r.method->name),
                              std::string(r.method->name) + std::string(analysis::Mark(r.method->boundary))};
@@ -122,10 +120,15 @@ std::vector<Column<Row>> Columns(bool input)
                  return Cell{nullptr, std::string(analysis::Describe(r.method->boundary)) +
                                           (r.counts.Watertight() ? ", watertight" : "")};
              }}};
-    if (input) { // the same for every method; the table says them once, above
-        columns.push_back({"", "outside", [](const Row& r) { return Cell{r.input->outside, ""}; }});
-        columns.push_back({"", "outline", [](const Row& r) { return Cell{r.input->outline, ""}; }});
-    }
+}
+
+// With a user's points, CSV and JSON add those counted apart: the same for every method, which
+// the table says once, above it.
+std::vector<Column<Row>> InputColumns()
+{
+    std::vector<Column<Row>> columns = Columns();
+    columns.push_back({"", "outside", [](const Row& r) { return Cell{r.input->outside, ""}; }});
+    columns.push_back({"", "outline", [](const Row& r) { return Cell{r.input->outline, ""}; }});
     return columns;
 }
 
@@ -148,7 +151,7 @@ int WriteSeams(const SeamsArgs& a, const SeamsRun& run, std::int64_t points, std
     std::vector<Row> rows;
     for (std::size_t m = 0; m < methods.size(); ++m)
         rows.push_back({methods[m], run.seams.counts[m], run.input});
-    const std::vector<Column<Row>> columns = Columns(user);
+    const std::vector<Column<Row>> columns = user ? InputColumns() : Columns();
     const auto exampleLines = [&](const analysis::SeamExample& e) {
         std::vector<std::string> lines;
         for (const std::int32_t t : e.triangles)
