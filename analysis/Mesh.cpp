@@ -573,6 +573,23 @@ std::array<long double, 4> AskedBox(const geometry::RealTriangle& r)
     return {x0 - mx, y0 - my, x1 + mx, y1 + my};
 }
 
+std::vector<std::uint8_t> OutlineEdges(const Mesh& mesh)
+{
+    using Edge = std::pair<std::int32_t, std::int32_t>;
+    std::vector<Edge> shared;
+    for (const Mesh::Edge& e : mesh.shared)
+        shared.emplace_back(std::min(e.a, e.b), std::max(e.a, e.b));
+    std::sort(shared.begin(), shared.end());
+    std::vector<std::uint8_t> outline(mesh.triangles.size());
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::int32_t a = mesh.triangles[t][k], b = mesh.triangles[t][(k + 1) % 3];
+            if (!std::binary_search(shared.begin(), shared.end(), Edge{std::min(a, b), std::max(a, b)}))
+                outline[t] |= static_cast<std::uint8_t>(1u << k);
+        }
+    return outline;
+}
+
 bool OnSegment(const std::array<double, 4>& s, double x, double y)
 {
     return std::min(s[0], s[2]) <= x && x <= std::max(s[0], s[2]) && std::min(s[1], s[3]) <= y &&
@@ -1044,18 +1061,7 @@ MeshAsker::MeshAsker(const Mesh& mesh, std::span<const Method* const> methods, s
     : mesh_(mesh), methods_(methods.begin(), methods.end()), examples_(examples), grids_(new Grids)
 {
     result_.seams.counts.resize(methods_.size());
-    using Edge = std::pair<std::int32_t, std::int32_t>;
-    std::vector<Edge> shared;
-    for (const Mesh::Edge& e : mesh.shared)
-        shared.emplace_back(std::min(e.a, e.b), std::max(e.a, e.b));
-    std::sort(shared.begin(), shared.end());
-    grids_->outline.resize(mesh.triangles.size());
-    for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::int32_t a = mesh.triangles[t][k], b = mesh.triangles[t][(k + 1) % 3];
-            if (!std::binary_search(shared.begin(), shared.end(), Edge{std::min(a, b), std::max(a, b)}))
-                grids_->outline[t] |= static_cast<std::uint8_t>(1u << k);
-        }
+    grids_->outline = OutlineEdges(mesh);
 }
 
 MeshAsker::~MeshAsker() = default;

@@ -116,6 +116,10 @@ struct MeshSeams {
 /// coordinate (a method that claims a point farther out is not counted).
 std::array<long double, 4> AskedBox(const geometry::RealTriangle& triangle);
 
+/// Per triangle, which of its edges are on the mesh's outline, shared with no other triangle:
+/// bit k for the edge from its corner k to the next.
+std::vector<std::uint8_t> OutlineEdges(const Mesh& mesh);
+
 /// Where a point is on a mesh, as seams and map --mesh count it: inside its union and off its
 /// outline (where each point should be in exactly one triangle, and none is a crack), on its
 /// outline (an edge of one triangle only, where an open method rightly claims none), or outside.

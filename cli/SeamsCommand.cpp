@@ -210,12 +210,12 @@ int WriteSeams(const SeamsArgs& a, const SeamsRun& run, std::int64_t points, std
         const std::int64_t inside = in.read - in.outside - in.outline;
         io.out << run.inputName << ": " << in.read << " points"
                << (run.inputFormat ? " (" + std::string(cases::Describe(*run.inputFormat)) + ")" : "") << ", "
-               << inside << " in the mesh, each should be in exactly one triangle; " << in.outside
-               << " outside it and " << in.outline
-               << " on its outline (an edge of one triangle), not counted";
+               << inside << " in the mesh, each should be in exactly one triangle";
         if (mesh.integers)
-            io.out << "; " << in.integers << " asked with the integer forms, " << inside - in.integers
-                   << " at doubles";
+            io.out << " (" << in.integers << " asked with the integer forms, " << inside - in.integers
+                   << " at doubles)";
+        io.out << "\nnot counted: " << in.outside << " outside the mesh and " << in.outline
+               << " on its outline (an edge of one triangle only)";
         io.out << "\n\n";
     } else {
         io.out

@@ -395,11 +395,12 @@ TEST(SeamsInput, TheTableNamesThePointsLeftOut)
     const std::string input = WriteFile("seams-input-table.txt", "1 1\n5 5\n4 2\n0.5 0.5\n");
     const testing_support::CliRun run = Cli({"seams", mesh, "--input", input, "--methods", "exact"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find(input +
-                           ": 4 points (rows), 2 in the mesh, each should be in exactly one triangle; 1 "
-                           "outside it and 1 on its outline (an edge of one triangle), not counted; 1 "
-                           "asked with the integer forms, 1 at doubles\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find(input +
+                     ": 4 points (rows), 2 in the mesh, each should be in exactly one triangle (1 asked "
+                     "with the integer forms, 1 at doubles)\nnot counted: 1 outside the mesh and 1 on its "
+                     "outline (an edge of one triangle only)\n\n"),
+        std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("exact: overlap at 1 1, line 1 (claimed 2 times)\n"), std::string::npos)
         << run.out;
