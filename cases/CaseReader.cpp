@@ -532,7 +532,9 @@ CaseReader::Status CaseReader::AddCase(const std::array<double, 2>& point, bool 
                                        Problem& problem)
 {
     if (cases_ >= limits_.maxCases)
-        return Fail(problem, 0, "more than " + std::to_string(limits_.maxCases) + " cases, the limit");
+        return Fail(problem, 0,
+                    "more than " + std::to_string(limits_.maxCases) + (pointsAlone_ ? " points" : " cases") +
+                        ", the limit");
     ++cases_;
     if (skimming_)
         return Status::Case;
