@@ -573,6 +573,29 @@ std::array<long double, 4> AskedBox(const geometry::RealTriangle& r)
     return {x0 - mx, y0 - my, x1 + mx, y1 + my};
 }
 
+std::vector<std::uint8_t> OutlineEdges(const Mesh& mesh)
+{
+    using Edge = std::pair<std::int32_t, std::int32_t>;
+    std::vector<Edge> shared;
+    for (const Mesh::Edge& e : mesh.shared)
+        shared.emplace_back(std::min(e.a, e.b), std::max(e.a, e.b));
+    std::sort(shared.begin(), shared.end());
+    std::vector<std::uint8_t> outline(mesh.triangles.size());
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::int32_t a = mesh.triangles[t][k], b = mesh.triangles[t][(k + 1) % 3];
+            if (!std::binary_search(shared.begin(), shared.end(), Edge{std::min(a, b), std::max(a, b)}))
+                outline[t] |= static_cast<std::uint8_t>(1u << k);
+        }
+    return outline;
+}
+
+bool OnSegment(const std::array<double, 4>& s, double x, double y)
+{
+    return std::min(s[0], s[2]) <= x && x <= std::max(s[0], s[2]) && std::min(s[1], s[3]) <= y &&
+           y <= std::max(s[1], s[3]) && geometry::OrientationSign(s[0], s[1], s[2], s[3], x, y) == 0;
+}
+
 namespace {
 
 // A uniform grid over the mesh's box: each cell lists the triangles whose widened box meets it,
@@ -638,15 +661,16 @@ public:
 
 private:
     // Monotone in x, so that a box's cells hold every point within the box.
+    // Clamped before the conversion: a user's point may be far off the mesh.
     std::int64_t Column(long double x) const
     {
-        return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor((x - minX_) / width_)), 0,
-                                        columns_ - 1);
+        return static_cast<std::int64_t>(std::clamp<long double>(std::floor((x - minX_) / width_), 0,
+                                                                 static_cast<long double>(columns_ - 1)));
     }
     std::int64_t Row(long double y) const
     {
-        return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor((y - minY_) / height_)), 0,
-                                        rows_ - 1);
+        return static_cast<std::int64_t>(std::clamp<long double>(std::floor((y - minY_) / height_), 0,
+                                                                 static_cast<long double>(rows_ - 1)));
     }
 
     long double minX_ = 0, minY_ = 0, width_ = 1, height_ = 1;
@@ -658,65 +682,98 @@ private:
 
 constexpr std::int64_t kPointsPerRange = 4096;
 
+template <typename Point>
+Point AsPoint(RealPoint p)
+{
+    if constexpr (std::is_same_v<Point, IntPoint>)
+        return IntPoint{static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y)};
+    else
+        return p;
+}
+
+// The seams of a run of points and those of the run after it: the counts summed, and each
+// method's examples kept to the first `examples` in the order of the points.
+MeshSeams Joined(MeshSeams a, const MeshSeams& b, std::size_t methods, std::int64_t examples)
+{
+    for (std::size_t i = 0; i < a.counts.size(); ++i)
+        a.counts[i] += b.counts[i];
+    std::vector<std::int64_t> kept(methods);
+    for (const SeamExample& e : a.examples)
+        ++kept[e.method];
+    for (const SeamExample& e : b.examples)
+        if (kept[e.method] < examples) {
+            a.examples.push_back(e);
+            ++kept[e.method];
+        }
+    return a;
+}
+
+// Each method asked at one point among the triangles near it: its claims counted, and the point
+// kept as an example (`point` with its method, claims and triangles filled in) where the method
+// cracks or overlaps there and has fewer than `examples` yet.
+template <typename Triangle, typename Point>
+void Tally(std::span<const Triangle> near, std::span<const std::int32_t> indices,
+           std::span<const Method* const> methods, const SeamExample& point, Point p, std::int64_t examples,
+           MeshSeams& partial, std::vector<std::int64_t>& kept)
+{
+    for (std::size_t k = 0; k < methods.size(); ++k) {
+        const int claims = ClaimCount(*methods[k], near, p);
+        partial.counts[k].Add(claims);
+        if (claims == 1 || kept[k] >= examples)
+            continue;
+        SeamExample e = point;
+        e.method = k;
+        e.claims = claims;
+        for (std::size_t j = 0; j < near.size() && e.triangles.size() < 2; ++j) {
+            const bool at_point =
+                claims > 1 ? Ask(*methods[k], near[j], p) == Answer::Inside
+                           : geometry::ClassifyExactly(near[j], p.x, p.y).region != geometry::Region::Outside;
+            if (at_point)
+                e.triangles.push_back(indices[j]);
+        }
+        partial.examples.push_back(std::move(e));
+        ++kept[k];
+    }
+}
+
+std::vector<std::int64_t> KeptPerMethod(const MeshSeams& seams, std::size_t methods)
+{
+    std::vector<std::int64_t> kept(methods);
+    for (const SeamExample& e : seams.examples)
+        ++kept[e.method];
+    return kept;
+}
+
+void SortByMethod(std::vector<SeamExample>& examples)
+{
+    std::stable_sort(examples.begin(), examples.end(),
+                     [](const SeamExample& a, const SeamExample& b) { return a.method < b.method; });
+}
+
 template <typename Triangle, typename Point>
 MeshSeams CountWith(const Mesh& m, std::vector<Triangle> triangles, std::span<const Method* const> methods,
                     std::uint64_t seed, std::int64_t points, std::int64_t examples)
 {
     const Grid<Triangle> grid(m, triangles);
-    const auto toPoint = [](RealPoint p) {
-        if constexpr (std::is_same_v<Point, IntPoint>)
-            return IntPoint{static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y)};
-        else
-            return p;
-    };
-    const auto join = [&](MeshSeams a, const MeshSeams& b) {
-        for (std::size_t i = 0; i < a.counts.size(); ++i)
-            a.counts[i] += b.counts[i];
-        std::vector<std::int64_t> kept(methods.size());
-        for (const SeamExample& e : a.examples)
-            ++kept[e.method];
-        for (const SeamExample& e : b.examples)
-            if (kept[e.method] < examples) {
-                a.examples.push_back(e);
-                ++kept[e.method];
-            }
-        return a;
-    };
     MeshSeams empty;
     empty.counts.resize(methods.size());
     MeshSeams result = tbb::parallel_deterministic_reduce(
         tbb::blocked_range<std::int64_t>(0, points, kPointsPerRange), empty,
         [&](const tbb::blocked_range<std::int64_t>& range, MeshSeams partial) {
-            std::vector<std::int64_t> kept(methods.size());
-            for (const SeamExample& e : partial.examples)
-                ++kept[e.method];
+            std::vector<std::int64_t> kept = KeptPerMethod(partial, methods.size());
             for (std::int64_t i = range.begin(); i != range.end(); ++i) {
                 const RealPoint at = MeshPoint(m, seed, static_cast<std::uint64_t>(i));
-                const Point p = toPoint(at);
                 const auto [near, indices] = grid.At(at);
-                for (std::size_t k = 0; k < methods.size(); ++k) {
-                    const int claims = ClaimCount(*methods[k], near, p);
-                    partial.counts[k].Add(claims);
-                    if (claims == 1 || kept[k] >= examples)
-                        continue;
-                    SeamExample e{k, static_cast<std::uint64_t>(i), at, claims, {}};
-                    for (std::size_t j = 0; j < near.size() && e.triangles.size() < 2; ++j) {
-                        const bool at_point = claims > 1
-                                                  ? Ask(*methods[k], near[j], p) == Answer::Inside
-                                                  : geometry::ClassifyExactly(near[j], p.x, p.y).region !=
-                                                        geometry::Region::Outside;
-                        if (at_point)
-                            e.triangles.push_back(indices[j]);
-                    }
-                    partial.examples.push_back(std::move(e));
-                    ++kept[k];
-                }
+                SeamExample point;
+                point.point = static_cast<std::uint64_t>(i);
+                point.at = at;
+                point.integers = m.integers;
+                Tally(near, indices, methods, point, AsPoint<Point>(at), examples, partial, kept);
             }
             return partial;
         },
-        join);
-    std::stable_sort(result.examples.begin(), result.examples.end(),
-                     [](const SeamExample& a, const SeamExample& b) { return a.method < b.method; });
+        [&](MeshSeams a, const MeshSeams& b) { return Joined(std::move(a), b, methods.size(), examples); });
+    SortByMethod(result.examples);
     return result;
 }
 
@@ -990,6 +1047,135 @@ MeshSeams CountMeshSeams(const Mesh& mesh, std::span<const Method* const> method
         triangles.push_back(mesh.RealTriangleOf(t));
     return CountWith<geometry::RealTriangle, RealPoint>(mesh, std::move(triangles), methods, seed, points,
                                                         examples);
+}
+
+// The triangles near a user's point, of its kind: integers on a mesh of integers where the
+// point is integers, doubles otherwise, built the first time a point needs them.
+struct MeshAsker::Grids {
+    std::optional<Grid<geometry::IntTriangle>> integers;
+    std::optional<Grid<geometry::RealTriangle>> doubles;
+    std::vector<std::uint8_t> outline; // per triangle, bit k: its edge from corner k on the outline
+};
+
+MeshAsker::MeshAsker(const Mesh& mesh, std::span<const Method* const> methods, std::int64_t examples)
+    : mesh_(mesh), methods_(methods.begin(), methods.end()), examples_(examples), grids_(new Grids)
+{
+    result_.seams.counts.resize(methods_.size());
+    grids_->outline = OutlineEdges(mesh);
+}
+
+MeshAsker::~MeshAsker() = default;
+
+namespace {
+
+// What a run of a user's points gave, as MeshInputSeams counts it.
+struct InputPartial {
+    MeshInputSeams result;
+    std::vector<std::array<double, 4>> outline; // scratch: the outline's edges near a point
+};
+
+MeshInputSeams Joined(MeshInputSeams a, const MeshInputSeams& b, std::size_t methods, std::int64_t examples)
+{
+    a.seams = Joined(std::move(a.seams), b.seams, methods, examples);
+    a.read += b.read;
+    a.outside += b.outside;
+    a.outline += b.outline;
+    a.integers += b.integers;
+    return a;
+}
+
+template <typename Triangle, typename Point>
+void AskInput(const Mesh& m, const Grid<Triangle>& grid, const std::vector<std::uint8_t>& outlineEdges,
+              std::span<const Method* const> methods, const MeshInputPoint& input, std::uint64_t index,
+              std::int64_t examples, InputPartial& partial, std::vector<std::int64_t>& kept)
+{
+    const auto [near, indices] = grid.At(input.at);
+    partial.outline.clear();
+    for (const std::int32_t t : indices)
+        for (std::size_t k = 0; k < 3; ++k)
+            if (outlineEdges[static_cast<std::size_t>(t)] & (1u << k)) {
+                const auto& v = m.triangles[static_cast<std::size_t>(t)];
+                const RealPoint a = m.vertices[static_cast<std::size_t>(v[k])],
+                                b = m.vertices[static_cast<std::size_t>(v[(k + 1) % 3])];
+                partial.outline.push_back({a.x, a.y, b.x, b.y});
+            }
+    const Point p = AsPoint<Point>(input.at);
+    MeshInputSeams& r = partial.result;
+    ++r.read;
+    switch (PlaceOnMesh(near, partial.outline, p)) {
+    case MeshPlace::Outside:
+        ++r.outside;
+        return;
+    case MeshPlace::Outline:
+        ++r.outline;
+        return;
+    case MeshPlace::Inside:
+        break;
+    }
+    r.integers += std::is_same_v<Point, IntPoint>;
+    SeamExample point;
+    point.point = index;
+    point.at = input.at;
+    point.integers = std::is_same_v<Point, IntPoint>;
+    point.line = input.line;
+    Tally(near, indices, methods, point, p, examples, r.seams, kept);
+}
+
+} // namespace
+
+void MeshAsker::Add(std::span<const MeshInputPoint> points)
+{
+    const bool anyDoubles =
+        !mesh_.integers ||
+        std::any_of(points.begin(), points.end(), [](const MeshInputPoint& p) { return !p.integers; });
+    const bool anyIntegers =
+        mesh_.integers &&
+        std::any_of(points.begin(), points.end(), [](const MeshInputPoint& p) { return p.integers; });
+    if (anyDoubles && !grids_->doubles) {
+        std::vector<geometry::RealTriangle> triangles;
+        for (std::size_t t = 0; t < mesh_.triangles.size(); ++t)
+            triangles.push_back(mesh_.RealTriangleOf(t));
+        grids_->doubles.emplace(mesh_, std::move(triangles));
+    }
+    if (anyIntegers && !grids_->integers) {
+        std::vector<geometry::IntTriangle> triangles;
+        for (std::size_t t = 0; t < mesh_.triangles.size(); ++t)
+            triangles.push_back(mesh_.IntTriangleOf(t));
+        grids_->integers.emplace(mesh_, std::move(triangles));
+    }
+    const std::span<const Method* const> methods(methods_);
+    const auto first = static_cast<std::uint64_t>(result_.read);
+    InputPartial empty;
+    empty.result.seams.counts.resize(methods.size());
+    const InputPartial chunk = tbb::parallel_deterministic_reduce(
+        tbb::blocked_range<std::size_t>(0, points.size(), kPointsPerRange), empty,
+        [&](const tbb::blocked_range<std::size_t>& range, InputPartial partial) {
+            std::vector<std::int64_t> kept = KeptPerMethod(partial.result.seams, methods.size());
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                const MeshInputPoint& p = points[i];
+                if (mesh_.integers && p.integers)
+                    AskInput<geometry::IntTriangle, IntPoint>(mesh_, *grids_->integers, grids_->outline,
+                                                              methods, p, first + i, examples_, partial,
+                                                              kept);
+                else
+                    AskInput<geometry::RealTriangle, RealPoint>(mesh_, *grids_->doubles, grids_->outline,
+                                                                methods, p, first + i, examples_, partial,
+                                                                kept);
+            }
+            return partial;
+        },
+        [&](InputPartial a, const InputPartial& b) {
+            a.result = Joined(std::move(a.result), b.result, methods.size(), examples_);
+            return a;
+        });
+    result_ = Joined(std::move(result_), chunk.result, methods.size(), examples_);
+}
+
+MeshInputSeams MeshAsker::Result() const
+{
+    MeshInputSeams result = result_;
+    SortByMethod(result.seams.examples);
+    return result;
 }
 
 } // namespace analysis

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -101,6 +102,8 @@ struct SeamExample {
     RealPoint at{};
     int claims = 0;
     std::vector<std::int32_t> triangles;
+    bool integers = false;  // asked with the integer forms
+    std::uint64_t line = 0; // of a user's point, its line in the input
 };
 
 struct MeshSeams {
@@ -113,11 +116,84 @@ struct MeshSeams {
 /// coordinate (a method that claims a point farther out is not counted).
 std::array<long double, 4> AskedBox(const geometry::RealTriangle& triangle);
 
+/// Per triangle, which of its edges are on the mesh's outline, shared with no other triangle:
+/// bit k for the edge from its corner k to the next.
+std::vector<std::uint8_t> OutlineEdges(const Mesh& mesh);
+
+/// Where a point is on a mesh, as seams and map --mesh count it: inside its union and off its
+/// outline (where each point should be in exactly one triangle, and none is a crack), on its
+/// outline (an edge of one triangle only, where an open method rightly claims none), or outside.
+enum class MeshPlace : std::uint8_t { Inside, Outline, Outside };
+
+/// Whether (x, y) is on the segment x1 y1 x2 y2, its ends included, found exactly.
+bool OnSegment(const std::array<double, 4>& segment, double x, double y);
+
+/// The point's place from the triangles near it (every one whose closed triangle holds it among
+/// them) and the outline's edges near it (every one through it among them): inside where the
+/// exact closed test puts it in a triangle and no edge of the outline passes through it.
+template <typename Triangles, typename Segments, typename Point>
+MeshPlace PlaceOnMesh(const Triangles& near, const Segments& outline, Point p)
+{
+    static const Method* const exact = FindMethod("exact");
+    if (ClaimCount(*exact, near, p) == 0)
+        return MeshPlace::Outside;
+    for (const std::array<double, 4>& s : outline)
+        if (OnSegment(s, static_cast<double>(p.x), static_cast<double>(p.y)))
+            return MeshPlace::Outline;
+    return MeshPlace::Inside;
+}
+
 /// The claims at points 0..points-1 of `seed` on the mesh, as study counts them on its seam
 /// classes; each point asks the triangles that a uniform grid over the mesh finds near it (whose
 /// box, widened by an eighth of its size on each side, holds the point). The same result for
 /// any number of threads; run within WithThreads to choose them.
 MeshSeams CountMeshSeams(const Mesh& mesh, std::span<const Method* const> methods, std::uint64_t seed,
                          std::int64_t points, std::int64_t examples);
+
+/// A user's point: where it is, whether both its coordinates were read as 32-bit integers (as
+/// check's integer run takes them), and its line in the input.
+struct MeshInputPoint {
+    RealPoint at{};
+    bool integers = false;
+    std::uint64_t line = 0;
+};
+
+/// A user's points on a mesh: the claims at those inside its union and off its outline, counted
+/// as at sampled points (an example's `point` is its place among the points read), and apart from
+/// them those outside the mesh and those on its outline, in no method's counts.
+struct MeshInputSeams {
+    MeshSeams seams;
+    std::int64_t read = 0;     // every point given
+    std::int64_t outside = 0;  // of them, outside the mesh
+    std::int64_t outline = 0;  // on an edge of one triangle only
+    std::int64_t integers = 0; // of those inside, asked with the integer forms
+};
+
+/// Asks a mesh at a user's points, a chunk at a time, so that no input is held whole. On a mesh of
+/// 32-bit integers a point of two 32-bit integers is asked with the methods' integer forms and any
+/// other at doubles; on any other mesh every point is asked at doubles. The same result for any
+/// number of threads and however the points are cut into chunks; call Add within WithThreads to
+/// choose the threads.
+class MeshAsker {
+public:
+    MeshAsker(const Mesh& mesh, std::span<const Method* const> methods, std::int64_t examples);
+    MeshAsker(const MeshAsker&) = delete;
+    MeshAsker& operator=(const MeshAsker&) = delete;
+    ~MeshAsker();
+
+    /// Asks the points, which follow those given before.
+    void Add(std::span<const MeshInputPoint> points);
+
+    /// What the points so far gave, the examples in the order of the methods.
+    MeshInputSeams Result() const;
+
+private:
+    struct Grids;
+    const Mesh& mesh_;
+    std::vector<const Method*> methods_;
+    std::int64_t examples_;
+    std::unique_ptr<Grids> grids_;
+    MeshInputSeams result_;
+};
 
 } // namespace analysis

@@ -5,10 +5,10 @@
 #include "MapOptions.h"
 #include "Mesh.h"
 
-#include <algorithm>
-#include <set>
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace analysis {
 
@@ -21,16 +21,14 @@ inline void SetMapMesh(MapOptions& o, const Mesh& mesh, std::string name)
     o.meshOutline.clear();
     for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
         o.mesh.push_back(mesh.RealTriangleOf(t));
-    std::set<std::pair<std::int32_t, std::int32_t>> shared;
-    for (const Mesh::Edge& e : mesh.shared)
-        shared.insert(std::minmax(e.a, e.b));
+    const std::vector<std::uint8_t> outline = OutlineEdges(mesh);
     const auto at = [&mesh](std::int32_t v) { return mesh.vertices[static_cast<std::size_t>(v)]; };
-    for (const auto& t : mesh.triangles)
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::int32_t v = t[k], w = t[(k + 1) % 3];
-            if (!shared.contains(std::minmax(v, w)))
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+        for (std::size_t k = 0; k < 3; ++k)
+            if (outline[t] & (1u << k)) {
+                const std::int32_t v = mesh.triangles[t][k], w = mesh.triangles[t][(k + 1) % 3];
                 o.meshOutline.push_back({at(v).x, at(v).y, at(w).x, at(w).y});
-        }
+            }
 }
 
 } // namespace analysis

@@ -255,10 +255,12 @@ Source TextSource(std::string_view text)
     };
 }
 
-CaseReader::CaseReader(Source source, std::optional<Format> format, Limits limits)
-    : source_(std::move(source)), format_(format), limits_(limits)
+CaseReader::CaseReader(Source source, std::optional<Format> format, Limits limits, Records records)
+    : source_(std::move(source)), format_(format), limits_(limits), pointsAlone_(records == Records::Points)
 {
     buffer_.resize(std::min(limits_.maxLineBytes, std::size_t{1} << 20) + 2 + kReadBlock);
+    // Points alone are read as the points of a case whose triangle never changes: zeros.
+    haveTriangle_ = triangleIntegers_ = pointsAlone_;
 }
 
 bool CaseReader::NextLine(std::string_view& line)
@@ -335,7 +337,7 @@ CaseReader::Status CaseReader::Next(Case& next, Problem& problem)
         if (status == Status::Problem) {
             // A line refused may have held a new triangle: the points after it must not be
             // checked in the one before, so they are refused too until a triangle comes.
-            if (!pointsOnly_)
+            if (!pointsOnly_ && !pointsAlone_)
                 haveTriangle_ = false;
             pending_.clear(); // a line's cases are given whole or not at all
             return status;
@@ -412,13 +414,15 @@ CaseReader::Status CaseReader::ReadLine(std::string_view line, Problem& problem)
     }
     if (*format_ == Format::Rows && wktLine)
         return Fail(problem, offset + 1,
-                    "a WKT " + std::string(LeadingWord(text)) + " where a row of 8 numbers was expected" +
+                    "a WKT " + std::string(LeadingWord(text)) + " where a row of " +
+                        (pointsAlone_ ? "2" : "8") + " numbers was expected" +
                         (formatLine_ != 0
                              ? " (the input is rows, as line " + std::to_string(formatLine_) + " shows)"
                              : std::string(" (the input was named rows)")));
     if (*format_ == Format::Wkt && !IsLetter(text[0]))
         return Fail(problem, offset + 1,
-                    "expected POLYGON, POINT, MULTIPOINT or GEOMETRYCOLLECTION" +
+                    std::string(pointsAlone_ ? "expected POINT or MULTIPOINT"
+                                             : "expected POLYGON, POINT, MULTIPOINT or GEOMETRYCOLLECTION") +
                         (formatLine_ != 0
                              ? " (the input is WKT, as line " + std::to_string(formatLine_) + " shows)"
                              : std::string(" (the input was named wkt)")));
@@ -464,6 +468,8 @@ CaseReader::Status CaseReader::ReadRow(std::string_view line, bool commas, Probl
         }
     }
 
+    const std::size_t width = pointsAlone_ ? 2 : 8;
+    const char* const columns = pointsAlone_ ? "PX PY" : "X1 Y1 X2 Y2 X3 Y3 PX PY";
     // A header: names alone, one of them not a number (x32 is one, to the window's conversion).
     if (!sawRecord_ && count > 0 && IsColumnName(cells[0].text)) {
         const auto shown = cells.begin() + static_cast<std::ptrdiff_t>(std::min(count, cells.size()));
@@ -471,20 +477,25 @@ CaseReader::Status CaseReader::ReadRow(std::string_view line, bool commas, Probl
             std::any_of(cells.begin(), shown,
                         [](const Cell& c) { return ReadNumber(c.text).error != Number::Error::None; })) {
             sawRecord_ = true; // a header, before any record only
-            if (count != 8)
+            if (count != width)
                 return Fail(problem, 0,
-                            "a header names 8 columns (X1 Y1 X2 Y2 X3 Y3 PX PY); this one names " +
-                                std::to_string(count));
+                            "a header names " + std::to_string(width) + " columns (" + columns +
+                                "); this one names " + std::to_string(count));
             return Status::End;
         }
     }
     sawRecord_ = true;
-    if (count != 8)
-        return Fail(problem, count > 8 ? cells[8].column : 0,
-                    "expected 8 numbers (X1 Y1 X2 Y2 X3 Y3 PX PY), found " + std::to_string(count));
+    if (count != width)
+        return Fail(problem, count > width ? cells[width].column : 0,
+                    "expected " + std::to_string(width) + " numbers (" + columns + "), found " +
+                        std::to_string(count));
+    if (pointsAlone_) { // the two cells are the point's: those of a case that repeats its triangle
+        cells[7] = cells[1];
+        cells[6] = cells[0];
+    }
 
-    const bool sameTriangle =
-        std::all_of(cells.begin(), cells.begin() + 6, [](const Cell& x) { return x.text.empty(); });
+    const bool sameTriangle = pointsAlone_ || std::all_of(cells.begin(), cells.begin() + 6,
+                                                          [](const Cell& x) { return x.text.empty(); });
     pointsOnly_ = sameTriangle;
     if (sameTriangle && !haveTriangle_)
         return Fail(problem, cells[0].column,
@@ -521,7 +532,9 @@ CaseReader::Status CaseReader::AddCase(const std::array<double, 2>& point, bool 
                                        Problem& problem)
 {
     if (cases_ >= limits_.maxCases)
-        return Fail(problem, 0, "more than " + std::to_string(limits_.maxCases) + " cases, the limit");
+        return Fail(problem, 0,
+                    "more than " + std::to_string(limits_.maxCases) + (pointsAlone_ ? " points" : " cases") +
+                        ", the limit");
     ++cases_;
     if (skimming_)
         return Status::Case;
@@ -570,7 +583,11 @@ struct WktGeometries {
 class WktLine {
 public:
     /// skim: a point's numbers only checked, a POLYGON's still read (its ring must close).
-    WktLine(std::string_view text, bool skim) : text_(text), skim_(skim) {}
+    /// pointsAlone: an unknown word is refused as where points alone are read.
+    WktLine(std::string_view text, bool skim, bool pointsAlone)
+        : text_(text), skim_(skim), pointsAlone_(pointsAlone)
+    {
+    }
 
     /// The geometries, or false with error() and column() set.
     bool Read(WktGeometries& out)
@@ -631,8 +648,11 @@ private:
         const std::size_t start = i_;
         const std::string_view word = LeadingWord(text_.substr(i_));
         if (word.empty() || !IsWktKeyword(word))
-            return Error("expected POLYGON, POINT, MULTIPOINT or GEOMETRYCOLLECTION, not " +
-                         Quote(text_.substr(i_, std::max<std::size_t>(word.size(), 1))));
+            return Error(
+                std::string(pointsAlone_
+                                ? "expected POINT or MULTIPOINT, not "
+                                : "expected POLYGON, POINT, MULTIPOINT or GEOMETRYCOLLECTION, not ") +
+                Quote(text_.substr(i_, std::max<std::size_t>(word.size(), 1))));
         i_ += word.size();
         SkipBlanks();
         const std::string_view next = LeadingWord(text_.substr(i_));
@@ -720,6 +740,7 @@ private:
 
     std::string_view text_;
     bool skim_ = false;
+    bool pointsAlone_ = false;
     std::size_t i_ = 0;
     std::string error_;
     std::size_t column_ = 0;
@@ -800,12 +821,15 @@ CaseReader::Status CaseReader::ReadWkt(std::string_view line, Problem& problem)
         wkt_ = std::make_unique<WktScratch>();
     WktGeometries& geometries = wkt_->geometries;
     geometries.used = 0;
-    WktLine reader(line, skimming_);
+    WktLine reader(line, skimming_, pointsAlone_);
     if (!reader.Read(geometries))
         return Fail(problem, reader.column(), reader.error());
     sawRecord_ = true;
     bool pointSeen = false;
     for (const WktGeometry& g : geometries.Used()) {
+        if (g.polygon && pointsAlone_)
+            return Fail(problem, g.column,
+                        "a POLYGON where points alone were expected (POINT or MULTIPOINT)");
         if (g.polygon) {
             pointsOnly_ = false;
             if (pointSeen)

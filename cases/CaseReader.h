@@ -24,6 +24,10 @@ enum class Format { Rows, Wkt };
 /// "rows" or "wkt".
 std::string_view Describe(Format format);
 
+/// What a record holds: a triangle and a point (check's cases), or a point alone (PX PY, or
+/// WKT's POINT and MULTIPOINT with no POLYGON: the points seams asks a mesh at).
+enum class Records { Cases, Points };
+
 /// What one reader accepts; the defaults are the ones trilab-cli states.
 struct Limits {
     std::size_t maxLineBytes = std::size_t{1} << 20; // a line's bytes, its newline not counted
@@ -51,7 +55,8 @@ Number::Error CheckNumber(std::string_view text);
 /// ReadNumber must follow.
 Number ReadNumberSlowly(std::string_view text);
 
-/// One case: the triangle's vertices and the point, and the line it came from.
+/// One case: the triangle's vertices and the point, and the line it came from. A reader of
+/// points alone gives the point, the triangle zeros.
 struct Case {
     std::array<double, 8> coordinates{}; // X1 Y1 X2 Y2 X3 Y3 PX PY
     bool integers = false;               // all eight 32-bit integers: check's integer run
@@ -72,7 +77,8 @@ class CaseReader {
 public:
     /// `format` empty: the first line that holds a record decides, and a later line in the other
     /// format is a problem.
-    CaseReader(Source source, std::optional<Format> format, Limits limits = {});
+    CaseReader(Source source, std::optional<Format> format, Limits limits = {},
+               Records records = Records::Cases);
     ~CaseReader();
 
     enum class Status { Case, Problem, End };
@@ -99,6 +105,7 @@ private:
     Source source_;
     std::optional<Format> format_;
     Limits limits_;
+    bool pointsAlone_ = false; // Records::Points
 
     std::vector<char> buffer_;
     std::size_t begin_ = 0, end_ = 0; // the bytes not yet split into lines

@@ -3,10 +3,12 @@
 
 #include "Columns.h"
 #include "Command.h"
-#include "WholeFile.h"
+#include "InputFile.h"
 #include "MeshInput.h"
+#include "WholeFile.h"
 #include "analysis/Mesh.h"
 #include "analysis/Threads.h"
+#include "cases/CaseReader.h"
 #include "geometry/RealNumbers.h"
 
 #include <CLI/CLI.hpp>
@@ -24,6 +26,7 @@ namespace {
 
 constexpr std::int64_t kMaxPoints = 100'000'000;
 constexpr std::int64_t kMaxExamples = 1'000;
+constexpr std::size_t kInputChunk = std::size_t{1} << 16; // a user's points asked at a time
 
 struct SeamsArgs {
     std::string mesh;
@@ -34,6 +37,8 @@ struct SeamsArgs {
     std::string methods = "all";
     std::string threads;
     std::string format = "table";
+    std::string input; // a file of points, or "-" for standard input; empty: sampled points
+    std::string inputFormat;
 };
 
 // The whole file, refused beyond the bound before it fills memory.
@@ -57,19 +62,31 @@ std::string Argument(double v, bool integers)
                                                                                   : geometry::HexFloat(v);
 }
 
-// `trilab-cli check` of one triangle at the point, for the method.
+// `trilab-cli check` of one triangle at the point, for the method, in the run the point was
+// asked in: a user's point asked at doubles is written so that check does not read all eight
+// as integers.
 std::string CheckLine(const analysis::Mesh& mesh, const analysis::Method& method, std::int32_t triangle,
-                      analysis::RealPoint at)
+                      const analysis::SeamExample& e, bool userPoint)
 {
     std::string line = "trilab-cli check --methods " + std::string(method.name);
-    for (const double v : mesh.RealTriangleOf(static_cast<std::size_t>(triangle)))
-        line += " " + Argument(v, mesh.integers);
-    return line + " " + Argument(at.x, mesh.integers) + " " + Argument(at.y, mesh.integers);
+    bool integers = true;
+    for (const double v : mesh.RealTriangleOf(static_cast<std::size_t>(triangle))) {
+        line += " " + Argument(v, e.integers);
+        integers = integers && cases::ReadNumber(Argument(v, e.integers)).integer;
+    }
+    std::string x = Argument(e.at.x, e.integers), y = Argument(e.at.y, e.integers);
+    if (userPoint && !e.integers && integers && cases::ReadNumber(x).integer &&
+        cases::ReadNumber(y).integer) {
+        x += ".0";
+        y += ".0";
+    }
+    return line + " " + x + " " + y;
 }
 
 struct Row {
     const analysis::Method* method;
     analysis::SeamCounts counts;
+    const analysis::MeshInputSeams* input = nullptr; // a user's points: those counted apart
 };
 
 Cell Share(std::int64_t n, std::int64_t of)
@@ -105,50 +122,79 @@ std::vector<Column<Row>> Columns()
              }}};
 }
 
-int Seams(const SeamsArgs& a, Streams io)
+// With a user's points, CSV and JSON add those counted apart: the same for every method, which
+// the table says once, above it.
+std::vector<Column<Row>> InputColumns()
 {
-    const std::vector<const analysis::Method*> methods = MethodList(a.methods);
-    const std::int64_t points = Count(a.points, "--points", kMaxPoints);
-    const std::uint64_t seed = Seed(a.seed, "--seed");
-    const std::int64_t examples = a.examples == "0" ? 0 : Count(a.examples, "--examples", kMaxExamples);
-    const int threads = a.threads.empty() ? 0 : static_cast<int>(Count(a.threads, "--threads", kMaxThreads));
-    const analysis::MeshFormat format = MeshFormatOf(a.mesh, a.formatOfMesh, "seams");
-    const analysis::Mesh mesh = ReadMesh(a.mesh, format, "seams");
-    const analysis::MeshSeams seams = analysis::WithThreads(
-        threads, [&] { return analysis::CountMeshSeams(mesh, methods, seed, points, examples); });
+    std::vector<Column<Row>> columns = Columns();
+    columns.push_back({"", "outside", [](const Row& r) { return Cell{r.input->outside, ""}; }});
+    columns.push_back({"", "outline", [](const Row& r) { return Cell{r.input->outline, ""}; }});
+    return columns;
+}
 
+// What a run of seams gives, sampled or from a user's points, for its output.
+struct SeamsRun {
+    const analysis::Mesh* mesh;
+    analysis::MeshFormat format;
+    std::vector<const analysis::Method*> methods;
+    analysis::MeshSeams seams;
+    const analysis::MeshInputSeams* input = nullptr; // a user's points
+    std::string inputName;
+    std::optional<cases::Format> inputFormat;
+};
+
+int WriteSeams(const SeamsArgs& a, const SeamsRun& run, std::int64_t points, std::uint64_t seed, Streams io)
+{
+    const analysis::Mesh& mesh = *run.mesh;
+    const std::vector<const analysis::Method*>& methods = run.methods;
+    const bool user = run.input != nullptr;
     std::vector<Row> rows;
     for (std::size_t m = 0; m < methods.size(); ++m)
-        rows.push_back({methods[m], seams.counts[m]});
-    const std::vector<Column<Row>> columns = Columns();
+        rows.push_back({methods[m], run.seams.counts[m], run.input});
+    const std::vector<Column<Row>> columns = user ? InputColumns() : Columns();
     const auto exampleLines = [&](const analysis::SeamExample& e) {
         std::vector<std::string> lines;
         for (const std::int32_t t : e.triangles)
-            lines.push_back(CheckLine(mesh, *methods[e.method], t, e.at));
+            lines.push_back(CheckLine(mesh, *methods[e.method], t, e, user));
         return lines;
     };
     const auto kind = [](const analysis::SeamExample& e) { return e.claims == 0 ? "crack" : "overlap"; };
     if (a.format == "json") {
         nlohmann::json j{{"mesh",
                           {{"file", a.mesh},
-                           {"format", analysis::Describe(format)},
+                           {"format", analysis::Describe(run.format)},
                            {"vertices", mesh.vertices.size()},
                            {"triangles", mesh.triangles.size()},
                            {"shared_edges", mesh.shared.size()},
                            {"inner_vertices", mesh.inner.size()},
-                           {"integers", mesh.integers}}},
-                         {"points", points},
-                         {"seed", seed},
-                         {"results", JsonRows<Row>(columns, rows)},
-                         {"examples", nlohmann::json::array()}};
-        for (const analysis::SeamExample& e : seams.examples)
-            j["examples"].push_back({{"method", methods[e.method]->name},
-                                     {"kind", kind(e)},
-                                     {"point", e.point},
-                                     {"x", Argument(e.at.x, mesh.integers)},
-                                     {"y", Argument(e.at.y, mesh.integers)},
-                                     {"claims", e.claims},
-                                     {"commands", exampleLines(e)}});
+                           {"integers", mesh.integers}}}};
+        if (user) {
+            const analysis::MeshInputSeams& in = *run.input;
+            j["input"] = {{"file", run.inputName},
+                          {"format", run.inputFormat ? nlohmann::json(cases::Describe(*run.inputFormat))
+                                                     : nlohmann::json()},
+                          {"points", in.read},
+                          {"inside", in.read - in.outside - in.outline},
+                          {"outside", in.outside},
+                          {"outline", in.outline},
+                          {"integers", in.integers}};
+        } else {
+            j["points"] = points;
+            j["seed"] = seed;
+        }
+        j["results"] = JsonRows<Row>(columns, rows);
+        j["examples"] = nlohmann::json::array();
+        for (const analysis::SeamExample& e : run.seams.examples) {
+            nlohmann::json example{
+                {"method", methods[e.method]->name}, {"kind", kind(e)}, {"point", e.point}};
+            if (user)
+                example["line"] = e.line;
+            example["x"] = Argument(e.at.x, e.integers);
+            example["y"] = Argument(e.at.y, e.integers);
+            example["claims"] = e.claims;
+            example["commands"] = exampleLines(e);
+            j["examples"].push_back(std::move(example));
+        }
         io.out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         return kExitOk;
     }
@@ -158,20 +204,112 @@ int Seams(const SeamsArgs& a, Streams io)
     }
     io.out << a.mesh << ": " << mesh.triangles.size() << " triangles, " << mesh.vertices.size()
            << " vertices, " << mesh.shared.size() << " shared edges, " << mesh.inner.size()
-           << " vertices inside, " << (mesh.integers ? "integers" : "doubles") << "\n"
-           << points << " points (seed " << seed
-           << "): on shared edges, at vertices inside and inside triangles; each should be in exactly one "
-              "triangle\n\n";
+           << " vertices inside, " << (mesh.integers ? "integers" : "doubles") << "\n";
+    if (user) {
+        const analysis::MeshInputSeams& in = *run.input;
+        const std::int64_t inside = in.read - in.outside - in.outline;
+        io.out << run.inputName << ": " << in.read << " points"
+               << (run.inputFormat ? " (" + std::string(cases::Describe(*run.inputFormat)) + ")" : "") << ", "
+               << inside << " in the mesh, each should be in exactly one triangle";
+        if (mesh.integers)
+            io.out << " (" << in.integers << " asked with the integer forms, " << inside - in.integers
+                   << " at doubles)";
+        io.out << "\nnot counted: " << in.outside << " outside the mesh and " << in.outline
+               << " on its outline (an edge of one triangle only)";
+        io.out << "\n\n";
+    } else {
+        io.out
+            << points << " points (seed " << seed
+            << "): on shared edges, at vertices inside and inside triangles; each should be in exactly one "
+               "triangle\n\n";
+    }
     WriteTableRows<Row>(columns, rows, io.out);
-    if (!seams.examples.empty())
+    if (!run.seams.examples.empty())
         io.out << "\n";
-    for (const analysis::SeamExample& e : seams.examples) {
-        io.out << methods[e.method]->name << ": " << kind(e) << " at " << Argument(e.at.x, mesh.integers)
-               << " " << Argument(e.at.y, mesh.integers) << " (claimed " << e.claims << " times)\n";
+    for (const analysis::SeamExample& e : run.seams.examples) {
+        io.out << methods[e.method]->name << ": " << kind(e) << " at " << Argument(e.at.x, e.integers) << " "
+               << Argument(e.at.y, e.integers);
+        if (user)
+            io.out << ", line " << e.line;
+        io.out << " (claimed " << e.claims << " times)\n";
         for (const std::string& line : exampleLines(e))
             io.out << "  " << line << "\n";
     }
     return kExitOk;
+}
+
+// The user's points, read as they come and asked a chunk at a time. A regular file is read
+// twice, first for its problems, so that a bad line is a usage error before anything runs; on a
+// stream it ends the run.
+int SeamsInput(const SeamsArgs& a, SeamsRun& run, std::int64_t examples, int threads, Streams io)
+{
+    const std::optional<cases::Format> named =
+        a.inputFormat.empty()
+            ? std::nullopt
+            : std::optional(a.inputFormat == "wkt" ? cases::Format::Wkt : cases::Format::Rows);
+    InputFile file(a.input, "seams: --input");
+    run.inputName = file.Name();
+    if (file.Regular()) {
+        cases::CaseReader check(file.Source(), named, {}, cases::Records::Points);
+        cases::Problem problem;
+        if (check.Skim(problem) == cases::CaseReader::Status::Problem) {
+            io.err << "trilab-cli: " << Where(file.Name(), problem) << "\n";
+            return kExitUsage;
+        }
+        file.Rewind();
+    }
+    cases::CaseReader reader(file.Source(), named, {}, cases::Records::Points);
+    analysis::MeshAsker asker(*run.mesh, run.methods, examples);
+    std::optional<cases::Problem> failed;
+    analysis::WithThreads(threads, [&] {
+        std::vector<analysis::MeshInputPoint> chunk;
+        chunk.reserve(kInputChunk);
+        cases::Case c;
+        cases::Problem problem;
+        for (;;) {
+            const cases::CaseReader::Status status = reader.Next(c, problem);
+            if (status == cases::CaseReader::Status::Problem) {
+                failed = problem;
+                break;
+            }
+            if (status == cases::CaseReader::Status::End)
+                break;
+            chunk.push_back({{c.coordinates[6], c.coordinates[7]}, c.integers, c.line});
+            if (chunk.size() == kInputChunk) {
+                asker.Add(chunk);
+                chunk.clear();
+            }
+        }
+        asker.Add(chunk);
+        return 0;
+    });
+    if (failed) {
+        io.err << "trilab-cli: " << Where(file.Name(), *failed) << "\n";
+        return kExitFailure;
+    }
+    const analysis::MeshInputSeams result = asker.Result();
+    run.seams = result.seams;
+    run.input = &result;
+    run.inputFormat = reader.InUse();
+    return WriteSeams(a, run, 0, 0, io);
+}
+
+int Seams(const SeamsArgs& a, Streams io)
+{
+    const std::vector<const analysis::Method*> methods = MethodList(a.methods);
+    const bool user = !a.input.empty();
+    const std::int64_t points = user ? 0 : Count(a.points, "--points", kMaxPoints);
+    const std::uint64_t seed = user ? 0 : Seed(a.seed, "--seed");
+    const std::int64_t examples = a.examples == "0" ? 0 : Count(a.examples, "--examples", kMaxExamples);
+    const int threads = a.threads.empty() ? 0 : static_cast<int>(Count(a.threads, "--threads", kMaxThreads));
+    const analysis::MeshFormat format = MeshFormatOf(a.mesh, a.formatOfMesh, "seams");
+    const analysis::Mesh mesh = ReadMesh(a.mesh, format, "seams");
+    SeamsRun run{&mesh, format, methods, {}, nullptr, {}, {}};
+    if (user)
+        return SeamsInput(a, run, examples, threads, io);
+    run.seams = analysis::WithThreads(
+        threads, [&] { return analysis::CountMeshSeams(mesh, methods, seed, points, examples); });
+    return WriteSeams(a, run, points, seed, io);
 }
 
 } // namespace
@@ -222,20 +360,42 @@ CommandRun AddSeamsCommand(CLI::App& app)
         ->add_option("--mesh-format", a->formatOfMesh, "obj, off or wkt (default: from the name's extension)")
         ->type_name("FORMAT")
         ->check(CLI::IsMember(std::vector<std::string>{"obj", "off", "wkt"}));
-    seams
-        ->add_option("--points", a->points,
-                     "Points to ask (default 100000, at most " + std::to_string(kMaxPoints) +
-                         "): in turn on a shared edge, at a vertex inside the mesh, and at random inside a "
-                         "triangle")
-        ->type_name("N");
-    seams->add_option("--seed", a->seed, "Seed, 0 to 2^64-1 (default 1); point i from stream i")
-        ->type_name("SEED");
+    CLI::Option* pointsOption =
+        seams
+            ->add_option(
+                "--points", a->points,
+                "Points to ask (default 100000, at most " + std::to_string(kMaxPoints) +
+                    "): in turn on a shared edge, at a vertex inside the mesh, and at random inside a "
+                    "triangle")
+            ->type_name("N");
+    CLI::Option* seedOption =
+        seams->add_option("--seed", a->seed, "Seed, 0 to 2^64-1 (default 1); point i from stream i")
+            ->type_name("SEED");
     seams
         ->add_option("--examples", a->examples,
                      "Cracks and overlaps shown per method, each as the check of its triangles (default 3, "
                      "0 to " +
                          std::to_string(kMaxExamples) + ")")
         ->type_name("N");
+    CLI::Option* input =
+        seams
+            ->add_option(
+                "--input", a->input,
+                "Ask the mesh at the points of FILE (- for standard input) instead: rows of PX PY split by "
+                "spaces, tabs or commas, with an optional header, # comments and blank lines, or WKT POINT "
+                "and MULTIPOINT lines; numbers as check reads them, lines of at most 1 MiB. A point outside "
+                "the mesh or on its outline (an edge of one triangle only) is counted apart, in no share; "
+                "each example names its point's line (default: none, the points --points samples)")
+            ->type_name("FILE")
+            ->excludes(pointsOption)
+            ->excludes(seedOption);
+    seams
+        ->add_option("--input-format", a->inputFormat,
+                     "rows or wkt (default: the first line holding a point decides); a line in the other "
+                     "format is an error")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember(std::vector<std::string>{"rows", "wkt"}))
+        ->needs(input);
     seams->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     seams->add_option("--threads", a->threads, ThreadsHelp())->type_name("N");
     seams->add_option("--format", a->format, "table, csv or json (default table)")
@@ -245,7 +405,10 @@ CommandRun AddSeamsCommand(CLI::App& app)
         "The mesh is checked first: vertices with the same x and y are one, found exactly; a degenerate or "
         "repeated triangle, an edge in three triangles, and an edge two triangles traverse the same way or "
         "from the same side (inconsistent orientation) are errors naming the file and line. A mesh of 32-bit "
-        "integers is asked at lattice points with the integer forms of the methods, any other at doubles. "
+        "integers is asked at lattice points with the integer forms of the methods, any other at doubles; "
+        "with --input, a point of two 32-bit integers on such a mesh is asked with the integer forms and "
+        "any other point at doubles. A bad line of a regular --input file is an error before anything runs; "
+        "on a pipe it ends the run with exit status 1. "
         "Each point asks the triangles whose box, widened by an eighth of its size, holds it, found by a "
         "uniform grid.");
     return [a](Streams io) { return Seams(*a, io); };

@@ -83,7 +83,8 @@ double PointY(const MapOptions& o, std::int32_t j)
 // What row j may ask: the triangles whose widened box reaches its y, and the outline's edges
 // whose box does.
 struct RowNear {
-    std::vector<std::size_t> triangles, outline;
+    std::vector<std::size_t> triangles;
+    std::vector<std::array<double, 4>> outline;
 };
 
 RowNear NearRow(const MapOptions& o, std::int32_t j)
@@ -93,30 +94,19 @@ RowNear NearRow(const MapOptions& o, std::int32_t j)
     for (std::size_t t = 0; t < o.mesh.size(); ++t)
         if (const auto box = analysis::AskedBox(o.mesh[t]); box[1] <= y && y <= box[3])
             near.triangles.push_back(t);
-    for (std::size_t e = 0; e < o.meshOutline.size(); ++e)
-        if (const auto& s = o.meshOutline[e]; std::min(s[1], s[3]) <= y && y <= std::max(s[1], s[3]))
-            near.outline.push_back(e);
+    for (const std::array<double, 4>& s : o.meshOutline)
+        if (std::min(s[1], s[3]) <= y && y <= std::max(s[1], s[3]))
+            near.outline.push_back(s);
     return near;
 }
 
-// Whether (x, y) is on an edge of the outline, exactly.
-bool OnOutline(const MapOptions& o, const std::vector<std::size_t>& outline, double x, double y)
-{
-    return std::any_of(outline.begin(), outline.end(), [&](std::size_t e) {
-        const auto& s = o.meshOutline[e];
-        return std::min(s[0], s[2]) <= x && x <= std::max(s[0], s[2]) &&
-               geometry::OrientationSign(s[0], s[1], s[2], s[3], x, y) == 0;
-    });
-}
-
-// The claims at point i of row j among the triangles near the row; inside the union where the
-// exact closed triangles hold the point off the outline.
+// The claims at point i of row j among the triangles near the row, and whether the point is in
+// the union off the outline, as seams places a user's point.
 MeshClaims ClaimsAmong(const MapOptions& o, const RowNear& near, std::int32_t i, std::int32_t j)
 {
     const double x = PointX(o, i), y = PointY(o, j);
-    static const Method* const exact = analysis::FindMethod("exact");
     MeshClaims result;
-    int held = 0;
+    analysis::MeshPlace place = analysis::MeshPlace::Outside;
     if (o.real) {
         std::vector<geometry::RealTriangle> asked;
         for (const std::size_t t : near.triangles)
@@ -125,7 +115,7 @@ MeshClaims ClaimsAmong(const MapOptions& o, const RowNear& near, std::int32_t i,
         const analysis::RealPoint p{x, y};
         for (const Method* m : o.methods)
             result.claims.push_back(analysis::ClaimCount(*m, asked, p));
-        held = analysis::ClaimCount(*exact, asked, p);
+        place = analysis::PlaceOnMesh(asked, near.outline, p);
     } else {
         // An integer window is of an integer mesh: its triangles are 32-bit integers.
         std::vector<geometry::IntTriangle> asked;
@@ -139,9 +129,9 @@ MeshClaims ClaimsAmong(const MapOptions& o, const RowNear& near, std::int32_t i,
         const analysis::IntPoint p{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
         for (const Method* m : o.methods)
             result.claims.push_back(analysis::ClaimCount(*m, asked, p));
-        held = analysis::ClaimCount(*exact, asked, p);
+        place = analysis::PlaceOnMesh(asked, near.outline, p);
     }
-    result.inUnion = held > 0 && !OnOutline(o, near.outline, x, y);
+    result.inUnion = place == analysis::MeshPlace::Inside;
     return result;
 }
 

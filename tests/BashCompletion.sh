@@ -52,6 +52,8 @@ expect a_number_completes_nothing "trilab-cli bench --checks " ""
 touch "$work/saved.json"
 (cd "$work" && expect a_file_for_compare "trilab-cli bench --compare sa" saved.json)
 (cd "$work" && expect a_file_for_output "trilab-cli map 0 0 1 0 0 1 -o sa" saved.json)
+(cd "$work" && expect a_file_for_seams_input "trilab-cli seams m.obj --input sa" saved.json)
+expect seams_input_formats "trilab-cli seams m.obj --input-format " rows wkt
 
 # What the program's help lists, the completion offers.
 commands=$("$cli" --help | awk 'tolower($0) ~ /^(sub)?commands:/ {on = 1; next} on && NF == 0 {on = 0} on {print $1}')

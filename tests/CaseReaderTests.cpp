@@ -26,8 +26,8 @@ std::string Shortest(double value)
 
 // Every event of a reading in one line: "2:(0 0 4 0 0 4 1 1)i" for a case of integers from
 // line 2 ("d" where it is the doubles' run), "3:14: message" for a problem. Reading goes on
-// after a problem, as --skip-invalid does.
-std::string Events(CaseReader& reader)
+// after a problem, as --skip-invalid does. A reader of points alone: "2:(1 1)i".
+std::string Events(CaseReader& reader, bool pointsAlone = false)
 {
     std::string log;
     cases::Case c;
@@ -45,8 +45,8 @@ std::string Events(CaseReader& reader)
         }
         log += std::to_string(c.line);
         log += ":(";
-        for (std::size_t i = 0; i < 8; ++i) {
-            if (i > 0)
+        for (std::size_t i = pointsAlone ? 6 : 0; i < 8; ++i) {
+            if (i > (pointsAlone ? 6 : 0))
                 log += ' ';
             log += Shortest(c.coordinates[i]);
         }
@@ -55,10 +55,11 @@ std::string Events(CaseReader& reader)
     return log + " | (no end)";
 }
 
-std::string Events(std::string_view text, std::optional<Format> format = {}, cases::Limits limits = {})
+std::string Events(std::string_view text, std::optional<Format> format = {}, cases::Limits limits = {},
+                   cases::Records records = cases::Records::Cases)
 {
-    CaseReader reader(cases::TextSource(text), format, limits);
-    return Events(reader);
+    CaseReader reader(cases::TextSource(text), format, limits, records);
+    return Events(reader, records == cases::Records::Points);
 }
 
 struct HostileFile {
@@ -67,6 +68,7 @@ struct HostileFile {
     std::string events;
     std::optional<Format> format = {};
     cases::Limits limits = {};
+    cases::Records records = cases::Records::Cases;
 };
 
 const std::string kRow = "0 0 4 0 0 4 1 1";
@@ -219,12 +221,59 @@ std::vector<HostileFile> HostileFiles()
     };
 }
 
+// Files of points alone, as seams --input reads them: the same numbers, comments, headers and
+// format detection, two cells a row and no triangle.
+std::vector<HostileFile> HostilePointFiles()
+{
+    const auto points = [](const char* name, std::string text, std::string events,
+                           std::optional<Format> format = {}) {
+        return HostileFile{name, std::move(text), std::move(events), format, {}, cases::Records::Points};
+    };
+    return {
+        points("Empty", "", ""),
+        points("OnlyComments", "# points\n\n  # none\n", ""),
+        points("Rows", "1 1\n2,0.5\n\t-3\t0x1p-1 # a comment\n", "1:(1 1)i | 2:(2 0.5)d | 3:(-3 0.5)d"),
+        points("WindowIntegers", "$FF x10\n", "1:(255 16)i"),
+        points("Header", "px,py\n1,1\n", "2:(1 1)i"),
+        points("HeaderOfThreeNames", "x y z\n", "1:0: a header names 2 columns (PX PY); this one names 3"),
+        points("ThreeNumbers", "1 1 1\n", "1:5: expected 2 numbers (PX PY), found 3"),
+        points("OneNumber", "1\n2 2\n", "1:0: expected 2 numbers (PX PY), found 1 | 2:(2 2)i"),
+        points("BadNumber", "1 1\n2 O.5\n", "1:(1 1)i | 2:3: 'O.5' is not a number"),
+        points("ACaseRowIsNoPoint", "0 0 4 0 0 4 1 1\n", "1:5: expected 2 numbers (PX PY), found 8"),
+        {"PointLimit",
+         "1 1\n2 2\n3 3\n4 4\n",
+         "1:(1 1)i | 2:(2 2)i | 3:(3 3)i | 4:0: more than 3 points, the limit",
+         {},
+         ThreeCases(),
+         cases::Records::Points},
+        points("WktPoints", "POINT (1 1)\nMULTIPOINT ((2 1), (0.5 3))\npoint(1 2)\n",
+               "1:(1 1)i | 2:(2 1)i | 2:(0.5 3)d | 3:(1 2)i"),
+        points("WktPolygon", "POINT (1 1)\nPOLYGON ((0 0, 4 0, 0 4, 0 0)) POINT (1 1)\nPOINT (2 2)\n",
+               "1:(1 1)i | 2:1: a POLYGON where points alone were expected (POINT or MULTIPOINT) | 3:(2 2)i"),
+        points(
+            "RowsThenWkt", "1 1\nPOINT (1 1)\n",
+            "1:(1 1)i | 2:1: a WKT POINT where a row of 2 numbers was expected (the input is rows, as line 1 "
+            "shows)"),
+        points("WktThenRows", "POINT (1 1)\n1 1\n",
+               "1:(1 1)i | 2:1: expected POINT or MULTIPOINT (the input is WKT, as line 1 shows)"),
+        points("RowsNamedButWkt", "POINT (1 1)\n",
+               "1:1: a WKT POINT where a row of 2 numbers was expected (the input was named rows)",
+               Format::Rows),
+        points("WktNamedButAHeader", "px py\n1 1\n",
+               "1:1: expected POINT or MULTIPOINT, not 'px'"
+               " | 2:1: expected POINT or MULTIPOINT (the input was named wkt)",
+               Format::Wkt),
+        points("WktNamedButRows", "1 1\n", "1:1: expected POINT or MULTIPOINT (the input was named wkt)",
+               Format::Wkt),
+    };
+}
+
 class HostileFileTest : public testing::TestWithParam<HostileFile> {};
 
 TEST_P(HostileFileTest, ReadsAsStated)
 {
     const HostileFile& f = GetParam();
-    EXPECT_EQ(Events(f.text, f.format, f.limits), f.events);
+    EXPECT_EQ(Events(f.text, f.format, f.limits, f.records), f.events);
 }
 
 // The check before any case is run finds the first problem a reading meets, or none.
@@ -233,7 +282,7 @@ TEST_P(HostileFileTest, SkimFindsTheFirstProblem)
     const HostileFile& f = GetParam();
     std::string first;
     {
-        CaseReader reader(cases::TextSource(f.text), f.format, f.limits);
+        CaseReader reader(cases::TextSource(f.text), f.format, f.limits, f.records);
         cases::Case c;
         cases::Problem problem;
         CaseReader::Status status;
@@ -243,7 +292,7 @@ TEST_P(HostileFileTest, SkimFindsTheFirstProblem)
             first =
                 std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.message;
     }
-    CaseReader reader(cases::TextSource(f.text), f.format, f.limits);
+    CaseReader reader(cases::TextSource(f.text), f.format, f.limits, f.records);
     cases::Problem problem;
     std::string skimmed;
     if (reader.Skim(problem) == CaseReader::Status::Problem)
@@ -253,6 +302,10 @@ TEST_P(HostileFileTest, SkimFindsTheFirstProblem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, testing::ValuesIn(HostileFiles()),
+                         [](const testing::TestParamInfo<HostileFile>& row) {
+                             return std::string(row.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(PointFiles, HostileFileTest, testing::ValuesIn(HostilePointFiles()),
                          [](const testing::TestParamInfo<HostileFile>& row) {
                              return std::string(row.param.name);
                          });

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -291,6 +294,85 @@ TEST(MeshSeams, TheSameForAnyNumberOfThreads)
     for (std::size_t i = 0; i < one.examples.size(); ++i) {
         EXPECT_EQ(one.examples[i].point, four.examples[i].point);
         EXPECT_EQ(one.examples[i].triangles, four.examples[i].triangles);
+    }
+}
+
+// A user's points on the square [0, 24]^2 of 6 x 6 cells: integers and halves from -2 to 26, so
+// that some are outside, some on the outline, on shared edges and at vertices inside.
+std::vector<analysis::MeshInputPoint> LatticeAround()
+{
+    std::vector<analysis::MeshInputPoint> points;
+    std::uint64_t line = 0;
+    for (int j = -4; j <= 52; ++j)
+        for (int i = -4; i <= 52; ++i)
+            points.push_back({{i / 2.0, j / 2.0}, i % 2 == 0 && j % 2 == 0, ++line});
+    return points;
+}
+
+analysis::MeshInputSeams AskInChunks(const analysis::Mesh& mesh,
+                                     std::span<const analysis::Method* const> methods,
+                                     std::span<const analysis::MeshInputPoint> points, std::size_t chunk,
+                                     int threads)
+{
+    analysis::MeshAsker asker(mesh, methods, 3);
+    analysis::WithThreads(threads, [&] {
+        for (std::size_t i = 0; i < points.size(); i += chunk)
+            asker.Add(points.subspan(i, std::min(chunk, points.size() - i)));
+        return 0;
+    });
+    return asker.Result();
+}
+
+// Off the union and on its outline are where the square's own box says, whatever the method
+// and whether the point is asked with integers or doubles.
+TEST(MeshInput, OutsideAndOutlineAreTheSquaresOwn)
+{
+    const analysis::Mesh mesh = Square(6, 4);
+    const std::vector<const analysis::Method*> methods{analysis::FindMethod("boost-within")};
+    const std::vector<analysis::MeshInputPoint> points = LatticeAround();
+    std::int64_t outside = 0, outline = 0, integers = 0, seams = 0;
+    for (const analysis::MeshInputPoint& p : points) {
+        const bool in = 0 <= p.at.x && p.at.x <= 24 && 0 <= p.at.y && p.at.y <= 24;
+        const bool edge = in && (p.at.x == 0 || p.at.x == 24 || p.at.y == 0 || p.at.y == 24);
+        const double x = std::fmod(p.at.x, 4), y = std::fmod(p.at.y, 4); // a cell's diagonal: x = y
+        outside += !in;
+        outline += edge;
+        integers += in && !edge && p.integers;
+        seams += in && !edge && (x == 0 || y == 0 || x == y);
+    }
+    const analysis::MeshInputSeams r = AskInChunks(mesh, methods, points, points.size(), 1);
+    EXPECT_EQ(r.read, static_cast<std::int64_t>(points.size()));
+    EXPECT_EQ(r.outside, outside);
+    EXPECT_EQ(r.outline, outline);
+    EXPECT_EQ(r.integers, integers);
+    EXPECT_EQ(r.seams.counts.at(0).points, r.read - outside - outline);
+    // The open method cracks on every shared edge and vertex inside, and on nothing else: not on
+    // the outline, where it rightly claims nothing.
+    EXPECT_EQ(r.seams.counts.at(0).cracks, seams);
+    EXPECT_EQ(r.seams.counts.at(0).overlaps, 0);
+}
+
+TEST(MeshInput, TheSameWhateverTheChunksAndThreads)
+{
+    const analysis::Mesh mesh = Square(6, 4);
+    std::vector<const analysis::Method*> methods;
+    for (const analysis::Method& m : analysis::AllMethods())
+        methods.push_back(&m);
+    const std::vector<analysis::MeshInputPoint> points = LatticeAround();
+    const analysis::MeshInputSeams whole = AskInChunks(mesh, methods, points, points.size(), 1);
+    ASSERT_FALSE(whole.seams.examples.empty());
+    for (const auto& [chunk, threads] :
+         {std::pair{std::size_t{1}, 2}, std::pair{std::size_t{97}, 4}, std::pair{points.size(), 3}}) {
+        const analysis::MeshInputSeams r = AskInChunks(mesh, methods, points, chunk, threads);
+        EXPECT_EQ(r.seams.counts, whole.seams.counts) << chunk;
+        EXPECT_EQ(std::tie(r.read, r.outside, r.outline, r.integers),
+                  std::tie(whole.read, whole.outside, whole.outline, whole.integers));
+        ASSERT_EQ(r.seams.examples.size(), whole.seams.examples.size()) << chunk;
+        for (std::size_t i = 0; i < r.seams.examples.size(); ++i) {
+            const analysis::SeamExample &a = r.seams.examples[i], &b = whole.seams.examples[i];
+            EXPECT_EQ(std::tie(a.method, a.point, a.line, a.claims, a.triangles, a.integers),
+                      std::tie(b.method, b.point, b.line, b.claims, b.triangles, b.integers));
+        }
     }
 }
 
