@@ -573,6 +573,12 @@ std::array<long double, 4> AskedBox(const geometry::RealTriangle& r)
     return {x0 - mx, y0 - my, x1 + mx, y1 + my};
 }
 
+bool InAskedBox(const geometry::RealTriangle& triangle, long double x, long double y)
+{
+    const std::array<long double, 4> box = AskedBox(triangle);
+    return box[0] <= x && x <= box[2] && box[1] <= y && y <= box[3];
+}
+
 std::vector<std::uint8_t> OutlineEdges(const Mesh& mesh)
 {
     using Edge = std::pair<std::int32_t, std::int32_t>;
@@ -651,12 +657,26 @@ public:
             });
     }
 
-    /// The triangles to ask at the point, and their places in the mesh.
-    std::pair<std::span<const Triangle>, std::span<const std::int32_t>> At(RealPoint p) const
+    /// The triangles to ask at a point, and their places in the mesh: those of its cell whose
+    /// asked box holds it.
+    struct Near {
+        std::vector<Triangle> triangles;
+        std::vector<std::int32_t> indices;
+    };
+    void At(RealPoint p, Near& near) const
     {
         const auto cell = static_cast<std::size_t>(Row(p.y) * columns_ + Column(p.x));
-        const std::size_t begin = start_[cell], count = start_[cell + 1] - begin;
-        return {std::span(triangles_).subspan(begin, count), std::span(indices_).subspan(begin, count)};
+        near.triangles.clear();
+        near.indices.clear();
+        for (std::size_t k = start_[cell]; k < start_[cell + 1]; ++k) {
+            geometry::RealTriangle r;
+            for (std::size_t i = 0; i < r.size(); ++i)
+                r[i] = static_cast<double>(triangles_[k][i]); // exact for 32-bit integers
+            if (InAskedBox(r, p.x, p.y)) {
+                near.triangles.push_back(triangles_[k]);
+                near.indices.push_back(indices_[k]);
+            }
+        }
     }
 
 private:
@@ -761,14 +781,16 @@ MeshSeams CountWith(const Mesh& m, std::vector<Triangle> triangles, std::span<co
         tbb::blocked_range<std::int64_t>(0, points, kPointsPerRange), empty,
         [&](const tbb::blocked_range<std::int64_t>& range, MeshSeams partial) {
             std::vector<std::int64_t> kept = KeptPerMethod(partial, methods.size());
+            typename Grid<Triangle>::Near near;
             for (std::int64_t i = range.begin(); i != range.end(); ++i) {
                 const RealPoint at = MeshPoint(m, seed, static_cast<std::uint64_t>(i));
-                const auto [near, indices] = grid.At(at);
+                grid.At(at, near);
                 SeamExample point;
                 point.point = static_cast<std::uint64_t>(i);
                 point.at = at;
                 point.integers = m.integers;
-                Tally(near, indices, methods, point, AsPoint<Point>(at), examples, partial, kept);
+                Tally<Triangle>(near.triangles, near.indices, methods, point, AsPoint<Point>(at), examples,
+                                partial, kept);
             }
             return partial;
         },
@@ -1087,9 +1109,12 @@ MeshInputSeams Joined(MeshInputSeams a, const MeshInputSeams& b, std::size_t met
 template <typename Triangle, typename Point>
 void AskInput(const Mesh& m, const Grid<Triangle>& grid, const std::vector<std::uint8_t>& outlineEdges,
               std::span<const Method* const> methods, const MeshInputPoint& input, std::uint64_t index,
-              std::int64_t examples, InputPartial& partial, std::vector<std::int64_t>& kept)
+              std::int64_t examples, typename Grid<Triangle>::Near& buffer, InputPartial& partial,
+              std::vector<std::int64_t>& kept)
 {
-    const auto [near, indices] = grid.At(input.at);
+    grid.At(input.at, buffer);
+    const std::span<const Triangle> near = buffer.triangles;
+    const std::span<const std::int32_t> indices = buffer.indices;
     partial.outline.clear();
     for (const std::int32_t t : indices)
         for (std::size_t k = 0; k < 3; ++k)
@@ -1151,16 +1176,18 @@ void MeshAsker::Add(std::span<const MeshInputPoint> points)
         tbb::blocked_range<std::size_t>(0, points.size(), kPointsPerRange), empty,
         [&](const tbb::blocked_range<std::size_t>& range, InputPartial partial) {
             std::vector<std::int64_t> kept = KeptPerMethod(partial.result.seams, methods.size());
+            Grid<geometry::IntTriangle>::Near nearIntegers;
+            Grid<geometry::RealTriangle>::Near nearDoubles;
             for (std::size_t i = range.begin(); i != range.end(); ++i) {
                 const MeshInputPoint& p = points[i];
                 if (mesh_.integers && p.integers)
                     AskInput<geometry::IntTriangle, IntPoint>(mesh_, *grids_->integers, grids_->outline,
-                                                              methods, p, first + i, examples_, partial,
-                                                              kept);
+                                                              methods, p, first + i, examples_, nearIntegers,
+                                                              partial, kept);
                 else
                     AskInput<geometry::RealTriangle, RealPoint>(mesh_, *grids_->doubles, grids_->outline,
-                                                                methods, p, first + i, examples_, partial,
-                                                                kept);
+                                                                methods, p, first + i, examples_, nearDoubles,
+                                                                partial, kept);
             }
             return partial;
         },

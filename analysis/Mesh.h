@@ -116,6 +116,9 @@ struct MeshSeams {
 /// coordinate (a method that claims a point farther out is not counted).
 std::array<long double, 4> AskedBox(const geometry::RealTriangle& triangle);
 
+/// Whether (x, y) lies in the triangle's AskedBox.
+bool InAskedBox(const geometry::RealTriangle& triangle, long double x, long double y);
+
 /// Per triangle, which of its edges are on the mesh's outline, shared with no other triangle:
 /// bit k for the edge from its corner k to the next.
 std::vector<std::uint8_t> OutlineEdges(const Mesh& mesh);

@@ -63,13 +63,6 @@ QRgb ColourOf(Code code)
     return QColor(Qt::black).rgb();
 }
 
-// Whether (x, y) is in the box where a triangle is asked, as seams asks it.
-bool InAskedBox(const geometry::RealTriangle& t, long double x, long double y)
-{
-    const std::array<long double, 4> box = analysis::AskedBox(t);
-    return box[0] <= x && x <= box[2] && box[1] <= y && y <= box[3];
-}
-
 double PointX(const MapOptions& o, std::int32_t i)
 {
     return o.real ? o.RealX(i) : static_cast<double>(std::int64_t{o.originX} + i);
@@ -110,7 +103,7 @@ MeshClaims ClaimsAmong(const MapOptions& o, const RowNear& near, std::int32_t i,
     if (o.real) {
         std::vector<geometry::RealTriangle> asked;
         for (const std::size_t t : near.triangles)
-            if (InAskedBox(o.mesh[t], x, y))
+            if (analysis::InAskedBox(o.mesh[t], x, y))
                 asked.push_back(o.mesh[t]);
         const analysis::RealPoint p{x, y};
         for (const Method* m : o.methods)
@@ -120,7 +113,7 @@ MeshClaims ClaimsAmong(const MapOptions& o, const RowNear& near, std::int32_t i,
         // An integer window is of an integer mesh: its triangles are 32-bit integers.
         std::vector<geometry::IntTriangle> asked;
         for (const std::size_t t : near.triangles)
-            if (InAskedBox(o.mesh[t], x, y)) {
+            if (analysis::InAskedBox(o.mesh[t], x, y)) {
                 geometry::IntTriangle it{};
                 for (std::size_t k = 0; k < 6; ++k)
                     it[k] = static_cast<std::int32_t>(o.mesh[t][k]);

@@ -198,6 +198,27 @@ analysis::SeamCounts CountOne(const analysis::Mesh& mesh, const char* method, st
     return analysis::CountMeshSeams(mesh, methods, 7, points, 0).counts.at(0);
 }
 
+// A method that claims every point: on two triangles far apart, which one cell of the index
+// holds, each point is claimed once, by its own triangle, since the other's asked box does not
+// reach it. Counting the whole cell would call every point an overlap.
+TEST(MeshSeams, ATriangleIsAskedOnlyWithinItsBox)
+{
+    const analysis::Method everywhere("everywhere", "everywhere", analysis::Family::Peer,
+                                      analysis::Boundary::Closed,
+                                      analysis::DoubleCheck{[](double, double, double, double, double, double,
+                                                               double, double) { return true; }});
+    const std::vector<const analysis::Method*> methods{&everywhere};
+    const analysis::Mesh mesh = analysis::CheckMesh(
+        analysis::ReadMeshFile("v 0 0\nv 10 0\nv 0 10\nv 1000 1000\nv 1010 1000\nv 1000 1010\n"
+                               "f 1 2 3\nf 4 5 6\n",
+                               MeshFormat::Obj, "far"),
+        "far");
+    const analysis::SeamCounts c = analysis::CountMeshSeams(mesh, methods, 7, 500, 0).counts.at(0);
+    EXPECT_GT(c.points, 0);
+    EXPECT_EQ(c.watertight, c.points);
+    EXPECT_EQ(c.overlaps, 0);
+}
+
 TEST(MeshCheck, FindsTheSharedEdgesAndTheVerticesInside)
 {
     const analysis::Mesh m = Square(4, 10);
