@@ -234,10 +234,17 @@ def main():
                         x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height};
             })""")
             check([t["kind"] for t in summary] == ["summary", "grid"], f"the summary's tables: {summary}")
+            # A busy machine's run says so above the summary (the times are then the ratios' only):
+            # that note's lines come on top of the 900.
+            busy = browser.evaluate("""[...document.querySelectorAll('main > p.note')]
+                .filter(e => e.compareDocumentPosition(document.getElementById('summary'))
+                             & Node.DOCUMENT_POSITION_FOLLOWING)
+                .reduce((sum, e) => sum + e.getBoundingClientRect().height, 0)""")
             for table in summary:
                 label = f"summary's {table['kind']}"
-                check(table["y"] + table["height"] <= 900,
-                      f"{label} ends {table['y'] + table['height']:.0f} pixels down, below the first 900")
+                check(table["y"] + table["height"] - busy <= 900,
+                      f"{label} ends {table['y'] + table['height']:.0f} pixels down, below the first 900"
+                      + (f" and the busy machine's note of {busy:.0f}" if busy else ""))
                 check(table["x"] >= 0 and table["x"] + table["width"] <= WIDTH, f"{label} leaves the page sideways")
                 if table["width"] >= 1 and table["height"] >= 1:
                     clip = {k: table[k] for k in ("x", "y", "width", "height")}
