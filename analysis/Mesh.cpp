@@ -907,13 +907,11 @@ geometry::IntTriangle Mesh::IntTriangleOf(std::size_t t) const
     return i;
 }
 
-Mesh CheckMesh(const MeshFile& file, std::string_view fileName)
+namespace {
+
+// The file's triangles over one vertex for each x and y, found exactly: -0 is 0.
+void MergeVertices(const MeshFile& file, Mesh& m)
 {
-    Mesh m;
-    m.lines = file.lines;
-    m.columns = file.columns;
-    m.columns.resize(m.lines.size(), 1);
-    // One vertex for each x and y, exactly: -0 is 0.
     std::unordered_map<std::uint64_t, std::vector<std::int32_t>> byHash;
     std::vector<std::int32_t> merged(file.vertices.size(), -1);
     const auto key = [](RealPoint p) {
@@ -935,33 +933,39 @@ Mesh CheckMesh(const MeshFile& file, std::string_view fileName)
         same.push_back(slot);
         return slot;
     };
-    m.integers = true;
-    for (const auto& t : file.triangles) {
+    for (const auto& t : file.triangles)
         m.triangles.push_back({vertex(t[0]), vertex(t[1]), vertex(t[2])});
-    }
-    for (const RealPoint& p : m.vertices)
-        m.integers = m.integers && IsInt32(p.x) && IsInt32(p.y);
+    m.integers = std::all_of(m.vertices.begin(), m.vertices.end(),
+                             [](const RealPoint& p) { return IsInt32(p.x) && IsInt32(p.y); });
+}
 
-    const auto fail = [&](std::size_t t, const std::string& why) {
-        Fail(fileName, m.lines[t], m.columns[t] > 1 ? m.columns[t] : 0, why);
-    };
-    // "line 6", or on a line of many triangles (WKT) "line 1, column 57".
-    const auto place = [&](std::size_t t) {
-        return "line " + std::to_string(m.lines[t]) +
-               (m.columns[t] > 1 ? ", column " + std::to_string(m.columns[t]) : std::string());
-    };
+// Where triangle t was read: "line 6", or on a line of many triangles (WKT) "line 1, column 57".
+std::string Place(const Mesh& m, std::size_t t)
+{
+    return "line " + std::to_string(m.lines[t]) +
+           (m.columns[t] > 1 ? ", column " + std::to_string(m.columns[t]) : std::string());
+}
+
+[[noreturn]] void FailAt(const Mesh& m, std::string_view fileName, std::size_t t, const std::string& why)
+{
+    Fail(fileName, m.lines[t], m.columns[t] > 1 ? m.columns[t] : 0, why);
+}
+
+// Each triangle proper and there once; its orientation, for the edges' check.
+std::vector<int> CheckTriangles(const Mesh& m, std::string_view fileName)
+{
     std::vector<int> sign(m.triangles.size());
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> seen;
     for (std::size_t t = 0; t < m.triangles.size(); ++t) {
         auto v = m.triangles[t];
         if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2])
-            fail(t, "a degenerate triangle: two of its corners are the same point");
+            FailAt(m, fileName, t, "a degenerate triangle: two of its corners are the same point");
         sign[t] = Orientation(m, t);
         if (sign[t] == 0)
-            fail(t, "a degenerate triangle: its corners " +
-                        PointText(m.vertices[static_cast<std::size_t>(v[0])]) + ", " +
-                        PointText(m.vertices[static_cast<std::size_t>(v[1])]) + " and " +
-                        PointText(m.vertices[static_cast<std::size_t>(v[2])]) + " are on one line");
+            FailAt(m, fileName, t,
+                   "a degenerate triangle: its corners " + PointText(m.vertices[static_cast<std::size_t>(v[0])]) +
+                       ", " + PointText(m.vertices[static_cast<std::size_t>(v[1])]) + " and " +
+                       PointText(m.vertices[static_cast<std::size_t>(v[2])]) + " are on one line");
         std::sort(v.begin(), v.end());
         const std::uint64_t h = (static_cast<std::uint64_t>(v[0]) * 0x9E3779B97F4A7C15u) ^
                                 (static_cast<std::uint64_t>(v[1]) << 21) ^ static_cast<std::uint64_t>(v[2]);
@@ -969,13 +973,17 @@ Mesh CheckMesh(const MeshFile& file, std::string_view fileName)
             auto w = m.triangles[other];
             std::sort(w.begin(), w.end());
             if (w == v)
-                fail(t, "the triangle of " + place(other) + " again");
+                FailAt(m, fileName, t, "the triangle of " + Place(m, other) + " again");
         }
         seen[h].push_back(t);
     }
-    seen.clear();
+    return sign;
+}
 
-    // Each edge with the triangles that have it: at most two, in opposite directions.
+// Each edge in at most two triangles, in opposite directions, the two turning the same way: the
+// shared edges go into the mesh; the vertices of an edge of one triangle are on the outline.
+std::vector<bool> CheckEdges(Mesh& m, const std::vector<int>& sign, std::string_view fileName)
+{
     struct Use {
         std::int32_t lo, hi, a, b;
         std::int32_t triangle;
@@ -995,34 +1003,48 @@ Mesh CheckMesh(const MeshFile& file, std::string_view fileName)
         return PointText(m.vertices[static_cast<std::size_t>(u.lo)]) + "-" +
                PointText(m.vertices[static_cast<std::size_t>(u.hi)]);
     };
+    const auto triangle = [](const Use& u) { return static_cast<std::size_t>(u.triangle); };
     for (std::size_t i = 0; i < uses.size();) {
         std::size_t j = i;
         while (j < uses.size() && uses[j].lo == uses[i].lo && uses[j].hi == uses[i].hi)
             ++j;
         const Use& first = uses[i];
-        const auto of = [&](std::size_t k) { return place(static_cast<std::size_t>(uses[k].triangle)); };
+        const auto of = [&](std::size_t k) { return Place(m, triangle(uses[k])); };
         if (j - i > 2)
-            fail(static_cast<std::size_t>(uses[i + 2].triangle),
-                 "the edge " + edgeText(first) + " is in a third triangle (those of " + of(i) + " and " +
-                     of(i + 1) + " have it): not a manifold");
+            FailAt(m, fileName, triangle(uses[i + 2]),
+                   "the edge " + edgeText(first) + " is in a third triangle (those of " + of(i) + " and " +
+                       of(i + 1) + " have it): not a manifold");
         if (j - i == 1) {
             outer[static_cast<std::size_t>(first.lo)] = outer[static_cast<std::size_t>(first.hi)] = true;
         } else {
             const Use& second = uses[i + 1];
             if (first.a == second.a)
-                fail(static_cast<std::size_t>(second.triangle),
-                     "the edge " + edgeText(first) + " runs the same way as in the triangle of " + of(i) +
-                         ": the orientation is inconsistent");
-            if (sign[static_cast<std::size_t>(first.triangle)] !=
-                sign[static_cast<std::size_t>(second.triangle)])
-                fail(static_cast<std::size_t>(second.triangle),
-                     "the triangle turns the other way from the triangle of " + of(i) +
-                         ", on the same side of their edge " + edgeText(first) +
-                         ": the orientation is inconsistent");
+                FailAt(m, fileName, triangle(second),
+                       "the edge " + edgeText(first) + " runs the same way as in the triangle of " + of(i) +
+                           ": the orientation is inconsistent");
+            if (sign[triangle(first)] != sign[triangle(second)])
+                FailAt(m, fileName, triangle(second),
+                       "the triangle turns the other way from the triangle of " + of(i) +
+                           ", on the same side of their edge " + edgeText(first) +
+                           ": the orientation is inconsistent");
             m.shared.push_back({first.a, first.b, first.triangle, second.triangle});
         }
         i = j;
     }
+    return outer;
+}
+
+} // namespace
+
+Mesh CheckMesh(const MeshFile& file, std::string_view fileName)
+{
+    Mesh m;
+    m.lines = file.lines;
+    m.columns = file.columns;
+    m.columns.resize(m.lines.size(), 1);
+    MergeVertices(file, m);
+    const std::vector<int> sign = CheckTriangles(m, fileName);
+    const std::vector<bool> outer = CheckEdges(m, sign, fileName);
     std::vector<bool> used(m.vertices.size(), false);
     for (const auto& t : m.triangles)
         for (const std::int32_t v : t)
