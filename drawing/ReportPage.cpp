@@ -478,19 +478,25 @@ std::string Scope(const analysis::StudyOptions& s)
 
 } // namespace
 
-std::string ReportPage(const ReportContent& c)
+namespace {
+
+std::string Head(const ReportContent& c)
 {
-    const analysis::StudyOptions& s = c.study;
-    const analysis::StudyResult& result = c.result;
-    std::ostringstream out;
-    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
            "style-src 'unsafe-inline'\">\n"
-        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        << "<meta name=\"generator\" content=\"trilab-cli " << TRILAB_VERSION << "\">\n"
-        << "<title>trilab report: " << Html(analysis::MapTriangleText(c.map)) << ", seed " << s.seed
-        << "</title>\n<style>\n" << kReportStyle << "</style>\n</head>\n<body>\n<main>\n"
-        << "<div class=\"keep\">\n<h1>trilab report</h1>\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<meta name=\"generator\" content=\"trilab-cli " TRILAB_VERSION "\">\n"
+           "<title>trilab report: " +
+           Html(analysis::MapTriangleText(c.map)) + ", seed " + std::to_string(c.study.seed) +
+           "</title>\n<style>\n" + std::string(kReportStyle) + "</style>\n</head>\n";
+}
+
+// The heading, what was run, and a note when the machine was too busy for the times to hold.
+std::string Opening(const analysis::StudyOptions& s, const analysis::StudyResult& result)
+{
+    std::ostringstream out;
+    out << "<div class=\"keep\">\n<h1>trilab report</h1>\n"
         << "<p>" << Capitalised(Chosen(s.methods, analysis::AllMethods(), "method", "methods")) << " on "
         << Chosen(s.classes, analysis::InputClasses(), "class of input", "classes of input") << ": "
         << Scope(s) << ", seed " << s.seed
@@ -504,14 +510,23 @@ std::string ReportPage(const ReportContent& c)
                       std::to_string(std::lround(result.cpuShare * 100)) +
                       "% of a CPU: the machine was busy; the ratios of the times hold better than the "
                       "times.</p>\n");
-    out << SummarySection(result) << SeamsSummary(result);
-    out << "<nav><ul>\n";
-    for (const analysis::StudyBlock& block : result.blocks)
-        out << "<li><a href=\"#class-" << Html(block.inputClass->name) << "\">"
-            << Html(block.inputClass->name) << "</a>: " << Html(block.inputClass->description) << "</li>\n";
-    out << "<li><a href=\"#maps\">maps</a></li>\n<li><a href=\"#environment\">environment</a> and "
-           "<a href=\"#command\">command line</a></li>\n</ul></nav>\n";
+    return out.str();
+}
 
+std::string Contents(const analysis::StudyResult& result)
+{
+    std::string out = "<nav><ul>\n";
+    for (const analysis::StudyBlock& block : result.blocks)
+        out += "<li><a href=\"#class-" + Html(block.inputClass->name) + "\">" + Html(block.inputClass->name) +
+               "</a>: " + Html(block.inputClass->description) + "</li>\n";
+    return out + "<li><a href=\"#maps\">maps</a></li>\n<li><a href=\"#environment\">environment</a> and "
+                 "<a href=\"#command\">command line</a></li>\n</ul></nav>\n";
+}
+
+// Each class's times, wrong answers, counts and examples.
+std::string StudySection(const analysis::StudyResult& result)
+{
+    std::ostringstream out;
     out << "<section id=\"study\">\n<div class=\"keep\">\n<h2>Speed and wrong answers by class of "
            "input</h2>\n"
         << "<p>Left: thread CPU time per check, the median of the samples (mark: a circle for the four "
@@ -541,10 +556,11 @@ std::string ReportPage(const ReportContent& c)
             << CountsTable(block) << SeamsTable(block) << ExamplesList(block) << "</section>\n";
     }
     out << "</section>\n";
+    return out.str();
+}
 
-    out << MapSection(c.map);
-    out << SampleSeamsSection(c.study.methods);
-
+std::string EnvironmentSection(const ReportContent& c)
+{
     std::string environmentRows;
     for (const auto& [name, value] : c.environmentFields)
         environmentRows += "<tr><th scope=\"row\">" + Html(name) + "</th><td>" +
@@ -552,18 +568,29 @@ std::string ReportPage(const ReportContent& c)
     std::string warnings;
     for (const std::string& warning : analysis::EnvironmentWarnings(c.environment))
         warnings += "<li>" + Html(warning) + "</li>\n";
-    out << "<section id=\"environment\">\n<div class=\"keep\">\n<h2>Environment</h2>\n"
-        << "<p>The conditions the times were taken under, as study's JSON records them.</p>\n"
-        << Varies("<table class=\"environment\">\n<tbody>\n<tr><th scope=\"row\">trilab_version</th><td>" +
-                  std::string(TRILAB_VERSION) + "</td></tr>\n" + environmentRows +
-                  "</tbody>\n</table>\n" +
-                  (warnings.empty() ? "" : "<ul class=\"warnings\">\n" + warnings + "</ul>\n"))
-        << "</div>\n</section>\n";
-    out << "<section id=\"command\">\n<div class=\"keep\">\n<h2>Command line</h2>\n<p>This report, again (the "
-           "times will differ):</p>\n"
-        << Varies("<pre><code>" + Html(c.commandLine) + "</code></pre>\n") << "</div>\n</section>\n";
-    out << "</main>\n</body>\n</html>\n";
-    return out.str();
+    return "<section id=\"environment\">\n<div class=\"keep\">\n<h2>Environment</h2>\n"
+           "<p>The conditions the times were taken under, as study's JSON records them.</p>\n" +
+           Varies("<table class=\"environment\">\n<tbody>\n<tr><th scope=\"row\">trilab_version</th><td>" +
+                  std::string(TRILAB_VERSION) + "</td></tr>\n" + environmentRows + "</tbody>\n</table>\n" +
+                  (warnings.empty() ? "" : "<ul class=\"warnings\">\n" + warnings + "</ul>\n")) +
+           "</div>\n</section>\n";
+}
+
+std::string CommandSection(const ReportContent& c)
+{
+    return "<section id=\"command\">\n<div class=\"keep\">\n<h2>Command line</h2>\n<p>This report, again "
+           "(the times will differ):</p>\n" +
+           Varies("<pre><code>" + Html(c.commandLine) + "</code></pre>\n") + "</div>\n</section>\n";
+}
+
+} // namespace
+
+std::string ReportPage(const ReportContent& c)
+{
+    return Head(c) + "<body>\n<main>\n" + Opening(c.study, c.result) + SummarySection(c.result) +
+           SeamsSummary(c.result) + Contents(c.result) + StudySection(c.result) + MapSection(c.map) +
+           SampleSeamsSection(c.study.methods) + EnvironmentSection(c) + CommandSection(c) +
+           "</main>\n</body>\n</html>\n";
 }
 
 } // namespace drawing
