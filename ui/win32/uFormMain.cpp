@@ -180,21 +180,8 @@ LRESULT TFormMain::Message(UINT message, WPARAM wParam, LPARAM lParam)
             Handle([this] { RenderTimerTimer(); });
         return 0;
     case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED) {
-            switch (LOWORD(wParam)) {
-            case idBtnTriDraw:
-                Handle([this] { btnTriDrawClick(); });
-                return 0;
-            case idButton1:
-                Handle([this] { Button1Click(); });
-                return 0;
-            case idBtnAutoStart:
-                Handle([this] { btnAutoStartClick(); });
-                return 0;
-            default:
-                break;
-            }
-        }
+        if (HIWORD(wParam) == BN_CLICKED)
+            ButtonClicked(LOWORD(wParam));
         return 0;
     case WM_LBUTTONDOWN:
         // Only presses on the drawing area arrive here; the panel keeps its own. The form holds
@@ -205,17 +192,9 @@ LRESULT TFormMain::Message(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK:
         // The second press of a double-click is not a click.
         return 0;
-    case WM_LBUTTONUP: {
-        const bool armed = std::exchange(clickArmed_, false);
-        if (GetCapture() == handle_)
-            ReleaseCapture();
-        RECT client;
-        GetClientRect(handle_, &client);
-        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (armed && PtInRect(&client, at)) // a release outside the client area runs nothing
-            Handle([this] { FormClick(); });
+    case WM_LBUTTONUP:
+        LeftButtonUp(lParam);
         return 0;
-    }
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != handle_)
             clickArmed_ = false;
@@ -234,14 +213,7 @@ LRESULT TFormMain::Message(UINT message, WPARAM wParam, LPARAM lParam)
         LayOut();
         return 0;
     case WM_ACTIVATE:
-        // Focus returns to the control that had it, as in a dialog.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            HWND focus = GetFocus();
-            if (focus && IsChild(handle_, focus))
-                lastFocus_ = focus;
-        } else {
-            SetFocus(lastFocus_ ? lastFocus_ : btnTriDraw);
-        }
+        Activated(wParam);
         return 0;
     case WM_SETTINGCHANGE:
         if (lParam && std::wcscmp(reinterpret_cast<const wchar_t*>(lParam), L"intl") == 0)
@@ -259,6 +231,48 @@ LRESULT TFormMain::Message(UINT message, WPARAM wParam, LPARAM lParam)
     }
     default:
         return DefWindowProcW(handle_, message, wParam, lParam);
+    }
+}
+
+void TFormMain::ButtonClicked(WORD id)
+{
+    switch (id) {
+    case idBtnTriDraw:
+        Handle([this] { btnTriDrawClick(); });
+        break;
+    case idButton1:
+        Handle([this] { Button1Click(); });
+        break;
+    case idBtnAutoStart:
+        Handle([this] { btnAutoStartClick(); });
+        break;
+    default:
+        break;
+    }
+}
+
+// A click is a press and a release both on the drawing area.
+void TFormMain::LeftButtonUp(LPARAM lParam)
+{
+    const bool armed = std::exchange(clickArmed_, false);
+    if (GetCapture() == handle_)
+        ReleaseCapture();
+    RECT client;
+    GetClientRect(handle_, &client);
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (armed && PtInRect(&client, at)) // a release outside the client area runs nothing
+        Handle([this] { FormClick(); });
+}
+
+// Focus returns to the control that had it, as in a dialog.
+void TFormMain::Activated(WPARAM wParam)
+{
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(handle_, focus))
+            lastFocus_ = focus;
+    } else {
+        SetFocus(lastFocus_ ? lastFocus_ : btnTriDraw);
     }
 }
 

@@ -43,6 +43,9 @@ private:
     static LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                           DWORD_PTR data);
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
+    void ButtonClicked(WORD id);
+    void LeftButtonUp(LPARAM lParam);
+    void Activated(WPARAM wParam);
 
     // Handlers.
     void FormCreate();
