@@ -56,6 +56,16 @@ for name, args in RUNS.items():
         # The first attempt presses the key at once, perhaps before the run is set up; the others
         # while the progress line is on the screen.
         if attempt == 0:
+            # Once the program runs (before that, the terminal is not yet the child's own, and the
+            # key would be only a character in its input).
+            deadline = time.time() + 20
+            while time.time() < deadline:
+                try:
+                    if os.readlink(f"/proc/{pid}/exe") == os.path.realpath(args[0]):
+                        break
+                except OSError:
+                    pass
+                time.sleep(0.001)
             out, ended = read_until(fd, time.time() + random.uniform(0.0, 0.05), b"")
         else:
             out, ended = read_until_drawn(fd, time.time() + 20, b"")
