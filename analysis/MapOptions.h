@@ -37,8 +37,8 @@ struct RealWindow {
 using MapWindow = std::variant<IntWindow, RealWindow>;
 
 struct MapOptions {
-    // For a mesh's map, the triangle is the mesh's bounding box (MeshBoxTriangle): it places the
-    // window as a triangle's box would, and nothing asks it.
+    // For a mesh's map nothing asks the window's triangle: map gives the mesh's bounding box
+    // there (MeshBoxTriangle), which places the window as a triangle's box would.
     MapWindow window;
     std::int32_t width = 0, height = 0;    // in points
     std::int32_t zoom = 1;                 // pixels per point, each way
