@@ -323,10 +323,11 @@ BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
         result.rows.begin());
 
     std::vector<std::vector<Sample>> samples(rowCount);
-    if (options.real)
-        TimeRows(options, options.realTriangle, options.realPoints, result, samples, progress);
-    else
-        TimeRows(options, options.triangle, options.points, result, samples, progress);
+    std::visit(
+        [&](const auto& input) {
+            TimeRows(options, input.triangle, input.points, result, samples, progress);
+        },
+        options.input);
 
     for (std::size_t row = 0; row < rowCount; ++row) {
         const std::vector<Sample>& own = samples[row];

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace analysis {
@@ -19,23 +20,30 @@ namespace analysis {
 /// (the loop, eight conversions and the call).
 inline constexpr std::string_view kLoopRowName = "loop";
 
+/// A triangle and the points a bench times it at, of one kind of coordinates.
+template <typename Triangle, typename Point>
+struct TrianglePoints {
+    Triangle triangle{};
+    std::vector<Point> points; // at least one
+};
+
+/// 32-bit integers, as the window's pixels are.
+using IntTrianglePoints = TrianglePoints<geometry::IntTriangle, IntPoint>;
+
+/// Coordinates that are not all 32-bit integers. Each method gets them as its users pass them:
+/// the four tests float(x) of each (the loop row's conversions too), the peers and `double` the
+/// doubles, and `exact` the doubles, decided by the exact method for doubles.
+using RealTrianglePoints = TrianglePoints<geometry::RealTriangle, RealPoint>;
+
 struct BenchOptions {
     std::int32_t checks = 4'000'000; // checks of one sample: at each point, or in all with movingPoint
     std::int32_t repetitions = 20;   // samples of each row
-    geometry::IntTriangle triangle{};
-    std::vector<IntPoint> points;       // at least one
+    std::variant<IntTrianglePoints, RealTrianglePoints> input;
     std::vector<const Method*> methods; // timed in table order, with the loop after the four tests
     // false: the window's loop, `checks` checks at one point after another, which a branch
     // predictor learns. true: a new point at every check, the points in a new order for every
     // chunk, so that nothing is learnt but the points' mix; a sample is then `checks` checks.
     bool movingPoint = false;
-    // Coordinates that are not all 32-bit integers: the triangle and the points as doubles, in
-    // place of `triangle` and `points`. Each method then gets them as its users pass them: the
-    // four tests float(x) of each (the loop row's conversions too), the peers and `double` the
-    // doubles, and `exact` the doubles, decided by the exact method for doubles.
-    bool real = false;
-    geometry::RealTriangle realTriangle{};
-    std::vector<RealPoint> realPoints; // at least one, where `real`
 };
 
 /// Median, extremes and a 95% confidence interval of the median, from order statistics.

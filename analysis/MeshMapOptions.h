@@ -31,4 +31,19 @@ inline void SetMapMesh(MapOptions& o, const Mesh& mesh, std::string name)
             }
 }
 
+/// The mesh's bounding box as a triangle of two of its corners and a third, (min x, min y),
+/// (max x, max y) and (min x, max y): a triangle whose box it is, around which a map's window is
+/// placed as around a triangle's.
+inline geometry::RealTriangle MeshBoxTriangle(const Mesh& mesh)
+{
+    double minX = mesh.vertices[0].x, maxX = minX, minY = mesh.vertices[0].y, maxY = minY;
+    for (const RealPoint& v : mesh.vertices) {
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y);
+        maxY = std::max(maxY, v.y);
+    }
+    return {minX, minY, maxX, maxY, minX, maxY};
+}
+
 } // namespace analysis

@@ -77,7 +77,7 @@ void BM_Map(benchmark::State& state, int threads)
 {
     NeedGui();
     analysis::MapOptions o;
-    o.triangle = {10, 10, 1900, 300, 600, 1150};
+    o.window = analysis::IntWindow{{10, 10, 1900, 300, 600, 1150}};
     o.width = 2000;
     o.height = 1200;
     o.threads = threads;
@@ -92,10 +92,7 @@ void BM_RealMap(benchmark::State& state, geometry::BatchPath path)
 {
     NeedGui();
     analysis::MapOptions o;
-    o.real = true;
-    o.realTriangle = {-7.3, -7.3, 18.9, 18.9, -7.3, 18.9};
-    o.realOriginX = o.realOriginY = 0.5;
-    o.step = 0x1p-12;
+    o.window = analysis::RealWindow{{-7.3, -7.3, 18.9, 18.9, -7.3, 18.9}, 0.5, 0.5, 0x1p-12};
     o.width = o.height = 4096;
     o.threads = 1;
     o.batch = path;

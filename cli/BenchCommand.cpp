@@ -21,6 +21,8 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <utility>
+#include <variant>
 
 namespace cli {
 
@@ -108,7 +110,7 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
         triangle = ReadCoordinates<6>(a.triangle, "--triangle", kTriangleNames);
     if (!a.point.empty())
         point = ReadCoordinates<2>(a.point, "--point", kPointNames);
-    options.real = (triangle && !triangle->integers) || (point && !point->integers);
+    const bool real = (triangle && !triangle->integers) || (point && !point->integers);
     if (readAs) {
         std::vector<std::string> texts;
         std::vector<RealCoordinate> read;
@@ -123,40 +125,43 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
         *readAs = ReadAsLines(texts, read);
     }
 
+    analysis::IntTrianglePoints integers;
     if (triangle) {
-        options.triangle = triangle->Integers();
-        options.realTriangle = triangle->Values();
+        integers.triangle = triangle->Integers();
     } else {
         for (std::size_t i = 0; i < 6; ++i)
-            options.triangle[i] =
+            integers.triangle[i] =
                 random.Below(i % 2 ? measurement::kDrawingAreaHeight : measurement::kDrawingAreaWidth);
-        for (std::size_t i = 0; i < 6; ++i)
-            options.realTriangle[i] = options.triangle[i];
     }
+    if (!real) {
+        if (point)
+            integers.points.push_back({point->Integers()[0], point->Integers()[1]});
+        for (std::int64_t i = 0; !point && i < randomPoints; ++i) {
+            const std::int32_t x = random.Below(measurement::kDrawingAreaWidth);
+            integers.points.push_back({x, random.Below(measurement::kDrawingAreaHeight)});
+        }
+        options.input = std::move(integers);
+        return options;
+    }
+    analysis::RealTrianglePoints doubles;
+    if (triangle)
+        doubles.triangle = triangle->Values();
+    else
+        std::copy(integers.triangle.begin(), integers.triangle.end(), doubles.triangle.begin());
     if (point) {
-        options.points.push_back({point->Integers()[0], point->Integers()[1]});
-        options.realPoints.push_back({point->read[0].value, point->read[1].value});
-    } else if (triangle && !triangle->integers) {
-        // A real triangle's points are drawn in its bounding box, as doubles.
-        const geometry::RealTriangle& t = options.realTriangle;
+        doubles.points.push_back({point->read[0].value, point->read[1].value});
+    } else {
+        // Not all integers and no point: the triangle is of doubles, and its points are drawn in
+        // its bounding box, as doubles.
+        const geometry::RealTriangle& t = doubles.triangle;
         const double minX = std::min({t[0], t[2], t[4]}), maxX = std::max({t[0], t[2], t[4]});
         const double minY = std::min({t[1], t[3], t[5]}), maxY = std::max({t[1], t[3], t[5]});
         for (std::int64_t i = 0; i < randomPoints; ++i) {
             const double x = Between(minX, maxX, random);
-            options.realPoints.push_back({x, Between(minY, maxY, random)});
-        }
-    } else {
-        for (std::int64_t i = 0; i < randomPoints; ++i) {
-            const std::int32_t x = random.Below(measurement::kDrawingAreaWidth);
-            options.points.push_back({x, random.Below(measurement::kDrawingAreaHeight)});
-            options.realPoints.push_back(
-                {static_cast<double>(x), static_cast<double>(options.points.back().y)});
+            doubles.points.push_back({x, Between(minY, maxY, random)});
         }
     }
-    if (!options.real)
-        options.realPoints.clear();
-    else
-        options.points.clear();
+    options.input = std::move(doubles);
     return options;
 }
 
@@ -169,28 +174,35 @@ nlohmann::json Json(const analysis::Summary& s, double spread)
     return j;
 }
 
+// The triangle and its points, and for doubles the doubles themselves, which a decimal can only
+// approximate.
+void PutInput(const analysis::IntTrianglePoints& input, nlohmann::json& j)
+{
+    j["triangle"] = input.triangle;
+    j["points"] = nlohmann::json::array();
+    for (const analysis::IntPoint& p : input.points)
+        j["points"].push_back({p.x, p.y});
+}
+
+void PutInput(const analysis::RealTrianglePoints& input, nlohmann::json& j)
+{
+    j["triangle"] = input.triangle;
+    j["points"] = nlohmann::json::array();
+    for (const analysis::RealPoint& p : input.points)
+        j["points"].push_back({p.x, p.y});
+    j["triangle_hex"] = nlohmann::json::array();
+    for (const double c : input.triangle)
+        j["triangle_hex"].push_back(geometry::HexFloat(c));
+    j["points_hex"] = nlohmann::json::array();
+    for (const analysis::RealPoint& p : input.points)
+        j["points_hex"].push_back({geometry::HexFloat(p.x), geometry::HexFloat(p.y)});
+}
+
 nlohmann::json BenchJson(const analysis::BenchOptions& options, const analysis::BenchResult& result,
                          const analysis::Environment& environment, const std::vector<std::string>& warnings)
 {
     nlohmann::json j;
-    if (options.real) {
-        j["triangle"] = options.realTriangle;
-        j["points"] = nlohmann::json::array();
-        for (const analysis::RealPoint& p : options.realPoints)
-            j["points"].push_back({p.x, p.y});
-        // The doubles themselves, which a decimal can only approximate.
-        j["triangle_hex"] = nlohmann::json::array();
-        for (const double c : options.realTriangle)
-            j["triangle_hex"].push_back(geometry::HexFloat(c));
-        j["points_hex"] = nlohmann::json::array();
-        for (const analysis::RealPoint& p : options.realPoints)
-            j["points_hex"].push_back({geometry::HexFloat(p.x), geometry::HexFloat(p.y)});
-    } else {
-        j["triangle"] = options.triangle;
-        j["points"] = nlohmann::json::array();
-        for (const analysis::IntPoint& p : options.points)
-            j["points"].push_back({p.x, p.y});
-    }
+    std::visit([&j](const auto& input) { PutInput(input, j); }, options.input);
     j["checks"] = options.checks;
     j["moving_point"] = options.movingPoint;
     // How often a point repeats: each takes a sample's checks in a row, or a new one every check.
@@ -228,9 +240,10 @@ nlohmann::json BenchJson(const analysis::BenchOptions& options, const analysis::
 // With doubles, a last column counts the points float(x) moved (input rounding).
 void WriteCsv(const analysis::BenchOptions& options, const analysis::BenchResult& result, std::ostream& out)
 {
+    const bool doubles = std::holds_alternative<analysis::RealTrianglePoints>(options.input);
     out << "method,boundary,verdict,median_ns,min_ns,max_ns,spread,window_ms,error,error_points,"
            "ci95_low_ns,ci95_high_ns,ratio_to_loop,wall_median_ns,window_cpu_ms,cpu_share"
-        << (options.real ? ",input_rounding_points" : "") << "\n";
+        << (doubles ? ",input_rounding_points" : "") << "\n";
     for (const BenchRow& r : result.rows) {
         out << analysis::RowName(r) << "," << (r.method ? analysis::Describe(r.method->boundary) : "") << ",";
         if (r.timedPoints > 0)
@@ -245,27 +258,36 @@ void WriteCsv(const analysis::BenchOptions& options, const analysis::BenchResult
         else
             out << ",,,,";
         out << "," << result.cpuShare;
-        if (options.real)
+        if (doubles)
             out << "," << r.roundedPoints;
         out << "\n";
     }
 }
 
+// "(x,y)", a double as ShortestDecimal writes it.
+std::string PointText(const analysis::IntPoint& p)
+{
+    return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+}
+
+std::string PointText(const analysis::RealPoint& p)
+{
+    return "(" + analysis::ShortestDecimal(p.x) + "," + analysis::ShortestDecimal(p.y) + ")";
+}
+
 void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResult& result,
                 const analysis::Environment& environment, const std::string& readAs, std::ostream& out)
 {
-    const std::size_t points = options.real ? options.realPoints.size() : options.points.size();
-    out << "triangle "
-        << (options.real ? analysis::TriangleText(options.realTriangle)
-                         : analysis::TriangleText(options.triangle))
-        << ", ";
-    if (points == 1 && options.real)
-        out << "point (" << analysis::ShortestDecimal(options.realPoints[0].x) << ","
-            << analysis::ShortestDecimal(options.realPoints[0].y) << ")";
-    else if (points == 1)
-        out << "point (" << options.points[0].x << "," << options.points[0].y << ")";
-    else
-        out << points << " random points";
+    const std::size_t points = std::visit(
+        [&out](const auto& input) {
+            out << "triangle " << analysis::TriangleText(input.triangle) << ", ";
+            if (input.points.size() == 1)
+                out << "point " << PointText(input.points[0]);
+            else
+                out << input.points.size() << " random points";
+            return input.points.size();
+        },
+        options.input);
     if (options.movingPoint)
         out << ", a new one at every check, " << options.checks << " checks";
     else if (points > 1) // said, because a branch predictor learns each point so repeated
@@ -346,14 +368,15 @@ analysis::TimedRun Timed(const BenchRun& run)
     for (const BenchRow& r : run.result.rows)
         if (r.timedPoints > 0)
             timed.rows.push_back({std::string(analysis::RowName(r)), r.cpuSamples});
-    nlohmann::json points = nlohmann::json::array();
-    for (const analysis::IntPoint& p : run.options.points)
-        points.push_back({p.x, p.y});
-    for (const analysis::RealPoint& p : run.options.realPoints)
-        points.push_back({p.x, p.y});
-    timed.conditions["triangle"] = run.options.real ? nlohmann::json(run.options.realTriangle).dump()
-                                                    : nlohmann::json(run.options.triangle).dump();
-    timed.conditions["points"] = points.dump();
+    std::visit(
+        [&timed](const auto& input) {
+            nlohmann::json points = nlohmann::json::array();
+            for (const auto& p : input.points)
+                points.push_back({p.x, p.y});
+            timed.conditions["triangle"] = nlohmann::json(input.triangle).dump();
+            timed.conditions["points"] = points.dump();
+        },
+        run.options.input);
     timed.conditions["checks"] = nlohmann::json(run.options.checks).dump();
     timed.conditions["moving_point"] = nlohmann::json(run.options.movingPoint).dump();
     timed.warnings = run.warnings;

@@ -144,7 +144,8 @@ RealWindow RealWindowAround(const geometry::RealTriangle& triangle, double step,
                             std::int64_t width = 0, std::int64_t height = 0);
 
 /// A usage error unless every point of the window is finite and each differs from its neighbours:
-/// a step below the spacing of the doubles there would draw one point many times.
+/// a step below the spacing of the doubles there would draw one point many times. The integer
+/// plane's always are.
 void CheckRealWindow(const analysis::MapOptions& options);
 
 /// A usage error for the first option of `command` given on the command line that is not among

@@ -115,6 +115,9 @@ RealWindow RealWindowAround(const geometry::RealTriangle& t, double step, std::s
 
 void CheckRealWindow(const analysis::MapOptions& o)
 {
+    const auto* const w = std::get_if<analysis::RealWindow>(&o.window);
+    if (!w)
+        return; // the integer plane's points are distinct and finite
     auto check = [&](std::int32_t count, auto at, const char* axis) {
         double previous = 0;
         for (std::int32_t i = 0; i < count; ++i) {
@@ -124,7 +127,7 @@ void CheckRealWindow(const analysis::MapOptions& o)
                     std::string("the window's ") + axis +
                     " runs beyond the largest double: move --origin, or make --step or --size smaller");
             if (i > 0 && v <= previous)
-                throw UsageError("--step: " + analysis::ShortestDecimal(o.step) +
+                throw UsageError("--step: " + analysis::ShortestDecimal(w->step) +
                                  " is less than the spacing of the doubles near " + axis + " = " +
                                  analysis::ShortestDecimal(v) +
                                  ", so the window's points would not be distinct; make --step larger");
@@ -132,9 +135,9 @@ void CheckRealWindow(const analysis::MapOptions& o)
         }
     };
     check(
-        o.width, [&](std::int32_t i) { return o.RealX(i); }, "x");
+        o.width, [&](std::int32_t i) { return w->RealX(i); }, "x");
     check(
-        o.height, [&](std::int32_t j) { return o.RealY(j); }, "y");
+        o.height, [&](std::int32_t j) { return w->RealY(j); }, "y");
 }
 
 namespace {
@@ -161,19 +164,12 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
                 "that draws, so give a file");
         const analysis::Mesh mesh = ReadMesh(*a.mesh, MeshFormatOf(*a.mesh, a.meshFormat, "map"), "map");
         analysis::SetMapMesh(o, mesh, *a.mesh);
-        // The window goes around the mesh's box, given as a triangle of two of its corners.
-        double minX = mesh.vertices[0].x, maxX = minX, minY = mesh.vertices[0].y, maxY = minY;
-        for (const analysis::RealPoint& v : mesh.vertices) {
-            minX = std::min(minX, v.x);
-            maxX = std::max(maxX, v.x);
-            minY = std::min(minY, v.y);
-            maxY = std::max(maxY, v.y);
-        }
-        const std::array<double, 6> box{minX, minY, maxX, maxY, minX, maxY};
+        // The window goes around the mesh's box, as around a triangle's.
+        const geometry::RealTriangle box = analysis::MeshBoxTriangle(mesh);
         for (std::size_t i = 0; i < 6; ++i)
             triangle.read[i] = {box[i], mesh.integers, true};
         triangle.integers = mesh.integers;
-        const double extent = std::max(maxX - minX, maxY - minY);
+        const double extent = std::max(box[2] - box[0], box[3] - box[1]);
         if (!mesh.integers || extent + 1 > kMeshPlanePoints)
             meshStep = std::ldexp(1.0, static_cast<int>(std::ceil(std::log2(extent / kMeshPlanePoints))));
     } else {
@@ -205,11 +201,11 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
     // The integer plane as always, unless a number or the step leaves it.
     if (!step && meshStep)
         step = RealCoordinate{*meshStep, false, true};
-    o.real = !triangle.integers || (origin && !origin->integers) || (step && step->value != 1);
-    o.triangle = triangle.Integers();
-    o.realTriangle = triangle.Values();
-    o.step = step ? step->value : 1;
-    const auto& t = o.triangle;
+    const bool real = !triangle.integers || (origin && !origin->integers) || (step && step->value != 1);
+    analysis::IntWindow plane{triangle.Integers()};
+    analysis::RealWindow doubles{triangle.Values()};
+    doubles.step = step ? step->value : 1;
+    const auto& t = plane.triangle;
 
     std::int64_t width = 0, height = 0;
     if (!a.size.empty()) {
@@ -218,8 +214,8 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
             throw UsageError("--size: width and height must be positive");
         width = s[0];
         height = s[1];
-    } else if (o.real) {
-        const RealWindow around = RealWindowAround(o.realTriangle, o.step, "map");
+    } else if (real) {
+        const RealWindow around = RealWindowAround(doubles.triangle, doubles.step, "map");
         width = around.width;
         height = around.height;
     } else {
@@ -238,14 +234,14 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
                          "); choose a smaller window with --origin and --size, or a smaller --zoom");
 
     std::int64_t originX = 0, originY = 0;
-    if (o.real) {
+    if (real) {
         if (origin) {
-            o.realOriginX = origin->read[0].value;
-            o.realOriginY = origin->read[1].value;
+            doubles.originX = origin->read[0].value;
+            doubles.originY = origin->read[1].value;
         } else {
-            const RealWindow centred = RealWindowAround(o.realTriangle, o.step, "map", width, height);
-            o.realOriginX = centred.originX;
-            o.realOriginY = centred.originY;
+            const RealWindow centred = RealWindowAround(doubles.triangle, doubles.step, "map", width, height);
+            doubles.originX = centred.originX;
+            doubles.originY = centred.originY;
         }
     } else if (origin) {
         const auto p = origin->Integers();
@@ -259,8 +255,12 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
         originX = centred.originX;
         originY = centred.originY;
     }
-    o.originX = static_cast<std::int32_t>(originX);
-    o.originY = static_cast<std::int32_t>(originY);
+    plane.originX = static_cast<std::int32_t>(originX);
+    plane.originY = static_cast<std::int32_t>(originY);
+    if (real)
+        o.window = doubles;
+    else
+        o.window = plane;
     o.width = static_cast<std::int32_t>(width);
     o.height = static_cast<std::int32_t>(height);
     o.zoom = static_cast<std::int32_t>(zoom);
@@ -274,8 +274,7 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
             "the picture would be " + std::to_string(panels) + " panels of " + std::to_string(width * zoom) +
             "x" + std::to_string(height * zoom) +
             " pixels, more than four of the largest; choose fewer --methods or a smaller window");
-    if (o.real)
-        CheckRealWindow(o);
+    CheckRealWindow(o);
     return o;
 }
 

@@ -61,14 +61,15 @@ std::vector<Column<CountsRow>> CountsColumns()
 // The window's first point, its step and its last point, as the JSON of either map gives them.
 void PutWindow(const analysis::MapOptions& o, nlohmann::json& j)
 {
-    if (o.real) {
-        j["origin"] = {o.realOriginX, o.realOriginY};
-        j["step"] = o.step;
-        j["last"] = {o.RealX(o.width - 1), o.RealY(o.height - 1)};
+    if (const auto* w = std::get_if<analysis::RealWindow>(&o.window)) {
+        j["origin"] = {w->originX, w->originY};
+        j["step"] = w->step;
+        j["last"] = {w->RealX(o.width - 1), w->RealY(o.height - 1)};
     } else {
-        j["origin"] = {o.originX, o.originY};
+        const auto& plane = std::get<analysis::IntWindow>(o.window);
+        j["origin"] = {plane.originX, plane.originY};
         j["step"] = 1;
-        j["last"] = {std::int64_t{o.originX} + o.width - 1, std::int64_t{o.originY} + o.height - 1};
+        j["last"] = {std::int64_t{plane.originX} + o.width - 1, std::int64_t{plane.originY} + o.height - 1};
     }
 }
 
@@ -109,16 +110,16 @@ void WriteCounts(const MapRun& run, QSize size, const drawing::MapCounts& counts
     for (std::size_t i = 0; i < std::min(o.methods.size(), counts.panels.size()); ++i)
         rows.push_back({o.methods[i], counts.panels[i]});
     nlohmann::json described;
-    if (o.real) {
-        described["triangle"] = o.realTriangle;
+    if (const auto* w = std::get_if<analysis::RealWindow>(&o.window)) {
+        described["triangle"] = w->triangle;
         // The doubles themselves, which a decimal can only approximate.
         nlohmann::json& hex = described["hex"];
-        for (const double c : o.realTriangle)
+        for (const double c : w->triangle)
             hex["triangle"].push_back(geometry::HexFloat(c));
-        hex["origin"] = {geometry::HexFloat(o.realOriginX), geometry::HexFloat(o.realOriginY)};
-        hex["step"] = geometry::HexFloat(o.step);
+        hex["origin"] = {geometry::HexFloat(w->originX), geometry::HexFloat(w->originY)};
+        hex["step"] = geometry::HexFloat(w->step);
     } else {
-        described["triangle"] = o.triangle;
+        described["triangle"] = std::get<analysis::IntWindow>(o.window).triangle;
     }
     WriteLegend<CountsRow>(run, size, rows, CountsColumns(), std::move(described), "", out);
 }

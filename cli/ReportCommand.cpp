@@ -37,11 +37,11 @@ struct ReportArgs {
 std::string CommandLine(const ReportRun& o)
 {
     std::string line = "trilab-cli report --triangle";
-    if (o.map.real)
-        for (const double c : o.map.realTriangle) // the shortest decimal reads back as the same double
+    if (const auto* w = std::get_if<analysis::RealWindow>(&o.map.window))
+        for (const double c : w->triangle) // the shortest decimal reads back as the same double
             line += " " + ShellQuoted(analysis::ShortestDecimal(c));
     else
-        for (const std::int32_t c : o.map.triangle)
+        for (const std::int32_t c : std::get<analysis::IntWindow>(o.map.window).triangle)
             line += " " + std::to_string(c);
     return line + StudyOptionsText(o.study) + " -o " + ShellQuoted(o.output);
 }
@@ -139,12 +139,12 @@ void RealMaps(const geometry::RealTriangle& t, analysis::MapOptions& m)
             break;
         exponent = spacing;
     }
-    m.real = true;
-    m.realTriangle = t;
-    m.step = std::ldexp(1.0, exponent);
+    analysis::RealWindow w{t};
+    w.step = std::ldexp(1.0, exponent);
+    w.originX = static_cast<double>(std::ldexp(x.first, exponent));
+    w.originY = static_cast<double>(std::ldexp(y.first, exponent));
+    m.window = w;
     SizePanels(m, x.points, y.points);
-    m.realOriginX = static_cast<double>(std::ldexp(x.first, exponent));
-    m.realOriginY = static_cast<double>(std::ldexp(y.first, exponent));
     CheckRealWindow(m);
 }
 
@@ -155,15 +155,16 @@ ReportRun Options(const ReportArgs& a)
     analysis::MapOptions& m = o.map;
     const RealCoordinates<6> triangle =
         ReadCoordinates<6>(a.triangle.empty() ? kDefaultTriangle : a.triangle, "--triangle", kTriangleNames);
-    m.triangle = triangle.Integers();
     m.methods = o.study.methods;
     m.threads = o.study.threads;
     // Integers the integer plane holds point by point, unless they are too many to draw.
     if (triangle.integers && StepsAcross(triangle.Values(), 0) <= kMostAcross) {
-        const PlaneWindow window = WindowAround(m.triangle);
+        analysis::IntWindow plane{triangle.Integers()};
+        const PlaneWindow window = WindowAround(plane.triangle);
         SizePanels(m, window.width, window.height);
-        m.originX = static_cast<std::int32_t>(window.originX);
-        m.originY = static_cast<std::int32_t>(window.originY);
+        plane.originX = static_cast<std::int32_t>(window.originX);
+        plane.originY = static_cast<std::int32_t>(window.originY);
+        m.window = plane;
     } else {
         RealMaps(triangle.Values(), m);
     }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace drawing {
@@ -147,8 +148,9 @@ MapLayout LayoutFor(const MapOptions& o)
 QPoint PixelOf(const MapLayout& layout, const MapOptions& o, std::size_t index, std::int64_t x,
                std::int64_t y)
 {
+    const auto& w = std::get<analysis::IntWindow>(o.window);
     return layout.panelOrigin[index] +
-           QPoint(static_cast<int>((x - o.originX) * o.zoom), static_cast<int>((y - o.originY) * o.zoom));
+           QPoint(static_cast<int>((x - w.originX) * o.zoom), static_cast<int>((y - w.originY) * o.zoom));
 }
 
 QPoint PixelAt(const MapLayout& layout, const MapOptions& o, std::size_t index, std::int32_t i,
@@ -159,14 +161,15 @@ QPoint PixelAt(const MapLayout& layout, const MapOptions& o, std::size_t index, 
 
 namespace {
 
-// The centre of point (x, y)'s block in panel `index`, for any point of the plane: computed in
-// double, where a vertex far outside the window cannot overflow.
-QPointF CentreOf(const MapLayout& layout, const MapOptions& o, std::size_t index, std::int64_t x,
-                 std::int64_t y)
+// The centre of point (i, j)'s block in panel `index`, for any point of the window's plane, i and j
+// counted from its top-left point: computed in double, where a vertex far outside the window
+// cannot overflow.
+QPointF CentreOf(const MapLayout& layout, const MapOptions& o, std::size_t index, std::int64_t i,
+                 std::int64_t j)
 {
     const double half = o.zoom / 2.0;
-    return QPointF(layout.panelOrigin[index]) + QPointF(static_cast<double>(x - o.originX) * o.zoom + half,
-                                                        static_cast<double>(y - o.originY) * o.zoom + half);
+    return QPointF(layout.panelOrigin[index]) +
+           QPointF(static_cast<double>(i) * o.zoom + half, static_cast<double>(j) * o.zoom + half);
 }
 
 // The part of segment a-b inside `box` (Liang-Barsky), as the range of t in a + t (b - a), so that
@@ -208,17 +211,17 @@ std::optional<QLineF> Clipped(QPointF a, QPointF b, const QRectF& box)
 // the box or cannot be placed within a pixel. In long double, whose exponent range holds any
 // double's distance from the origin over any step: a vertex 2^60 pixels away or more leaves too
 // few bits of its place for a line, which is then left out (the colours stay exact).
-std::optional<QLineF> RealEdge(const MapLayout& layout, const MapOptions& o, std::size_t index, std::size_t v,
-                               std::size_t w, const QRectF& box)
+std::optional<QLineF> Edge(const MapLayout& layout, const MapOptions& o, const analysis::RealWindow& window,
+                           std::size_t index, std::size_t v, std::size_t w, const QRectF& box)
 {
     using Real = long double;
     const Real half = o.zoom / 2.0L;
     const QPointF panel(layout.panelOrigin[index]);
     auto at = [&](std::size_t k, double origin, Real offset) {
-        return (static_cast<Real>(o.realTriangle[k]) - origin) / o.step * o.zoom + half + offset;
+        return (static_cast<Real>(window.triangle[k]) - origin) / window.step * o.zoom + half + offset;
     };
-    const Real ax = at(2 * v, o.realOriginX, panel.x()), ay = at(2 * v + 1, o.realOriginY, panel.y());
-    const Real bx = at(2 * w, o.realOriginX, panel.x()), by = at(2 * w + 1, o.realOriginY, panel.y());
+    const Real ax = at(2 * v, window.originX, panel.x()), ay = at(2 * v + 1, window.originY, panel.y());
+    const Real bx = at(2 * w, window.originX, panel.x()), by = at(2 * w + 1, window.originY, panel.y());
     constexpr Real kFar = 0x1p60L;
     for (const Real c : {ax, ay, bx, by})
         if (!(std::fabs(c) < kFar))
@@ -232,6 +235,18 @@ std::optional<QLineF> RealEdge(const MapLayout& layout, const MapOptions& o, std
     auto inX = [&](Real x) { return static_cast<double>(std::clamp<Real>(x, box.left(), box.right())); };
     auto inY = [&](Real y) { return static_cast<double>(std::clamp<Real>(y, box.top(), box.bottom())); };
     return QLineF(inX(ax + enter * dx), inY(ay + enter * dy), inX(ax + leave * dx), inY(ay + leave * dy));
+}
+
+// Edge v-w of an integer window's triangle in panel `index`, clipped to `box`.
+std::optional<QLineF> Edge(const MapLayout& layout, const MapOptions& o, const analysis::IntWindow& window,
+                           std::size_t index, std::size_t v, std::size_t w, const QRectF& box)
+{
+    const auto& t = window.triangle;
+    auto centre = [&](std::size_t k) {
+        return CentreOf(layout, o, index, std::int64_t{t[2 * k]} - window.originX,
+                        std::int64_t{t[2 * k + 1]} - window.originY);
+    };
+    return Clipped(centre(v), centre(w), box);
 }
 
 } // namespace
@@ -289,37 +304,107 @@ void CountRow(const std::vector<std::uint8_t>& codes, MapPanelCounts& c)
     }
 }
 
-// The x of each column of a window of doubles, the same in every row; nothing for the integer plane.
-std::vector<double> ColumnXs(const MapOptions& o)
+// A row of an integer window's points, through the integer plane's row forms.
+class IntRow {
+public:
+    IntRow(const analysis::IntWindow& w, std::int32_t row) : w_(w), y_(w.originY + row) {}
+
+    void Classify(std::span<geometry::ExactAnswer> exact, geometry::BatchPath path) const
+    {
+        geometry::ClassifyRow(w_.triangle, w_.originX, y_, exact, path);
+    }
+    void Ask(const Method& method, std::span<Answer> answers, geometry::BatchPath,
+             std::span<const geometry::ExactAnswer>) const
+    {
+        AskRow(method, w_.triangle, w_.originX, y_, answers);
+    }
+    std::array<bool, 8> Inside(Boundary boundary) const { return InsideByRegion(boundary, w_.triangle); }
+    void Moved(std::span<const geometry::ExactAnswer> exact, std::span<bool> moved,
+               geometry::BatchPath path) const
+    {
+        const std::size_t n = moved.size();
+        geometry::RealTriangle triangle{};
+        std::copy(w_.triangle.begin(), w_.triangle.end(), triangle.begin());
+        std::vector<double> xs, ys(n, y_); // the integer plane's, each exact in a double
+        for (std::size_t col = 0; col < n; ++col)
+            xs.push_back(w_.originX + static_cast<double>(col));
+        analysis::IsInputRounding(triangle, xs, ys, exact, moved, path);
+    }
+
+private:
+    const analysis::IntWindow& w_;
+    std::int32_t y_;
+};
+
+// A row of a window of doubles' points, through the batch forms: one triangle, many points.
+class RealRow {
+public:
+    // `xs`: the x of each column, the same in every row.
+    RealRow(const analysis::RealWindow& w, std::int32_t row, std::span<const double> xs)
+        : w_(w), xs_(xs), ys_(xs.size(), w.RealY(row))
+    {
+    }
+
+    void Classify(std::span<geometry::ExactAnswer> exact, geometry::BatchPath path) const
+    {
+        geometry::ClassifyBatch(w_.triangle, xs_, ys_, exact, path);
+    }
+    void Ask(const Method& method, std::span<Answer> answers, geometry::BatchPath path,
+             std::span<const geometry::ExactAnswer> exact) const
+    {
+        AskRealPoints(method, w_.triangle, xs_, ys_, answers, path, exact);
+    }
+    std::array<bool, 8> Inside(Boundary boundary) const { return InsideByRegion(boundary, w_.triangle); }
+    void Moved(std::span<const geometry::ExactAnswer> exact, std::span<bool> moved,
+               geometry::BatchPath path) const
+    {
+        analysis::IsInputRounding(w_.triangle, xs_, ys_, exact, moved, path);
+    }
+
+private:
+    const analysis::RealWindow& w_;
+    std::span<const double> xs_;
+    std::vector<double> ys_; // the row's y at each of them
+};
+
+// The x of each column of a window of doubles; nothing for the integer plane, whose rows need none.
+std::vector<double> ColumnXs(const MapOptions&, const analysis::IntWindow&)
+{
+    return {};
+}
+
+std::vector<double> ColumnXs(const MapOptions& o, const analysis::RealWindow& w)
 {
     std::vector<double> xs;
-    if (o.real)
-        for (std::int32_t col = 0; col < o.width; ++col)
-            xs.push_back(o.RealX(col));
+    for (std::int32_t col = 0; col < o.width; ++col)
+        xs.push_back(w.RealX(col));
     return xs;
 }
 
+// Row `row` of the window, given its ColumnXs.
+IntRow RowOf(const analysis::IntWindow& w, std::int32_t row, std::span<const double>)
+{
+    return IntRow(w, row);
+}
+
+RealRow RowOf(const analysis::RealWindow& w, std::int32_t row, std::span<const double> xs)
+{
+    return RealRow(w, row, xs);
+}
+
 // One row of points: every point's exact region, then a method's answer codes.
+template <typename Row>
 class RowAnswers {
 public:
-    // `realXs`: ColumnXs(o).
-    RowAnswers(const MapOptions& o, std::int32_t row, std::span<const double> realXs)
+    RowAnswers(const MapOptions& o, Row row)
         : o_(o),
-          y_(o.originY + row),
-          realXs_(realXs),
+          row_(std::move(row)),
           exact_(static_cast<std::size_t>(o.width)),
           regions_(static_cast<std::size_t>(o.width)),
           answers_(static_cast<std::size_t>(o.width)),
           codes_(static_cast<std::size_t>(o.width))
     {
-        // The whole row through the batch form: one triangle, many points.
-        if (o.real) {
-            realY_ = o.RealY(row);
-            realYs_.assign(realXs_.size(), realY_);
-            geometry::ClassifyBatch(o.realTriangle, realXs_, realYs_, exact_, o.batch);
-        } else {
-            geometry::ClassifyRow(o.triangle, o.originX, y_, exact_, o.batch);
-        }
+        row_.Classify(exact_, o.batch);
         for (std::size_t i = 0; i < exact_.size(); ++i)
             regions_[i] = static_cast<std::uint8_t>(exact_[i].region);
     }
@@ -331,13 +416,9 @@ public:
     const std::vector<std::uint8_t>& Codes(const Method& method)
     {
         static_assert(static_cast<int>(Answer::Outside) == 0 && static_cast<int>(Answer::Inside) == 1);
-        if (o_.real)
-            AskRealPoints(method, o_.realTriangle, realXs_, realYs_, answers_, o_.batch, exact_);
-        else
-            AskRow(method, o_.triangle, o_.originX, y_, answers_);
+        row_.Ask(method, answers_, o_.batch, exact_);
         const std::vector<bool>* const moved = method.input == Input::Float ? &Moved() : nullptr;
-        const std::array<bool, 8> inside = o_.real ? InsideByRegion(method.boundary, o_.realTriangle)
-                                                   : InsideByRegion(method.boundary, o_.triangle);
+        const std::array<bool, 8> inside = row_.Inside(method.boundary);
         for (std::size_t col = 0; col < codes_.size(); ++col) {
             const auto answer = static_cast<std::uint8_t>(answers_[col]);
             std::uint8_t mark = 0;
@@ -357,29 +438,15 @@ private:
         if (!moved_.empty())
             return moved_;
         const std::size_t n = regions_.size();
-        geometry::RealTriangle triangle = o_.realTriangle;
-        std::span<const double> xs = realXs_, ys = realYs_;
-        std::vector<double> integerXs, integerYs; // the integer plane's, each exact in a double
-        if (!o_.real) {
-            std::copy(o_.triangle.begin(), o_.triangle.end(), triangle.begin());
-            for (std::size_t col = 0; col < n; ++col)
-                integerXs.push_back(o_.originX + static_cast<double>(col));
-            integerYs.assign(n, y_);
-            xs = integerXs;
-            ys = integerYs;
-        }
         const auto moved = std::make_unique<bool[]>(n);
-        analysis::IsInputRounding(triangle, xs, ys, exact_, std::span(moved.get(), n), o_.batch);
+        row_.Moved(exact_, std::span(moved.get(), n), o_.batch);
         moved_.assign(moved.get(), moved.get() + n);
         return moved_;
     }
 
     const MapOptions& o_;
-    std::int32_t y_;
-    double realY_ = 0;
-    std::span<const double> realXs_; // a window of doubles: the row's points
-    std::vector<double> realYs_;     // realY_ at each of them
-    std::vector<bool> moved_;        // filled on first use
+    Row row_;
+    std::vector<bool> moved_; // filled on first use
     std::vector<geometry::ExactAnswer> exact_;
     std::vector<std::uint8_t> regions_;
     std::vector<Answer> answers_;
@@ -390,8 +457,10 @@ private:
 // picture: the same pixels as those rows of the whole.
 // Each row of points is asked and counted by the band that holds the top of its blocks (and
 // asked again, not counted, by a band that holds only their lower part). The legend is left to
-// DrawLegend.
-void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts, QImage& band, int top)
+// DrawLegend. `window`: o.window, of one kind.
+template <typename Window>
+void DrawMapBandOf(const MapOptions& o, const Window& window, const MapLayout& layout, RowCounts& counts,
+                   QImage& band, int top)
 {
     const int bottom = top + band.height();
     const int width = band.width();
@@ -438,7 +507,7 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts
         markFill[code] = code & kWrong ? colors::kDisagrees.rgb() : colors::kInputRounding.rgb();
         pixelFill[code] = code & (kWrong | kMoved) ? markFill[code] : fill[code];
     }
-    const std::vector<double> realXs = ColumnXs(o);
+    const std::vector<double> realXs = ColumnXs(o, window);
     // Panels side by side share their rows of points.
     for (std::size_t first = 0; first < panels;) {
         const int panelTop = layout.panelOrigin[first].y();
@@ -450,7 +519,7 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts
             (std::min(bottom - panelTop, layout.panel.height()) + zoom - 1) / zoom; // may be below fromRow
         for (int row = fromRow; row < toRow; ++row) {
             const int blockTop = panelTop + row * zoom;
-            RowAnswers rowAnswers(o, row, realXs);
+            RowAnswers rowAnswers(o, RowOf(window, row, realXs));
             const std::uint8_t* const rowRegions = rowAnswers.Regions().data();
             for (std::size_t m = first; m < end; ++m) {
                 const std::vector<std::uint8_t>& rowCodes = rowAnswers.Codes(*o.methods[m]);
@@ -487,19 +556,10 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts
         // Too small to frame the boundary's points: a see-through line through them instead.
         for (std::size_t test = 0; test < panels; ++test) {
             const QRect panel(layout.panelOrigin[test], layout.panel);
-            const auto& t = o.triangle;
             const QRectF box = QRectF(panel).adjusted(-1, -1, 1, 1);
-            for (std::size_t v = 0; v < 3; ++v) {
-                const std::size_t w = (v + 1) % 3;
-                if (o.real) {
-                    if (const auto edge = RealEdge(layout, o, test, v, w, box))
-                        BlendLine(*edge, panel, here, line);
-                    continue;
-                }
-                if (const auto edge = Clipped(CentreOf(layout, o, test, t[2 * v], t[2 * v + 1]),
-                                              CentreOf(layout, o, test, t[2 * w], t[2 * w + 1]), box))
+            for (std::size_t v = 0; v < 3; ++v)
+                if (const auto edge = Edge(layout, o, window, test, v, (v + 1) % 3, box))
                     BlendLine(*edge, panel, here, line);
-            }
         }
     }
 
@@ -546,6 +606,11 @@ void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts
              QStringLiteral("points %1, %2 pixel(s) a point")
                  .arg(QString::fromStdString(analysis::MapWindowText(o)))
                  .arg(o.zoom));
+}
+
+void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts, QImage& band, int top)
+{
+    std::visit([&](const auto& window) { DrawMapBandOf(o, window, layout, counts, band, top); }, o.window);
 }
 
 // The legend: the colours, then a line per panel with its counts, where they meet the band.
@@ -673,21 +738,24 @@ std::int64_t RingDisagreements(const MapOptions& o, QImage& image)
     painter.setPen(QPen(colors::kDisagrees, 1.25));
     painter.setBrush(Qt::NoBrush);
     std::int64_t rings = 0;
-    const std::vector<double> realXs = ColumnXs(o);
-    for (std::int32_t row = 0; row < o.height; ++row) {
-        RowAnswers answers(o, row, realXs);
-        for (std::size_t m = 0; m < panels; ++m) {
-            const std::vector<std::uint8_t>& codes = answers.Codes(*o.methods[m]);
-            painter.setClipRect(QRect(layout.panelOrigin[m], layout.panel)); // a ring stays in its panel
-            for (std::int32_t col = 0; col < o.width; ++col)
-                if (codes[static_cast<std::size_t>(col)] & kWrong) {
-                    painter.drawEllipse(CentreOf(layout, o, m, std::int64_t{o.originX} + col,
-                                                 std::int64_t{o.originY} + row),
-                                        radius, radius);
-                    ++rings;
+    std::visit(
+        [&](const auto& window) {
+            const std::vector<double> realXs = ColumnXs(o, window);
+            for (std::int32_t row = 0; row < o.height; ++row) {
+                RowAnswers answers(o, RowOf(window, row, realXs));
+                for (std::size_t m = 0; m < panels; ++m) {
+                    const std::vector<std::uint8_t>& codes = answers.Codes(*o.methods[m]);
+                    // A ring stays in its panel.
+                    painter.setClipRect(QRect(layout.panelOrigin[m], layout.panel));
+                    for (std::int32_t col = 0; col < o.width; ++col)
+                        if (codes[static_cast<std::size_t>(col)] & kWrong) {
+                            painter.drawEllipse(CentreOf(layout, o, m, col, row), radius, radius);
+                            ++rings;
+                        }
                 }
-        }
-    }
+            }
+        },
+        o.window);
     return rings;
 }
 

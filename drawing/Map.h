@@ -50,7 +50,7 @@ inline const QColor kOverlap = kBoundary;
 
 MapLayout LayoutFor(const MapOptions& options);
 
-/// The top-left pixel of point (x, y) of the window in the panel of method `index`.
+/// The top-left pixel of point (x, y) of an integer window in the panel of method `index`.
 QPoint PixelOf(const MapLayout& layout, const MapOptions& options, std::size_t index, std::int64_t x,
                std::int64_t y);
 

@@ -17,6 +17,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace drawing {
@@ -63,14 +65,25 @@ QRgb ColourOf(Code code)
     return QColor(Qt::black).rgb();
 }
 
-double PointX(const MapOptions& o, std::int32_t i)
+// Point (i, j) of the window, as a double.
+double PointX(const analysis::IntWindow& w, std::int32_t i)
 {
-    return o.real ? o.RealX(i) : static_cast<double>(std::int64_t{o.originX} + i);
+    return static_cast<double>(std::int64_t{w.originX} + i);
 }
 
-double PointY(const MapOptions& o, std::int32_t j)
+double PointY(const analysis::IntWindow& w, std::int32_t j)
 {
-    return o.real ? o.RealY(j) : static_cast<double>(std::int64_t{o.originY} + j);
+    return static_cast<double>(std::int64_t{w.originY} + j);
+}
+
+double PointX(const analysis::RealWindow& w, std::int32_t i)
+{
+    return w.RealX(i);
+}
+
+double PointY(const analysis::RealWindow& w, std::int32_t j)
+{
+    return w.RealY(j);
 }
 
 // What row j may ask: the triangles whose widened box reaches its y, and the outline's edges
@@ -80,9 +93,10 @@ struct RowNear {
     std::vector<std::array<double, 4>> outline;
 };
 
-RowNear NearRow(const MapOptions& o, std::int32_t j)
+template <typename Window>
+RowNear NearRow(const MapOptions& o, const Window& window, std::int32_t j)
 {
-    const double y = PointY(o, j);
+    const double y = PointY(window, j);
     RowNear near;
     for (std::size_t t = 0; t < o.mesh.size(); ++t)
         if (const auto box = analysis::AskedBox(o.mesh[t]); box[1] <= y && y <= box[3])
@@ -94,13 +108,15 @@ RowNear NearRow(const MapOptions& o, std::int32_t j)
 }
 
 // The claims at point i of row j among the triangles near the row, and whether the point is in
-// the union off the outline, as seams places a user's point.
-MeshClaims ClaimsAmong(const MapOptions& o, const RowNear& near, std::int32_t i, std::int32_t j)
+// the union off the outline, as seams places a user's point. `window`: o.window, of one kind.
+template <typename Window>
+MeshClaims ClaimsAmong(const MapOptions& o, const Window& window, const RowNear& near, std::int32_t i,
+                       std::int32_t j)
 {
-    const double x = PointX(o, i), y = PointY(o, j);
+    const double x = PointX(window, i), y = PointY(window, j);
     MeshClaims result;
     analysis::MeshPlace place = analysis::MeshPlace::Outside;
-    if (o.real) {
+    if constexpr (std::is_same_v<Window, analysis::RealWindow>) {
         std::vector<geometry::RealTriangle> asked;
         for (const std::size_t t : near.triangles)
             if (analysis::InAskedBox(o.mesh[t], x, y))
@@ -141,18 +157,21 @@ Claimed ClaimAll(const MapOptions& o)
     Claimed c;
     c.codes.resize(panels * width * height);
     std::vector<MeshMapCounts> rows(height, MeshMapCounts{std::vector<MeshPanelCounts>(panels)});
-    analysis::WithThreads(o.threads, [&] {
+    const auto claimRows = [&](const auto& window) {
         tbb::parallel_for(std::size_t{0}, height, [&](std::size_t j) {
             const auto row = static_cast<std::int32_t>(j);
-            const RowNear near = NearRow(o, row);
+            const RowNear near = NearRow(o, window, row);
             for (std::size_t i = 0; i < width; ++i) {
-                const MeshClaims claims = ClaimsAmong(o, near, static_cast<std::int32_t>(i), row);
+                const MeshClaims claims = ClaimsAmong(o, window, near, static_cast<std::int32_t>(i), row);
                 for (std::size_t m = 0; m < panels; ++m) {
                     c.codes[(m * height + j) * width + i] = CodeOf(claims.claims[m], claims.inUnion);
                     rows[j].panels[m].Add(claims.claims[m], claims.inUnion);
                 }
             }
         });
+    };
+    analysis::WithThreads(o.threads, [&] {
+        std::visit(claimRows, o.window);
         return 0;
     });
     // Summed in row order, the same for any number of threads.
@@ -251,7 +270,8 @@ void DrawMeshBand(const MapOptions& o, const MapLayout& layout, const Claimed& c
 
 MeshClaims MeshClaimsAt(const MapOptions& o, std::int32_t i, std::int32_t j)
 {
-    return ClaimsAmong(o, NearRow(o, j), i, j);
+    return std::visit([&](const auto& window) { return ClaimsAmong(o, window, NearRow(o, window, j), i, j); },
+                      o.window);
 }
 
 std::string MeshLegendCountLine(const Method& method, const MeshPanelCounts& c)

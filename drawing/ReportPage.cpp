@@ -376,8 +376,7 @@ std::string SampleSeamsSection(const std::vector<const analysis::Method*>& metho
     analysis::MapOptions o;
     o.methods = methods;
     analysis::SetMapMesh(o, mesh, std::string("docs/examples/") + kName);
-    o.originX = -4;
-    o.originY = -4;
+    o.window = analysis::IntWindow{.originX = -4, .originY = -4};
     o.width = 49;
     o.height = 49;
     o.zoom = 3;

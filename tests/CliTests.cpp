@@ -487,7 +487,7 @@ TEST_F(MapCommand, ColoursEachPanelByItsTestsAnswer)
 
     analysis::MapOptions o;
     o.methods = analysis::TheFourTests();
-    o.triangle = {10, 10, 200, 10, 100, 150};
+    o.window = analysis::IntWindow{{10, 10, 200, 10, 100, 150}};
     o.width = 220;
     o.height = 160;
     o.zoom = 4;

@@ -65,9 +65,7 @@ protected:
         const PngWindow& w = GetParam();
         analysis::MapOptions o;
         o.methods = analysis::TheFourTests();
-        o.triangle = w.triangle;
-        o.originX = w.originX;
-        o.originY = w.originY;
+        o.window = analysis::IntWindow{w.triangle, w.originX, w.originY};
         o.width = w.width;
         o.height = w.height;
         o.zoom = w.zoom;
@@ -107,6 +105,7 @@ TEST_P(MapPng, ProgressAddsUpToEveryRow)
 TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
 {
     const analysis::MapOptions o = Options(2);
+    const auto& plane = std::get<analysis::IntWindow>(o.window);
     const QImage image = QImage::fromData(drawing::RenderMapPng(o), "PNG");
     const drawing::MapLayout layout = drawing::LayoutFor(o);
     ASSERT_EQ(image.size(), layout.image);
@@ -117,13 +116,13 @@ TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
     const int k = o.zoom;
     int blocks = 0, movedBlocks = 0;
     for (std::size_t m = 0; m < o.methods.size(); ++m)
-        for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
-            for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
-                const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
-                const analysis::Answer answer = analysis::Ask(*o.methods[m], o.triangle, {x, y});
-                const bool moved = !analysis::IsError(answer) && Moved(*o.methods[m], o.triangle, x, y);
+        for (std::int32_t y = plane.originY; y < plane.originY + o.height; ++y)
+            for (std::int32_t x = plane.originX; x < plane.originX + o.width; ++x) {
+                const geometry::ExactAnswer exact = geometry::ClassifyExactly(plane.triangle, x, y);
+                const analysis::Answer answer = analysis::Ask(*o.methods[m], plane.triangle, {x, y});
+                const bool moved = !analysis::IsError(answer) && Moved(*o.methods[m], plane.triangle, x, y);
                 const bool wrong = !analysis::IsError(answer) && !moved &&
-                                   !analysis::Agrees(answer, exact, o.methods[m]->boundary, o.triangle);
+                                   !analysis::Agrees(answer, exact, o.methods[m]->boundary, plane.triangle);
                 movedBlocks += moved;
                 const QRgb fill = [&] {
                     switch (answer) {
@@ -166,19 +165,20 @@ TEST_P(MapPng, EachPointsBlockHasItsAnswersColours)
 TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
 {
     const analysis::MapOptions o = Options(1);
+    const auto& plane = std::get<analysis::IntWindow>(o.window);
     drawing::MapCounts want;
     for (const analysis::Method* method : o.methods) {
         drawing::MapPanelCounts c;
-        for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
-            for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
-                const analysis::Answer answer = analysis::Ask(*method, o.triangle, {x, y});
-                const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
+        for (std::int32_t y = plane.originY; y < plane.originY + o.height; ++y)
+            for (std::int32_t x = plane.originX; x < plane.originX + o.width; ++x) {
+                const analysis::Answer answer = analysis::Ask(*method, plane.triangle, {x, y});
+                const geometry::ExactAnswer exact = geometry::ClassifyExactly(plane.triangle, x, y);
                 c.answers.Add(answer);
                 if (analysis::IsError(answer))
                     continue;
-                if (Moved(*method, o.triangle, x, y))
+                if (Moved(*method, plane.triangle, x, y))
                     ++c.inputRounding;
-                else if (!analysis::Agrees(answer, exact, method->boundary, o.triangle))
+                else if (!analysis::Agrees(answer, exact, method->boundary, plane.triangle))
                     ++c.disagrees;
             }
         EXPECT_EQ(c.Points(), std::int64_t{o.width} * o.height) << method->name;
@@ -210,6 +210,7 @@ TEST_P(MapPng, LegendCountsEachPanelsPointsByColour)
 TEST_P(MapPng, RingsOnlyTheDisagreements)
 {
     analysis::MapOptions o = Options(1);
+    const auto& plane = std::get<analysis::IntWindow>(o.window);
     o.methods.push_back(analysis::FindMethod("exact")); // a panel that never disagrees
     drawing::MapCounts counts;
     const QImage plain = drawing::RenderMap(o, &counts);
@@ -225,12 +226,12 @@ TEST_P(MapPng, RingsOnlyTheDisagreements)
     for (std::size_t m = 0; m < o.methods.size(); ++m) {
         // The centres of the points this panel's method gets wrong.
         std::vector<QPointF> wrong;
-        for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
-            for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
-                const analysis::Answer answer = analysis::Ask(*o.methods[m], o.triangle, {x, y});
-                if (!analysis::IsError(answer) && !Moved(*o.methods[m], o.triangle, x, y) &&
-                    !analysis::Agrees(answer, geometry::ClassifyExactly(o.triangle, x, y),
-                                      o.methods[m]->boundary, o.triangle))
+        for (std::int32_t y = plane.originY; y < plane.originY + o.height; ++y)
+            for (std::int32_t x = plane.originX; x < plane.originX + o.width; ++x) {
+                const analysis::Answer answer = analysis::Ask(*o.methods[m], plane.triangle, {x, y});
+                if (!analysis::IsError(answer) && !Moved(*o.methods[m], plane.triangle, x, y) &&
+                    !analysis::Agrees(answer, geometry::ClassifyExactly(plane.triangle, x, y),
+                                      o.methods[m]->boundary, plane.triangle))
                     wrong.push_back(QPointF(drawing::PixelOf(layout, o, m, x, y)) +
                                     QPointF(o.zoom / 2.0, o.zoom / 2.0));
             }
@@ -372,9 +373,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, LegendLine, testing::ValuesIn(kLegends),
 TEST(MapOpenRule, TheBoundaryIsOutsideAndAgrees)
 {
     analysis::MapOptions o;
-    o.triangle = {10, 10, 40, 16, 16, 40};
-    o.originX = 5;
-    o.originY = 5;
+    const analysis::IntWindow plane{{10, 10, 40, 16, 16, 40}, 5, 5};
+    o.window = plane;
     o.width = 45;
     o.height = 45;
     o.threads = 1;
@@ -383,9 +383,9 @@ TEST(MapOpenRule, TheBoundaryIsOutsideAndAgrees)
     drawing::RenderMap(o, &counts);
     ASSERT_EQ(counts.panels.size(), 2u);
     std::int64_t boundary = 0;
-    for (std::int32_t y = o.originY; y < o.originY + o.height; ++y)
-        for (std::int32_t x = o.originX; x < o.originX + o.width; ++x) {
-            const geometry::ExactAnswer exact = geometry::ClassifyExactly(o.triangle, x, y);
+    for (std::int32_t y = plane.originY; y < plane.originY + o.height; ++y)
+        for (std::int32_t x = plane.originX; x < plane.originX + o.width; ++x) {
+            const geometry::ExactAnswer exact = geometry::ClassifyExactly(plane.triangle, x, y);
             boundary += exact.InClosedTriangle() && exact.region != Region::Inside;
         }
     ASSERT_GT(boundary, 0);

@@ -69,8 +69,7 @@ TEST(MeshMap, TheTopLeftPanelHasNoCrackAndNoOverlapOnTheSample)
     analysis::MapOptions o;
     o.methods = {analysis::FindMethod("exact"), analysis::FindMethod("topleft"),
                  analysis::FindMethod("sides")};
-    o.originX = j["origin"][0];
-    o.originY = j["origin"][1];
+    o.window = analysis::IntWindow{.originX = j["origin"][0], .originY = j["origin"][1]};
     o.width = j["size"][0];
     o.height = j["size"][1];
     o.zoom = j["zoom"];
@@ -113,8 +112,8 @@ TEST(MeshMap, AClosedMethodOverlapsExactlyOnTheSharedEdgesLatticePoints)
     const std::int64_t x0 = j["origin"][0], y0 = j["origin"][1], w = j["size"][0], h = j["size"][1];
     analysis::MapOptions o;
     o.methods = {analysis::FindMethod("exact")};
-    o.originX = static_cast<std::int32_t>(x0);
-    o.originY = static_cast<std::int32_t>(y0);
+    o.window = analysis::IntWindow{.originX = static_cast<std::int32_t>(x0),
+                                   .originY = static_cast<std::int32_t>(y0)};
     o.width = static_cast<std::int32_t>(w);
     o.height = static_cast<std::int32_t>(h);
     o.mesh = {{6, 4, 0, 0, 12, 1},

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <sstream>
@@ -249,11 +250,7 @@ TEST_P(RealMapWindows, CountsEqualADirectCountAtTheSamePoints)
     EXPECT_EQ(j["hex"]["step"], geometry::HexFloat(c.step));
 
     analysis::MapOptions o;
-    o.real = true;
-    o.realTriangle = c.triangle;
-    o.realOriginX = c.originX;
-    o.realOriginY = c.originY;
-    o.step = c.step;
+    o.window = analysis::RealWindow{c.triangle, c.originX, c.originY, c.step};
     o.width = 64;
     o.height = 48;
     o.zoom = 4;
@@ -328,11 +325,7 @@ TEST_P(RealMapWindows, BothBatchPathsCountWhatOnePointAtATimeGives)
 {
     const RealWindowCase& c = GetParam();
     analysis::MapOptions o;
-    o.real = true;
-    o.realTriangle = c.triangle;
-    o.realOriginX = c.originX;
-    o.realOriginY = c.originY;
-    o.step = c.step;
+    o.window = analysis::RealWindow{c.triangle, c.originX, c.originY, c.step};
     o.width = 67;
     o.height = 21;
     o.zoom = 4;
@@ -352,7 +345,8 @@ TEST_P(RealMapWindows, BothBatchPathsCountWhatOnePointAtATimeGives)
         drawing::MapPanelCounts expected;
         for (std::int32_t jy = 0; jy < o.height; ++jy)
             for (std::int32_t ix = 0; ix < o.width; ++ix) {
-                const double x = o.RealX(ix), y = o.RealY(jy);
+                const double x = std::get<analysis::RealWindow>(o.window).RealX(ix),
+                             y = std::get<analysis::RealWindow>(o.window).RealY(jy);
                 const analysis::Answer answer = analysis::AskReal(method, c.triangle, x, y);
                 const geometry::ExactAnswer exact = geometry::ClassifyExactly(c.triangle, x, y);
                 expected.answers.Add(answer);
@@ -386,7 +380,7 @@ TEST_F(RealMap, LegendCountsOnStandardOutputInEachFormat)
                                           "160", "--zoom",   "2",  "-o",  file};
     analysis::MapOptions o;
     o.methods = analysis::TheFourTests();
-    o.triangle = {10, 10, 200, 10, 100, 150};
+    o.window = analysis::IntWindow{{10, 10, 200, 10, 100, 150}};
     o.width = 220;
     o.height = 160;
     o.zoom = 2;
@@ -448,6 +442,93 @@ TEST_F(RealMap, LegendCountsOnStandardOutputInEachFormat)
     }
     EXPECT_FALSE(std::getline(csvLines, line)) << line;
 }
+
+struct WindowTextCase {
+    const char* name;
+    analysis::MapWindow window;
+    std::int32_t width, height;
+    std::string triangle, text; // MapTriangleText, MapWindowText
+};
+
+// The pictures' and the tables' words for a window: its first and last points, and the step of
+// a window of doubles, even a step of 1, so that the text tells which kind it is.
+const WindowTextCase kWindowTexts[] = {
+    {"integer_plane", analysis::IntWindow{{10, 10, 200, 50, 60, 180}, 0, 0}, 210, 190,
+     "A(10,10) B(200,50) C(60,180)", "(0,0) to (209,189)"},
+    {"integer_plane_at_its_corner", analysis::IntWindow{{0, 0, 5, 0, 0, 5}, -2147483647 - 1, 2147483600}, 3,
+     48, "A(0,0) B(5,0) C(0,5)", "(-2147483648,2147483600) to (-2147483646,2147483647)"},
+    {"doubles_one_apart", analysis::RealWindow{{10, 10, 200, 50, 60, 180}, 0, 0, 1}, 210, 190,
+     "A(10,10) B(200,50) C(60,180)", "(0,0) to (209,189), step 1"},
+    {"doubles_around_a_half", analysis::RealWindow{{0.5, 0.5, 0.75, 0.5, 0.5, 0.75}, 0.5, 0.5, 0x1p-53}, 256,
+     256, "A(0.5,0.5) B(0.75,0.5) C(0.5,0.75)",
+     "(0.5,0.5) to (0.5000000000000283,0.5000000000000283), step 1.1102230246251565e-16"},
+    {"decimals", analysis::RealWindow{{0.1, 0.1, 0.9, 0.2, 0.3, 0.8}, 0.1, 0.1, 0.25}, 3, 2,
+     "A(0.1,0.1) B(0.9,0.2) C(0.3,0.8)", "(0.1,0.1) to (0.6,0.35), step 0.25"},
+};
+
+class MapWindowTexts : public testing::TestWithParam<WindowTextCase> {};
+
+TEST_P(MapWindowTexts, NameTheTriangleAndTheWindowOfEitherKind)
+{
+    const WindowTextCase& c = GetParam();
+    analysis::MapOptions o;
+    o.window = c.window;
+    o.width = c.width;
+    o.height = c.height;
+    EXPECT_EQ(analysis::MapTriangleText(o), c.triangle);
+    EXPECT_EQ(analysis::MapWindowText(o), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MapWindowTexts, testing::ValuesIn(kWindowTexts),
+                         [](const testing::TestParamInfo<WindowTextCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+struct SamePointsCase {
+    const char* name;
+    geometry::IntTriangle triangle;
+    std::int32_t originX, originY;
+};
+
+// Where the lines test divides by zero and fails, a sliver, and a window that starts off the origin.
+const SamePointsCase kSamePoints[] = {
+    {"level_edge", {10, 10, 200, 10, 100, 150}, 0, 0},
+    {"sliver", {-3, 5, 37, 6, 17, 8}, -6, -4},
+    {"off_the_origin", {1000, -900, 1030, -880, 1004, -860}, 990, -905},
+};
+
+class MapSamePoints : public testing::TestWithParam<SamePointsCase> {};
+
+// The integer plane's row forms and a window of doubles one apart over the same integers ask
+// every method at the same points: the counts of each panel agree.
+TEST_P(MapSamePoints, DoublesOneApartCountAsTheIntegerPlane)
+{
+    const SamePointsCase& c = GetParam();
+    analysis::MapOptions o;
+    o.width = 47;
+    o.height = 45;
+    o.threads = 1;
+    for (const analysis::Method& m : analysis::AllMethods())
+        o.methods.push_back(&m);
+    o.window = analysis::IntWindow{c.triangle, c.originX, c.originY};
+    drawing::MapCounts plane, doubles;
+    drawing::RenderMap(o, &plane);
+    geometry::RealTriangle t{};
+    std::copy(c.triangle.begin(), c.triangle.end(), t.begin());
+    o.window = analysis::RealWindow{t, static_cast<double>(c.originX), static_cast<double>(c.originY), 1};
+    drawing::RenderMap(o, &doubles);
+    ASSERT_EQ(plane.panels.size(), o.methods.size());
+    EXPECT_EQ(plane, doubles);
+    std::int64_t inside = 0;
+    for (const drawing::MapPanelCounts& p : plane.panels)
+        inside += p.answers[analysis::Answer::Inside];
+    EXPECT_GT(inside, 0) << "the window shows the triangle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MapSamePoints, testing::ValuesIn(kSamePoints),
+                         [](const testing::TestParamInfo<SamePointsCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // A window whose steps would not be distinct doubles, or would leave the doubles, is refused
 // before anything is drawn; a step of 1 and integer numbers keep the integer plane.

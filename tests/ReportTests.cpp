@@ -72,18 +72,18 @@ TEST(ReportPage, ShowsEachMapPanelsOwnCounts)
     ASSERT_TRUE(std::regex_search(
         run.page, window, std::regex(R"(from \((-?\d+),(-?\d+)\) to \((-?\d+),(-?\d+)\), (\d+) pixels?)")));
     analysis::MapOptions o;
-    o.triangle = triangle;
-    o.originX = static_cast<std::int32_t>(Number(window, 1));
-    o.originY = static_cast<std::int32_t>(Number(window, 2));
-    o.width = static_cast<std::int32_t>(Number(window, 3) - o.originX + 1);
-    o.height = static_cast<std::int32_t>(Number(window, 4) - o.originY + 1);
+    const analysis::IntWindow w{triangle, static_cast<std::int32_t>(Number(window, 1)),
+                                static_cast<std::int32_t>(Number(window, 2))};
+    o.window = w;
+    o.width = static_cast<std::int32_t>(Number(window, 3) - w.originX + 1);
+    o.height = static_cast<std::int32_t>(Number(window, 4) - w.originY + 1);
     o.zoom = static_cast<std::int32_t>(Number(window, 5));
     for (const std::string& name : methods)
         o.methods.push_back(analysis::FindMethod(name));
-    EXPECT_LT(o.originX, 10);
-    EXPECT_GT(o.originX + o.width - 1, 200);
-    EXPECT_LT(o.originY, 10);
-    EXPECT_GT(o.originY + o.height - 1, 150);
+    EXPECT_LT(w.originX, 10);
+    EXPECT_GT(w.originX + o.width - 1, 200);
+    EXPECT_LT(w.originY, 10);
+    EXPECT_GT(w.originY + o.height - 1, 150);
 
     drawing::MapCounts expected;
     QImage ringed = drawing::RenderMap(o, &expected);
@@ -235,21 +235,19 @@ TEST(ReportPage, MapsATriangleOfDoublesOverAWindowOfDoubles)
                                   std::regex("from \\(" + number + "," + number + "\\) to \\(" + number +
                                              "," + number + "\\), step " + number + ", (\\d+) pixels?")));
     analysis::MapOptions o;
-    o.real = true;
-    o.realTriangle = {0.1, 0.1, 0.9, 0.2, 0.3, 0.8};
-    o.realOriginX = std::stod(window[1].str());
-    o.realOriginY = std::stod(window[2].str());
-    o.step = std::stod(window[5].str());
+    const analysis::RealWindow w{{0.1, 0.1, 0.9, 0.2, 0.3, 0.8},
+                                 std::stod(window[1].str()),
+                                 std::stod(window[2].str()),
+                                 std::stod(window[5].str())};
+    o.window = w;
     int exponent = 0;
-    EXPECT_EQ(std::frexp(o.step, &exponent), 0.5) << "a power of two: " << o.step;
-    o.width =
-        static_cast<std::int32_t>(std::llround((std::stod(window[3].str()) - o.realOriginX) / o.step)) + 1;
-    o.height =
-        static_cast<std::int32_t>(std::llround((std::stod(window[4].str()) - o.realOriginY) / o.step)) + 1;
+    EXPECT_EQ(std::frexp(w.step, &exponent), 0.5) << "a power of two: " << w.step;
+    o.width = static_cast<std::int32_t>(std::llround((std::stod(window[3].str()) - w.originX) / w.step)) + 1;
+    o.height = static_cast<std::int32_t>(std::llround((std::stod(window[4].str()) - w.originY) / w.step)) + 1;
     o.zoom = static_cast<std::int32_t>(Number(window, 6));
-    EXPECT_LT(o.realOriginX, 0.1);
-    EXPECT_GT(o.RealX(o.width - 1), 0.9);
-    EXPECT_GE(0.8 / o.step, 160) << "160 steps or more across the triangle";
+    EXPECT_LT(w.originX, 0.1);
+    EXPECT_GT(w.RealX(o.width - 1), 0.9);
+    EXPECT_GE(0.8 / w.step, 160) << "160 steps or more across the triangle";
     for (const char* name : {"area", "exact", "double"})
         o.methods.push_back(analysis::FindMethod(name));
     drawing::MapCounts expected;
@@ -370,12 +368,13 @@ TEST_P(ReportMapScales, StepsAcrossAndBoundsHold)
         << err.str();
     ASSERT_TRUE(caught);
     const analysis::MapOptions& m = caught->map;
-    EXPECT_EQ(!m.real, c.spacing == Spacing::IntegerPlane);
+    const auto* const real = std::get_if<analysis::RealWindow>(&m.window);
+    EXPECT_EQ(!real, c.spacing == Spacing::IntegerPlane);
 
     geometry::RealTriangle t{};
     for (std::size_t i = 0; i < t.size(); ++i)
         t[i] = std::strtod(c.triangle[i].c_str(), nullptr); // no throw for a subnormal, as stod does
-    const long double step = m.real ? m.step : 1;
+    const long double step = real ? real->step : 1;
     int exponent = 0;
     EXPECT_EQ(std::frexp(step, &exponent), 0.5L) << "a power of two: " << step;
     EXPECT_GE(step, std::numeric_limits<double>::denorm_min());
@@ -387,10 +386,10 @@ TEST_P(ReportMapScales, StepsAcrossAndBoundsHold)
         EXPECT_EQ(across, c.across) << "step " << step;
     }
 
-    if (m.real) {
+    if (real) {
         EXPECT_NO_THROW(cli::CheckRealWindow(m)) << "every point a distinct finite double";
-        const double first[2] = {m.RealX(0), m.RealY(0)};
-        const double last[2] = {m.RealX(m.width - 1), m.RealY(m.height - 1)};
+        const double first[2] = {real->RealX(0), real->RealY(0)};
+        const double last[2] = {real->RealX(m.width - 1), real->RealY(m.height - 1)};
         // Each way to the triangle's last vertex, or within a step of it beside the largest double,
         // which is as far as a window of finite points reaches.
         for (std::size_t axis = 0; axis < 2; ++axis) {
@@ -414,8 +413,9 @@ TEST_P(ReportMapScales, StepsAcrossAndBoundsHold)
         else
             EXPECT_LT(StepsAcross(t, 2 * step), 160) << "the largest step with 160 across";
     } else {
-        EXPECT_LE(m.originX, std::min({t[0], t[2], t[4]}));
-        EXPECT_GE(m.originX + m.width - 1, std::max({t[0], t[2], t[4]}));
+        const auto& plane = std::get<analysis::IntWindow>(m.window);
+        EXPECT_LE(plane.originX, std::min({t[0], t[2], t[4]}));
+        EXPECT_GE(plane.originX + m.width - 1, std::max({t[0], t[2], t[4]}));
     }
 
     // map's bounds, with all methods a panel each; the help's 385 points each way.

@@ -204,8 +204,7 @@ TEST(RunBench, ReadsTheX87ControlWordOfItsOwnThread)
     analysis::BenchOptions options;
     options.checks = 100;
     options.repetitions = 1;
-    options.triangle = {10, 10, 200, 50, 60, 180};
-    options.points = {{80, 80}};
+    options.input = analysis::IntTrianglePoints{{10, 10, 200, 50, 60, 180}, {{80, 80}}};
     options.methods = {analysis::FindMethod("area")};
     const std::uint16_t saved = analysis::ReadX87ControlWord();
     analysis::WriteX87ControlWord(0x027f);
@@ -254,16 +253,17 @@ TEST_P(RunBenchPointOrder, EachCheckIsAtThePointTheModeChose)
     analysis::BenchOptions options;
     options.checks = 3000;
     options.repetitions = 2;
-    options.triangle = {10, 10, 200, 50, 60, 180};
+    analysis::IntTrianglePoints input{{10, 10, 200, 50, 60, 180}, {}};
     for (std::int32_t i = 0; i < 500; ++i)
-        options.points.push_back({i, (i * 37) % 491});
+        input.points.push_back({i, (i * 37) % 491});
+    options.input = input;
     options.methods = {&kRecorder};
     options.movingPoint = c.movingPoint;
     calls.clear();
     analysis::RunBench(options);
 
     // First the answer at each point, once; then the warm-up round and the samples.
-    const std::size_t asked = options.points.size();
+    const std::size_t asked = input.points.size();
     ASSERT_EQ(calls.size(), asked + c.checksPerSample / 10 + 2 * c.checksPerSample);
     const std::vector<std::pair<double, double>> timed(calls.begin() + static_cast<std::ptrdiff_t>(asked),
                                                        calls.end());
