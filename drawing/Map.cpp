@@ -453,32 +453,44 @@ private:
     std::vector<std::uint8_t> codes_;
 };
 
-// Draws the picture's rows [top, top + band.height()) into `band`, an RGB32 image as wide as the
-// picture: the same pixels as those rows of the whole.
-// Each row of points is asked and counted by the band that holds the top of its blocks (and
-// asked again, not counted, by a band that holds only their lower part). The legend is left to
-// DrawLegend. `window`: o.window, of one kind.
-template <typename Window>
-void DrawMapBandOf(const MapOptions& o, const Window& window, const MapLayout& layout, RowCounts& counts,
-                   QImage& band, int top)
-{
-    const int bottom = top + band.height();
-    const int width = band.width();
-    const std::size_t panels = std::min(o.methods.size(), layout.panelOrigin.size());
-    uchar* const bits = band.bits();
-    const qsizetype bytesPerLine = band.bytesPerLine();
-    // Picture row y, which the caller keeps within [top, bottom).
-    auto line = [&](int y) { return reinterpret_cast<QRgb*>(bits + (y - top) * bytesPerLine); };
-    // A rectangle of the picture, the part of it within the band.
-    auto fillRect = [&](int x, int y, int w, int h, QRgb colour) {
-        for (int row = std::max(y, top); row < std::min(y + h, bottom); ++row)
-            std::fill(line(row) + x, line(row) + x + w, colour);
-    };
+// The rows [top, top + image.height()) of the picture, held in `image`.
+class Band {
+public:
+    Band(QImage& image, int top)
+        : image_(image), top_(top), bottom_(top + image.height()), bits_(image.bits()),
+          bytesPerLine_(image.bytesPerLine())
+    {
+    }
 
-    // White where no panel is; each panel's pixels are written once, by its points.
+    int Top() const { return top_; }
+    int Bottom() const { return bottom_; }
+    int Width() const { return image_.width(); }
+    QRect Rect() const { return QRect(0, top_, image_.width(), image_.height()); }
+    QImage& Image() { return image_; }
+
+    /// Picture row y, which the caller keeps within [Top(), Bottom()).
+    QRgb* Line(int y) const { return reinterpret_cast<QRgb*>(bits_ + (y - top_) * bytesPerLine_); }
+
+    /// A rectangle of the picture, the part of it within the band.
+    void FillRect(int x, int y, int w, int h, QRgb colour) const
+    {
+        for (int row = std::max(y, top_); row < std::min(y + h, bottom_); ++row)
+            std::fill(Line(row) + x, Line(row) + x + w, colour);
+    }
+
+private:
+    QImage& image_;
+    const int top_, bottom_;
+    uchar* const bits_;
+    const qsizetype bytesPerLine_;
+};
+
+// White where no panel is; each panel's pixels are written once, by its points.
+void FillAroundPanels(const Band& band, const MapLayout& layout, std::size_t panels)
+{
     const QRgb white = QColor(Qt::white).rgb();
-    for (int y = top; y < bottom; ++y) {
-        QRgb* const pixels = line(y);
+    for (int y = band.Top(); y < band.Bottom(); ++y) {
+        QRgb* const pixels = band.Line(y);
         int x = 0;
         for (std::size_t m = 0; m < panels; ++m) { // left to right within a row of panels
             const QPoint origin = layout.panelOrigin[m];
@@ -487,11 +499,23 @@ void DrawMapBandOf(const MapOptions& o, const Window& window, const MapLayout& l
                 x = origin.x() + layout.panel.width();
             }
         }
-        std::fill(pixels + x, pixels + width, white);
+        std::fill(pixels + x, pixels + band.Width(), white);
+    }
+}
+
+// How a point is drawn at a zoom: a zoom x zoom block in every panel.
+struct PointStyle {
+    explicit PointStyle(int pointZoom) : zoom(pointZoom)
+    {
+        for (std::size_t code = 0; code < fill.size(); ++code) {
+            fill[code] =
+                ColourOf(static_cast<Answer>(std::min<std::size_t>(code & 7u, kAnswerKinds - 1))).rgb();
+            markFill[code] = code & kWrong ? colors::kDisagrees.rgb() : colors::kInputRounding.rgb();
+            pixelFill[code] = code & (kWrong | kMoved) ? markFill[code] : fill[code];
+        }
     }
 
-    // Each point is a zoom x zoom block, in every panel.
-    const int zoom = o.zoom;
+    const int zoom;
     const int mark = std::max(1, zoom / 2); // the disagreement mark, centred in the point's block
     const int inset = zoom < 3 ? 0 : (zoom - mark) / 2;
     const int markSize = zoom < 3 ? zoom : mark;
@@ -502,68 +526,73 @@ void DrawMapBandOf(const MapOptions& o, const Window& window, const MapLayout& l
     // where one is marked and a point is a pixel (from 2 pixels a point the mark goes over the
     // answer's colour).
     std::array<QRgb, kCodes> fill{}, pixelFill{}, markFill{};
-    for (std::size_t code = 0; code < fill.size(); ++code) {
-        fill[code] = ColourOf(static_cast<Answer>(std::min<std::size_t>(code & 7u, kAnswerKinds - 1))).rgb();
-        markFill[code] = code & kWrong ? colors::kDisagrees.rgb() : colors::kInputRounding.rgb();
-        pixelFill[code] = code & (kWrong | kMoved) ? markFill[code] : fill[code];
+};
+
+// One panel's row of points, whose blocks start at picture row blockTop.
+void DrawRow(const Band& band, const PointStyle& style, int left, int blockTop, const std::uint8_t* codes,
+             const std::uint8_t* regions, std::int32_t width)
+{
+    const int zoom = style.zoom;
+    if (zoom == 1) { // the large maps: a pixel a point, within the band
+        QRgb* const pixels = band.Line(blockTop) + left;
+        for (std::int32_t col = 0; col < width; ++col)
+            pixels[col] = style.pixelFill[codes[col]];
+        return;
     }
+    for (std::int32_t col = 0; col < width; ++col) {
+        const int at = left + col * zoom;
+        band.FillRect(at, blockTop, zoom, zoom, style.fill[codes[col]]);
+        const auto region = static_cast<geometry::Region>(regions[col]);
+        if (style.framed && region != geometry::Region::Outside && region != geometry::Region::Inside) {
+            band.FillRect(at, blockTop, zoom, 1, style.boundary);
+            band.FillRect(at, blockTop + zoom - 1, zoom, 1, style.boundary);
+            band.FillRect(at, blockTop, 1, zoom, style.boundary);
+            band.FillRect(at + zoom - 1, blockTop, 1, zoom, style.boundary);
+        }
+        if (codes[col] & (kWrong | kMoved))
+            band.FillRect(at + style.inset, blockTop + style.inset, style.markSize, style.markSize,
+                          style.markFill[codes[col]]);
+    }
+}
+
+// Every panel's points within the band. Each row of points is asked and counted by the band that
+// holds the top of its blocks (and asked again, not counted, by a band that holds only their
+// lower part). Panels side by side share their rows of points.
+template <typename Window>
+void DrawPoints(const MapOptions& o, const Window& window, const MapLayout& layout, std::size_t panels,
+                RowCounts& counts, const Band& band)
+{
+    const PointStyle style(o.zoom);
+    const int zoom = o.zoom;
     const std::vector<double> realXs = ColumnXs(o, window);
-    // Panels side by side share their rows of points.
     for (std::size_t first = 0; first < panels;) {
         const int panelTop = layout.panelOrigin[first].y();
         std::size_t end = first;
         while (end < panels && layout.panelOrigin[end].y() == panelTop)
             ++end;
-        const int fromRow = std::max(top - panelTop, 0) / zoom;
-        const int toRow =
-            (std::min(bottom - panelTop, layout.panel.height()) + zoom - 1) / zoom; // may be below fromRow
+        const int fromRow = std::max(band.Top() - panelTop, 0) / zoom;
+        const int toRow = (std::min(band.Bottom() - panelTop, layout.panel.height()) + zoom - 1) /
+                          zoom; // may be below fromRow
         for (int row = fromRow; row < toRow; ++row) {
             const int blockTop = panelTop + row * zoom;
             RowAnswers rowAnswers(o, RowOf(window, row, realXs));
-            const std::uint8_t* const rowRegions = rowAnswers.Regions().data();
             for (std::size_t m = first; m < end; ++m) {
                 const std::vector<std::uint8_t>& rowCodes = rowAnswers.Codes(*o.methods[m]);
-                if (blockTop >= top)
+                if (blockTop >= band.Top())
                     CountRow(rowCodes, counts.At(row, m));
-                const std::uint8_t* const codes = rowCodes.data();
-                const int left = layout.panelOrigin[m].x();
-                if (zoom == 1) { // the large maps: a pixel a point, within the band
-                    QRgb* const pixels = line(blockTop) + left;
-                    for (std::int32_t col = 0; col < o.width; ++col)
-                        pixels[col] = pixelFill[codes[col]];
-                    continue;
-                }
-                for (std::int32_t col = 0; col < o.width; ++col) {
-                    const int at = left + col * zoom;
-                    fillRect(at, blockTop, zoom, zoom, fill[codes[col]]);
-                    const auto region = static_cast<geometry::Region>(rowRegions[col]);
-                    if (framed && region != geometry::Region::Outside && region != geometry::Region::Inside) {
-                        fillRect(at, blockTop, zoom, 1, boundary);
-                        fillRect(at, blockTop + zoom - 1, zoom, 1, boundary);
-                        fillRect(at, blockTop, 1, zoom, boundary);
-                        fillRect(at + zoom - 1, blockTop, 1, zoom, boundary);
-                    }
-                    if (codes[col] & (kWrong | kMoved))
-                        fillRect(at + inset, blockTop + inset, markSize, markSize, markFill[codes[col]]);
-                }
+                DrawRow(band, style, layout.panelOrigin[m].x(), blockTop, rowCodes.data(),
+                        rowAnswers.Regions().data(), o.width);
             }
         }
         first = end;
     }
+}
 
-    const QRect here(0, top, width, band.height());
-    if (!framed) {
-        // Too small to frame the boundary's points: a see-through line through them instead.
-        for (std::size_t test = 0; test < panels; ++test) {
-            const QRect panel(layout.panelOrigin[test], layout.panel);
-            const QRectF box = QRectF(panel).adjusted(-1, -1, 1, 1);
-            for (std::size_t v = 0; v < 3; ++v)
-                if (const auto edge = Edge(layout, o, window, test, v, (v + 1) % 3, box))
-                    BlendLine(*edge, panel, here, line);
-        }
-    }
-
-    // The text, each line drawn where it meets the band; most bands have none.
+// The panels' labels and the title, each line drawn where it meets the band; most bands have none.
+void DrawTexts(const MapOptions& o, const MapLayout& layout, std::size_t panels, Band& band)
+{
+    const int width = band.Width();
+    const QRect here = band.Rect();
     auto labelRect = [&](std::size_t test) {
         return QRect(layout.panelOrigin[test] - QPoint(0, kLabelHeight), QSize(width, kLabelHeight));
     };
@@ -572,8 +601,8 @@ void DrawMapBandOf(const MapOptions& o, const Window& window, const MapLayout& l
         anyText = anyText || labelRect(test).intersects(here);
     if (!anyText)
         return;
-    QPainter painter(&band);
-    painter.translate(0, -top);
+    QPainter painter(&band.Image());
+    painter.translate(0, -band.Top());
     painter.setFont(Aliased(painter.font()));
     auto drawText = [&](const QRect& rect, const QString& text) {
         if (rect.intersects(here))
@@ -606,6 +635,31 @@ void DrawMapBandOf(const MapOptions& o, const Window& window, const MapLayout& l
              QStringLiteral("points %1, %2 pixel(s) a point")
                  .arg(QString::fromStdString(analysis::MapWindowText(o)))
                  .arg(o.zoom));
+}
+
+// Draws the picture's rows [top, top + image.height()) into `image`, an RGB32 image as wide as
+// the picture: the same pixels as those rows of the whole. The legend is left to DrawLegend.
+// `window`: o.window, of one kind.
+template <typename Window>
+void DrawMapBandOf(const MapOptions& o, const Window& window, const MapLayout& layout, RowCounts& counts,
+                   QImage& image, int top)
+{
+    Band band(image, top);
+    const std::size_t panels = std::min(o.methods.size(), layout.panelOrigin.size());
+    FillAroundPanels(band, layout, panels);
+    DrawPoints(o, window, layout, panels, counts, band);
+    if (o.zoom < 3) {
+        // Too small to frame the boundary's points: a see-through line through them instead.
+        const auto line = [&band](int y) { return band.Line(y); };
+        for (std::size_t test = 0; test < panels; ++test) {
+            const QRect panel(layout.panelOrigin[test], layout.panel);
+            const QRectF box = QRectF(panel).adjusted(-1, -1, 1, 1);
+            for (std::size_t v = 0; v < 3; ++v)
+                if (const auto edge = Edge(layout, o, window, test, v, (v + 1) % 3, box))
+                    BlendLine(*edge, panel, band.Rect(), line);
+        }
+    }
+    DrawTexts(o, layout, panels, band);
 }
 
 void DrawMapBand(const MapOptions& o, const MapLayout& layout, RowCounts& counts, QImage& band, int top)
