@@ -81,7 +81,7 @@ TEST_P(EveryRow, HasANameOfItsOwn)
               1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EveryRow, testing::ValuesIn(RowsWhere([](const Method&) { return true; })),
+INSTANTIATE_TEST_SUITE_P(MethodTable, EveryRow, testing::ValuesIn(RowsWhere([](const Method&) { return true; })),
                          RowName);
 
 // The rule that checks the rows catches each kind of row that breaks it.
@@ -203,7 +203,7 @@ TEST_P(FaultyRow, IsFound)
     EXPECT_NE(analysis::MethodFault(GetParam().row), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FaultyRow, testing::ValuesIn(kFaults),
+INSTANTIATE_TEST_SUITE_P(MethodTable, FaultyRow, testing::ValuesIn(kFaults),
                          [](const testing::TestParamInfo<FaultCase>& row) {
                              return std::string(row.param.name);
                          });
@@ -237,7 +237,7 @@ TEST_P(IntegerRows, AnswerDoublesByTheFormTheyState)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IntegerRows, testing::ValuesIn(RowsWhere([](const Method& m) {
+INSTANTIATE_TEST_SUITE_P(MethodTable, IntegerRows, testing::ValuesIn(RowsWhere([](const Method& m) {
                              return m.input == Input::Integer;
                          })),
                          RowName);
@@ -266,7 +266,7 @@ TEST_P(ExactRows, AreTheExactAnswerUnderTheirRule)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExactRows, testing::ValuesIn(RowsWhere([](const Method& m) {
+INSTANTIATE_TEST_SUITE_P(MethodTable, ExactRows, testing::ValuesIn(RowsWhere([](const Method& m) {
                              return m.family == Family::Exact;
                          })),
                          RowName);
@@ -318,7 +318,7 @@ TEST_P(RowsThatMayThrow, AnswerAThrowAsALibraryError)
     EXPECT_EQ(answers, std::vector<Answer>(xs.size(), Answer::LibraryError));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RowsThatMayThrow,
+INSTANTIATE_TEST_SUITE_P(MethodTable, RowsThatMayThrow,
                          testing::ValuesIn(RowsWhere([](const Method& m) { return m.mayThrow; })), RowName);
 
 // The peers are the libraries' methods, or stand for one: each may throw.
@@ -329,7 +329,7 @@ TEST_P(PeerRows, MayThrow)
     EXPECT_TRUE(GetParam()->mayThrow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PeerRows, testing::ValuesIn(RowsWhere([](const Method& m) {
+INSTANTIATE_TEST_SUITE_P(MethodTable, PeerRows, testing::ValuesIn(RowsWhere([](const Method& m) {
                              return m.family == Family::Peer;
                          })),
                          RowName);
@@ -345,7 +345,7 @@ TEST_P(RowsThatNeverThrow, AreNotCaught)
     EXPECT_THROW(analysis::Ask(m, t, {1, 1}), std::runtime_error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RowsThatNeverThrow, testing::ValuesIn(RowsWhere([](const Method& m) {
+INSTANTIATE_TEST_SUITE_P(MethodTable, RowsThatNeverThrow, testing::ValuesIn(RowsWhere([](const Method& m) {
                              return !m.mayThrow && (std::holds_alternative<analysis::DoubleCheck>(m.check) ||
                                                     std::holds_alternative<analysis::ExactChecks>(m.check));
                          })),
@@ -427,7 +427,7 @@ TEST_P(BaselineRows, IsTimedByStudyWithNothingCounted)
     EXPECT_EQ(shown[1], &block.loop);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BaselineRows, testing::ValuesIn(RowsWhere([](const Method& m) {
+INSTANTIATE_TEST_SUITE_P(MethodTable, BaselineRows, testing::ValuesIn(RowsWhere([](const Method& m) {
                              return m.family == Family::Baseline;
                          })),
                          RowName);
