@@ -405,11 +405,16 @@ void AskPoints(const Method& m, const geometry::IntTriangle& t, std::span<const 
                                       FromOutcome(test.outcome(x1, y1, x2, y2, x3, y3, f(xs[i]), f(ys[i])));
                           },
                           [&](const ExactChecks& exact) {
+                              if (m.mayThrow) { // each point on its own: it may throw at any of them
+                                  for (std::size_t i = 0; i < n; ++i)
+                                      answers[i] = Ask(m, t, {xs[i], ys[i]});
+                                  return;
+                              }
                               const IntegerCheck check = exact.integers;
                               for (std::size_t i = 0; i < n; ++i)
-                                  answers[i] = Called(m, nullptr, [&] {
-                                      return check(t[0], t[1], t[2], t[3], t[4], t[5], xs[i], ys[i]);
-                                  });
+                                  answers[i] = check(t[0], t[1], t[2], t[3], t[4], t[5], xs[i], ys[i])
+                                                   ? Answer::Inside
+                                                   : Answer::Outside;
                           },
                           [&](auto) {
                               for (std::size_t i = 0; i < n; ++i)

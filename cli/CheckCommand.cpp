@@ -178,7 +178,7 @@ std::string_view InputName(analysis::Input input)
     case analysis::Input::Double:
         return "double";
     case analysis::Input::Integer:
-        return "as read"; // the exact answer decides for the coordinates themselves
+        return "as read"; // the integers, or the doubles through the form its row states
     }
     return "?";
 }

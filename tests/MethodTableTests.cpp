@@ -81,8 +81,8 @@ TEST_P(EveryRow, HasANameOfItsOwn)
               1);
 }
 
-INSTANTIATE_TEST_SUITE_P(MethodTable, EveryRow, testing::ValuesIn(RowsWhere([](const Method&) { return true; })),
-                         RowName);
+INSTANTIATE_TEST_SUITE_P(MethodTable, EveryRow,
+                         testing::ValuesIn(RowsWhere([](const Method&) { return true; })), RowName);
 
 // The rule that checks the rows catches each kind of row that breaks it.
 bool Inside(double, double, double, double, double, double, double, double)
@@ -320,6 +320,33 @@ TEST_P(RowsThatMayThrow, AnswerAThrowAsALibraryError)
 
 INSTANTIATE_TEST_SUITE_P(MethodTable, RowsThatMayThrow,
                          testing::ValuesIn(RowsWhere([](const Method& m) { return m.mayThrow; })), RowName);
+
+// A library of integers is a peer like the others: its doubles answered by the form its row
+// states, not by the exact answer, and its throws library errors however it is asked.
+TEST(APeerOfIntegers, AnswersByItsOwnFormsAndItsThrowsAreLibraryErrors)
+{
+    const Method says{.name = "ints",
+                      .caption = "c",
+                      .family = Family::Peer,
+                      .input = Input::Integer,
+                      .mayThrow = true,
+                      .check = analysis::ExactChecks{&InsideInt, &Inside}};
+    ASSERT_EQ(analysis::MethodFault(says), "");
+    const geometry::IntTriangle t{0, 0, 10, 0, 0, 10};
+    EXPECT_EQ(analysis::AskReal(says, Real(t), 100.5, 100.5), Answer::Inside)
+        << "its own answer, wrong as it is";
+    EXPECT_EQ(analysis::Ask(says, t, {100, 100}), Answer::Inside);
+
+    const Method throws = Throwing(says);
+    const std::vector<std::int32_t> xs{1, 20}, ys{1, 20};
+    std::vector<Answer> answers(xs.size(), Answer::Inside);
+    analysis::AskPoints(throws, t, xs, ys, answers);
+    EXPECT_EQ(answers, std::vector<Answer>(xs.size(), Answer::LibraryError));
+    std::vector<Answer> row(3, Answer::Inside);
+    analysis::AskRow(throws, t, 0, 1, row);
+    EXPECT_EQ(row, std::vector<Answer>(3, Answer::LibraryError));
+    EXPECT_EQ(analysis::AskReal(throws, Real(t), 1.5, 1.5), Answer::LibraryError);
+}
 
 // The peers are the libraries' methods, or stand for one: each may throw.
 class PeerRows : public testing::TestWithParam<const Method*> {};
