@@ -102,7 +102,7 @@ Overloaded(Calls...) -> Overloaded<Calls...>;
 
 /// A row of the table. Its family, input and whether it may throw are stated by the row, not
 /// taken from its check; MethodFault says where they and the check disagree, and the table is
-/// checked with it when it is compiled.
+/// checked with it when it is compiled (the rules on the functions it names when it runs).
 struct Method {
     std::string_view name;    // as --methods names it
     std::string_view caption; // for people
@@ -140,6 +140,16 @@ constexpr std::string_view MethodFault(const Method& m)
         return "the four tests, and only they, have TestChecks";
     if ((m.family == Family::Baseline) != std::holds_alternative<BaselineCheck>(m.check))
         return "the baseline, and only it, has a BaselineCheck";
+    if (m.family == Family::Peer && !m.mayThrow)
+        return "a peer may throw";
+    if (m.mayThrow && !std::holds_alternative<DoubleCheck>(m.check) &&
+        !std::holds_alternative<ExactChecks>(m.check))
+        return "only a check of doubles or integers is called under a catch";
+    // A function's address is never null, but where null checks are kept (the sanitizers'
+    // -fno-delete-null-pointer-checks) the compiler cannot compare one while compiling: the
+    // rules on functions given are checked when the program runs, as the tests do.
+    if (std::is_constant_evaluated())
+        return {};
     if (const auto* test = std::get_if<TestChecks>(&m.check); test && (!test->check || !test->outcome))
         return "a test needs both its forms";
     if (const auto* exact = std::get_if<ExactChecks>(&m.check); exact && (!exact->integers || !exact->reals))
@@ -148,11 +158,6 @@ constexpr std::string_view MethodFault(const Method& m)
         return "a method needs its check";
     if (const auto* baseline = std::get_if<BaselineCheck>(&m.check); baseline && !baseline->check)
         return "the baseline needs its check";
-    if (m.family == Family::Peer && !m.mayThrow)
-        return "a peer may throw";
-    if (m.mayThrow && !std::holds_alternative<DoubleCheck>(m.check) &&
-        !std::holds_alternative<ExactChecks>(m.check))
-        return "only a check of doubles or integers is called under a catch";
     if (m.unavailable && !m.mayThrow)
         return "a method that can be unavailable answers a library error, so it may throw";
     if (m.library.empty() != (m.version == nullptr))
