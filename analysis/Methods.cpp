@@ -38,18 +38,17 @@ bool Unavailable(const Method& m, std::string* libraryMessage)
     return why != nullptr;
 }
 
-// The answer of a check that says inside or not: called bare, or, where the row says it may
-// throw, under a catch that makes its throw (or its library's absence) a library error.
-template <typename Call>
-Answer Called(const Method& m, std::string* libraryMessage, Call call)
+// The answer of a check that may throw, under a catch that makes its throw (or its library's
+// absence) a library error. Kept out of line: the answers of checks that cannot throw are
+// counted by the million.
+template <typename Check, typename... Args>
+[[gnu::noinline]] Answer CalledUnderCatch(const Method& m, std::string* libraryMessage, Check check,
+                                          Args... args)
 {
-    auto inside = [](bool in) { return in ? Answer::Inside : Answer::Outside; };
-    if (!m.mayThrow)
-        return inside(call());
     if (Unavailable(m, libraryMessage))
         return Answer::LibraryError;
     try {
-        return inside(call());
+        return check(args...) ? Answer::Inside : Answer::Outside;
     } catch (const std::exception& e) {
         if (libraryMessage)
             *libraryMessage = e.what();
@@ -59,6 +58,16 @@ Answer Called(const Method& m, std::string* libraryMessage, Call call)
             *libraryMessage = "an exception that is not a std::exception";
         return Answer::LibraryError;
     }
+}
+
+// The answer of a check that says inside or not: called bare, or under a catch where its row
+// says it may throw.
+template <typename Check, typename... Args>
+Answer Called(const Method& m, std::string* libraryMessage, Check check, Args... args)
+{
+    if (m.mayThrow)
+        return CalledUnderCatch(m, libraryMessage, check, args...);
+    return check(args...) ? Answer::Inside : Answer::Outside;
 }
 
 using measurement::texts::kTestCaptions;
@@ -454,21 +463,16 @@ Answer Ask(const Method& m, const geometry::IntTriangle& t, IntPoint p, std::str
                                  },
                                  [&](DoubleCheck check) {
                                      auto d = [](std::int32_t v) { return static_cast<double>(v); };
-                                     return Called(m, libraryMessage, [&] {
-                                         return check(d(t[0]), d(t[1]), d(t[2]), d(t[3]), d(t[4]), d(t[5]),
-                                                      d(p.x), d(p.y));
-                                     });
+                                     return Called(m, libraryMessage, check, d(t[0]), d(t[1]), d(t[2]),
+                                                   d(t[3]), d(t[4]), d(t[5]), d(p.x), d(p.y));
                                  },
                                  [&](const ExactChecks& exact) {
-                                     return Called(m, libraryMessage, [&] {
-                                         return exact.integers(t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y);
-                                     });
+                                     return Called(m, libraryMessage, exact.integers, t[0], t[1], t[2], t[3],
+                                                   t[4], t[5], p.x, p.y);
                                  },
                                  [&](const BaselineCheck& baseline) {
-                                     return Called(m, libraryMessage, [&] {
-                                         return baseline.check(f(t[0]), f(t[1]), f(t[2]), f(t[3]), f(t[4]),
-                                                               f(t[5]), f(p.x), f(p.y));
-                                     });
+                                     return Called(m, libraryMessage, baseline.check, f(t[0]), f(t[1]),
+                                                   f(t[2]), f(t[3]), f(t[4]), f(t[5]), f(p.x), f(p.y));
                                  }},
                       m.check);
 }
@@ -519,21 +523,17 @@ Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, doub
                                                                      f(t[4]), f(t[5]), f(px), f(py)));
                                  },
                                  [&](DoubleCheck check) {
-                                     return Called(m, libraryMessage, [&] {
-                                         return check(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
-                                     });
+                                     return Called(m, libraryMessage, check, t[0], t[1], t[2], t[3], t[4],
+                                                   t[5], px, py);
                                  },
                                  // A method of integers answers doubles by the form its row states.
                                  [&](const ExactChecks& exact) {
-                                     return Called(m, libraryMessage, [&] {
-                                         return exact.reals(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
-                                     });
+                                     return Called(m, libraryMessage, exact.reals, t[0], t[1], t[2], t[3],
+                                                   t[4], t[5], px, py);
                                  },
                                  [&](const BaselineCheck& baseline) {
-                                     return Called(m, libraryMessage, [&] {
-                                         return baseline.check(f(t[0]), f(t[1]), f(t[2]), f(t[3]), f(t[4]),
-                                                               f(t[5]), f(px), f(py));
-                                     });
+                                     return Called(m, libraryMessage, baseline.check, f(t[0]), f(t[1]),
+                                                   f(t[2]), f(t[3]), f(t[4]), f(t[5]), f(px), f(py));
                                  }},
                       m.check);
 }
