@@ -546,9 +546,11 @@ void AskRealPoints(const Method& m, const geometry::RealTriangle& t, std::span<c
         (!known.empty() && known.size() < answers.size()))
         throw std::invalid_argument("AskRealPoints: fewer points than answers");
     const std::size_t n = answers.size();
-    // The exact family's closed rule is the exact answer's closed triangle (AskReal's check
-    // for doubles), which the batch gives many points at a time.
-    if (m.family == Family::Exact && m.boundary == Boundary::Closed) {
+    // A row whose stated form for doubles is the exact answer's closed triangle is answered by
+    // the batch, many points at a time.
+    const auto* exactForms = std::get_if<ExactChecks>(&m.check);
+    if (exactForms && !m.mayThrow &&
+        exactForms->reals == static_cast<DoubleCheck>(&geometry::InClosedTriangle)) {
         auto closed = [](const geometry::ExactAnswer& a) {
             return a.InClosedTriangle() ? Answer::Inside : Answer::Outside;
         };

@@ -271,6 +271,26 @@ INSTANTIATE_TEST_SUITE_P(MethodTable, ExactRows, testing::ValuesIn(RowsWhere([](
                          })),
                          RowName);
 
+// The exact answers a caller already has stand for a row whose stated form for doubles is the
+// exact answer's closed triangle, and for no other: given answers that are not the point's,
+// that row repeats them and the others answer for themselves.
+TEST(AskRealPoints, TakesTheGivenExactAnswersForTheClosedTriangleOnly)
+{
+    const geometry::RealTriangle t{0, 0, 10, 0, 0, 10};
+    const std::vector<double> xs{20}, ys{20}; // outside
+    const std::vector<geometry::ExactAnswer> given{{geometry::Shape::Proper, geometry::Region::Inside}};
+    for (const Method& m : analysis::AllMethods()) {
+        std::vector<Answer> answers(1, Answer::LibraryError);
+        analysis::AskRealPoints(m, t, xs, ys, answers, geometry::BatchPath::Fastest, given);
+        const auto* forms = std::get_if<analysis::ExactChecks>(&m.check);
+        const bool closed =
+            forms && forms->reals == static_cast<analysis::DoubleCheck>(&geometry::InClosedTriangle);
+        EXPECT_EQ(answers[0], closed ? Answer::Inside : analysis::AskReal(m, t, 20, 20)) << m.name;
+    }
+    EXPECT_EQ(std::get<analysis::ExactChecks>(analysis::FindMethod("exact")->check).reals,
+              static_cast<analysis::DoubleCheck>(&geometry::InClosedTriangle));
+}
+
 // A check that may throw is asked under a catch: its throw is a library error with its
 // message, at integers and at doubles alike. The row's own check is replaced by one that
 // throws, of the same kind.
