@@ -226,6 +226,14 @@ const Method* FindMethod(std::string_view name)
     return found == methods.end() ? nullptr : &*found;
 }
 
+bool IsTheExactAnswer(const Method& m)
+{
+    const auto* forms = std::get_if<ExactChecks>(&m.check);
+    return forms && !m.mayThrow &&
+           forms->integers == static_cast<IntegerCheck>(&geometry::InClosedTriangle) &&
+           forms->reals == static_cast<DoubleCheck>(&geometry::InClosedTriangle);
+}
+
 std::vector<const Method*> TheFourTests()
 {
     std::vector<const Method*> tests;
@@ -546,11 +554,9 @@ void AskRealPoints(const Method& m, const geometry::RealTriangle& t, std::span<c
         (!known.empty() && known.size() < answers.size()))
         throw std::invalid_argument("AskRealPoints: fewer points than answers");
     const std::size_t n = answers.size();
-    // A row whose stated form for doubles is the exact answer's closed triangle is answered by
+    // The exact answer, whose stated form for doubles is the closed triangle's, is answered by
     // the batch, many points at a time.
-    const auto* exactForms = std::get_if<ExactChecks>(&m.check);
-    if (exactForms && !m.mayThrow &&
-        exactForms->reals == static_cast<DoubleCheck>(&geometry::InClosedTriangle)) {
+    if (IsTheExactAnswer(m)) {
         auto closed = [](const geometry::ExactAnswer& a) {
             return a.InClosedTriangle() ? Answer::Inside : Answer::Outside;
         };

@@ -182,6 +182,10 @@ std::size_t BaselinePlace(std::span<const Method* const> methods);
 /// The method of that name, or nullptr. The baseline is no method a user names.
 const Method* FindMethod(std::string_view name);
 
+/// Whether the row is the exact answer itself: its stated forms, for integers and for doubles,
+/// are the closed triangle's, and it never throws. Check shows it apart, before the methods.
+bool IsTheExactAnswer(const Method& method);
+
 /// The four tests, in the window's order.
 std::vector<const Method*> TheFourTests();
 

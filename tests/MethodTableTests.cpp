@@ -271,10 +271,10 @@ INSTANTIATE_TEST_SUITE_P(MethodTable, ExactRows, testing::ValuesIn(RowsWhere([](
                          })),
                          RowName);
 
-// The exact answers a caller already has stand for a row whose stated form for doubles is the
-// exact answer's closed triangle, and for no other: given answers that are not the point's,
-// that row repeats them and the others answer for themselves.
-TEST(AskRealPoints, TakesTheGivenExactAnswersForTheClosedTriangleOnly)
+// The exact answers a caller already has stand for the exact answer's row, and for no other:
+// given answers that are not the point's, that row repeats them and the others answer for
+// themselves.
+TEST(AskRealPoints, TakesTheGivenExactAnswersForTheExactAnswerOnly)
 {
     const geometry::RealTriangle t{0, 0, 10, 0, 0, 10};
     const std::vector<double> xs{20}, ys{20}; // outside
@@ -282,13 +282,22 @@ TEST(AskRealPoints, TakesTheGivenExactAnswersForTheClosedTriangleOnly)
     for (const Method& m : analysis::AllMethods()) {
         std::vector<Answer> answers(1, Answer::LibraryError);
         analysis::AskRealPoints(m, t, xs, ys, answers, geometry::BatchPath::Fastest, given);
-        const auto* forms = std::get_if<analysis::ExactChecks>(&m.check);
-        const bool closed =
-            forms && forms->reals == static_cast<analysis::DoubleCheck>(&geometry::InClosedTriangle);
-        EXPECT_EQ(answers[0], closed ? Answer::Inside : analysis::AskReal(m, t, 20, 20)) << m.name;
+        EXPECT_EQ(answers[0],
+                  analysis::IsTheExactAnswer(m) ? Answer::Inside : analysis::AskReal(m, t, 20, 20))
+            << m.name;
     }
-    EXPECT_EQ(std::get<analysis::ExactChecks>(analysis::FindMethod("exact")->check).reals,
-              static_cast<analysis::DoubleCheck>(&geometry::InClosedTriangle));
+}
+
+// One row is the exact answer, and it is the exact family's under the closed rule: the one
+// check shows apart from the methods.
+TEST(TheExactAnswer, IsOneRowOfTheExactFamilyUnderTheClosedRule)
+{
+    const std::vector<const Method*> rows =
+        RowsWhere([](const Method& m) { return analysis::IsTheExactAnswer(m); });
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], analysis::FindMethod("exact"));
+    EXPECT_EQ(rows[0]->family, Family::Exact);
+    EXPECT_EQ(rows[0]->boundary, analysis::Boundary::Closed);
 }
 
 // A check that may throw is asked under a catch: its throw is a library error with its
