@@ -1,8 +1,9 @@
 #pragma once
 
 // Every method a command can run, in one table: the four tests as the window computes them,
-// the exact answer, and the methods people use instead. A command iterates the table, so a
-// method added here appears in every command.
+// the exact answer, and the methods people use instead, then the baseline that bench and study
+// time beside them. A command iterates the table, so a method added here appears in every
+// command; each row states what it is, and nothing is taken from the kind of its check.
 
 #include "IntPoint.h"
 #include "geometry/ExactClass.h"
