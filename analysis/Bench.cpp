@@ -15,11 +15,6 @@ namespace analysis {
 
 namespace {
 
-bool DoesNothing(float, float, float, float, float, float, float, float)
-{
-    return false;
-}
-
 struct Sample {
     double cpuNs = 0, wallNs = 0; // per check
     double cpuTotalNs = 0, wallTotalNs = 0;
@@ -72,19 +67,18 @@ void TimeMovingChecksOf(Check check, const Triangle& t, const std::vector<Point>
 
 template <typename Point>
 struct TimedRow {
-    const Method* method; // nullptr: the loop
+    const Method* method;
     const std::vector<Point>* points;
 };
 
 void TimeChunk(const TimedRow<IntPoint>& row, const geometry::IntTriangle& t, IntPoint p, std::int32_t n)
 {
     const measurement::TickCounter noTicks = [] { return 0u; }; // timed by the caller, finer
-    if (!row.method) {
-        measurement::TimeChecks(&DoesNothing, t, {p.x, p.y}, n, noTicks);
-        return;
-    }
-    std::visit(Overloaded{[&](const TestChecks& test) { // the window's own loop
+    std::visit(Overloaded{[&](const TestChecks& test) {         // the window's own loop
                               measurement::TimeChecks(test.check, t, {p.x, p.y}, n, noTicks);
+                          },
+                          [&](const BaselineCheck& baseline) { // the same loop, deciding nothing
+                              measurement::TimeChecks(baseline.check, t, {p.x, p.y}, n, noTicks);
                           },
                           [&](auto check) {
                               auto timed = TimedCheck<std::int32_t>(check);
@@ -95,10 +89,6 @@ void TimeChunk(const TimedRow<IntPoint>& row, const geometry::IntTriangle& t, In
 
 void TimeChunk(const TimedRow<RealPoint>& row, const geometry::RealTriangle& t, RealPoint p, std::int32_t n)
 {
-    if (!row.method) {
-        TimeChecksOf<float>(&DoesNothing, t, p, n);
-        return;
-    }
     std::visit(Overloaded{[&](const TestChecks& test) { TimeChecksOf<float>(test.check, t, p, n); },
                           [&](auto check) {
                               auto timed = TimedCheck<double>(check);
@@ -110,10 +100,6 @@ void TimeChunk(const TimedRow<RealPoint>& row, const geometry::RealTriangle& t, 
 template <typename Triangle, typename Point>
 void TimeMovingChunk(const TimedRow<Point>& row, const Triangle& t, const std::vector<Point>& points)
 {
-    if (!row.method) {
-        TimeMovingChecksOf<float>(&DoesNothing, t, points);
-        return;
-    }
     std::visit(Overloaded{[&](const TestChecks& test) { TimeMovingChecksOf<float>(test.check, t, points); },
                           [&](auto check) {
                               auto timed = TimedCheck<typename Triangle::value_type>(check);
@@ -223,15 +209,16 @@ void TimeRows(const BenchOptions& options, const Triangle& triangle, const std::
         BenchRow& r = result.rows[row];
         for (std::size_t i = 0; i < points.size(); ++i) {
             const Point& p = points[i];
-            const Answer answer = r.method ? Ask(*r.method, triangle, p) : Answer::Outside;
+            const Answer answer = Ask(*r.method, triangle, p);
             if (IsError(answer)) {
                 if (r.errorPoints++ == 0)
                     r.error = Describe(answer);
                 continue;
             }
             r.insideCount += answer == Answer::Inside;
-            if (r.method && r.method->input == Input::Float && !moves.empty() && !moves[i].empty() &&
-                r.roundedPoints++ == 0)
+            // The baseline's test decides nothing: its conversions move no answer.
+            if (r.method->family != Family::Baseline && r.method->input == Input::Float && !moves.empty() &&
+                !moves[i].empty() && r.roundedPoints++ == 0)
                 r.rounding = moves[i];
             timed[row].push_back(p);
         }
@@ -274,7 +261,7 @@ void TimeRows(const BenchOptions& options, const Triangle& triangle, const std::
 
 std::string_view RowName(const BenchRow& row)
 {
-    return row.method ? row.method->name : kLoopRowName;
+    return row.method->name;
 }
 
 Summary Summarize(std::vector<double> samples)
@@ -305,22 +292,14 @@ std::int64_t BenchRounds(const BenchOptions& options)
 
 BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress)
 {
-    // The rows in the order they are shown: the methods, with the loop after the four tests.
+    // The rows in the order they are shown: the methods, with the baseline after the four tests.
     BenchResult result;
-    bool loopPlaced = false;
-    for (const Method* m : options.methods) {
-        if (!loopPlaced && m->family != Family::Test) {
-            result.rows.emplace_back();
-            loopPlaced = true;
-        }
+    std::vector<const Method*> shown = options.methods;
+    const std::size_t loopRow = BaselinePlace(shown);
+    shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(loopRow), &Baseline());
+    for (const Method* m : shown)
         result.rows.emplace_back().method = m;
-    }
-    if (!loopPlaced)
-        result.rows.emplace_back();
     const std::size_t rowCount = result.rows.size();
-    const auto loopRow = static_cast<std::size_t>(
-        std::find_if(result.rows.begin(), result.rows.end(), [](const BenchRow& r) { return !r.method; }) -
-        result.rows.begin());
 
     std::vector<std::vector<Sample>> samples(rowCount);
     std::visit(

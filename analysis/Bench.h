@@ -16,10 +16,6 @@
 
 namespace analysis {
 
-/// The baseline row beside the methods: the window's loop calling a test that does nothing
-/// (the loop, eight conversions and the call).
-inline constexpr std::string_view kLoopRowName = "loop";
-
 /// A triangle and the points a bench times it at, of one kind of coordinates.
 template <typename Triangle, typename Point>
 struct TrianglePoints {
@@ -39,7 +35,7 @@ struct BenchOptions {
     std::int32_t checks = 4'000'000; // checks of one sample: at each point, or in all with movingPoint
     std::int32_t repetitions = 20;   // samples of each row
     std::variant<IntTrianglePoints, RealTrianglePoints> input;
-    std::vector<const Method*> methods; // timed in table order, with the loop after the four tests
+    std::vector<const Method*> methods; // timed in this order, with the baseline after the four tests
     // false: the window's loop, `checks` checks at one point after another, which a branch
     // predictor learns. true: a new point at every check, the points in a new order for every
     // chunk, so that nothing is learnt but the points' mix; a sample is then `checks` checks.
@@ -54,7 +50,7 @@ struct Summary {
 Summary Summarize(std::vector<double> samples);
 
 struct BenchRow {
-    const Method* method = nullptr; // nullptr: the loop
+    const Method* method = nullptr; // a method, or the baseline
     std::string error;              // the first error the test raised, if any
     std::int64_t errorPoints = 0;   // points where it raised one: those are not timed
     std::int64_t insideCount = 0;   // points the test calls inside
@@ -90,7 +86,7 @@ BenchResult RunBench(const BenchOptions& options, const BenchProgress& progress 
 /// The number of rounds RunBench takes, warm-up included.
 std::int64_t BenchRounds(const BenchOptions& options);
 
-/// The row's name: the method's, or "loop".
+/// The row's name: its method's, the baseline's included.
 std::string_view RowName(const BenchRow& row);
 
 } // namespace analysis

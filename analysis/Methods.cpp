@@ -17,27 +17,15 @@ namespace analysis {
 
 namespace {
 
-// The kinds of check in the order of Input, so that a method's input is its check's kind.
-static_assert(std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Input::Float), MethodCheck>,
-                             TestChecks>);
-static_assert(std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Input::Double), MethodCheck>,
-                             DoubleCheck>);
-static_assert(
-    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Input::Integer), MethodCheck>,
-                   ExactChecks>);
-
-constexpr Method Test(std::size_t index, std::string_view name)
+constexpr TestChecks TestForms(std::size_t index)
 {
-    return {name, measurement::texts::kTestCaptions[index], Family::Test,
-            Boundary::Closed, // judged as the window's user would: the edge is in
-            TestChecks{geometry::kPointTests[index], geometry::kOutcomeTests[index]}};
+    return {geometry::kPointTests[index], geometry::kOutcomeTests[index]};
 }
 
-constexpr Method Peer(std::string_view name, std::string_view caption, Boundary boundary, DoubleCheck check,
-                      std::string_view library = {}, std::string (*version)() = nullptr,
-                      const char* (*unavailable)() = nullptr)
+// The baseline's test: called as the four tests are, it decides nothing.
+bool DoesNothing(float, float, float, float, float, float, float, float)
 {
-    return {name, caption, Family::Peer, boundary, check, library, version, unavailable};
+    return false;
 }
 
 // A library that cannot answer at all answers each point with the same library error; as a
@@ -50,26 +38,156 @@ bool Unavailable(const Method& m, std::string* libraryMessage)
     return why != nullptr;
 }
 
-const Method kMethods[] = {
-    Test(0, "area"),
-    Test(1, "sides"),
-    Test(2, "vector"),
-    Test(3, "lines"),
-    {"exact", "exact orientation signs, the closed triangle", Family::Exact, Boundary::Closed,
-     ExactChecks{&geometry::InClosedTriangle, &geometry::InClosedTriangle}},
-    {"topleft", "exact orientation signs, ties by the top-left rule", Family::Exact, Boundary::TopLeft,
-     ExactChecks{&geometry::InTopLeftTriangle, &geometry::InTopLeftTriangle}},
-    Peer("cgal", "CGAL's filtered exact orientation (Epick), three calls", Boundary::Closed,
-         &peers::CgalContains, "CGAL", &peers::CgalVersion),
-    Peer("geos", "GEOS's orientation index through its C API, three calls", Boundary::Closed,
-         &peers::GeosContains, "GEOS", &peers::GeosVersion, &peers::GeosUnavailable),
-    Peer("boost-covered-by", "Boost.Geometry's covered_by, default strategies", Boundary::Closed,
-         &peers::BoostCoveredBy, "Boost", &peers::BoostVersion),
-    Peer("boost-within", "Boost.Geometry's within, default strategies", Boundary::Open, &peers::BoostWithin,
-         "Boost", &peers::BoostVersion),
-    Peer("double", "three cross products in double, as written by hand", Boundary::Closed,
-         &peers::DoubleContains),
+// The answer of a check that may throw, under a catch that makes its throw (or its library's
+// absence) a library error. Kept out of line: the answers of checks that cannot throw are
+// counted by the million.
+template <typename Check, typename... Args>
+[[gnu::noinline]] Answer CalledUnderCatch(const Method& m, std::string* libraryMessage, Check check,
+                                          Args... args)
+{
+    if (Unavailable(m, libraryMessage))
+        return Answer::LibraryError;
+    try {
+        return check(args...) ? Answer::Inside : Answer::Outside;
+    } catch (const std::exception& e) {
+        if (libraryMessage)
+            *libraryMessage = e.what();
+        return Answer::LibraryError;
+    } catch (...) {
+        if (libraryMessage)
+            *libraryMessage = "an exception that is not a std::exception";
+        return Answer::LibraryError;
+    }
+}
+
+// The answer of a check that says inside or not: called bare, or under a catch where its row
+// says it may throw.
+template <typename Check, typename... Args>
+Answer Called(const Method& m, std::string* libraryMessage, Check check, Args... args)
+{
+    if (m.mayThrow)
+        return CalledUnderCatch(m, libraryMessage, check, args...);
+    return check(args...) ? Answer::Inside : Answer::Outside;
+}
+
+using measurement::texts::kTestCaptions;
+
+// The four tests are judged as the window's user would: the edge is in. A peer may throw,
+// whatever it receives: its library's errors are answers of their own.
+constexpr Method kMethods[] = {
+    {.name = "area",
+     .caption = kTestCaptions[0],
+     .family = Family::Test,
+     .input = Input::Float,
+     .mayThrow = false,
+     .boundary = Boundary::Closed,
+     .check = TestForms(0)},
+    {.name = "sides",
+     .caption = kTestCaptions[1],
+     .family = Family::Test,
+     .input = Input::Float,
+     .mayThrow = false,
+     .boundary = Boundary::Closed,
+     .check = TestForms(1)},
+    {.name = "vector",
+     .caption = kTestCaptions[2],
+     .family = Family::Test,
+     .input = Input::Float,
+     .mayThrow = false,
+     .boundary = Boundary::Closed,
+     .check = TestForms(2)},
+    {.name = "lines",
+     .caption = kTestCaptions[3],
+     .family = Family::Test,
+     .input = Input::Float,
+     .mayThrow = false,
+     .boundary = Boundary::Closed,
+     .check = TestForms(3)},
+    {.name = "exact",
+     .caption = "exact orientation signs, the closed triangle",
+     .family = Family::Exact,
+     .input = Input::Integer,
+     .mayThrow = false,
+     .boundary = Boundary::Closed,
+     .check = ExactChecks{&geometry::InClosedTriangle, &geometry::InClosedTriangle}},
+    {.name = "topleft",
+     .caption = "exact orientation signs, ties by the top-left rule",
+     .family = Family::Exact,
+     .input = Input::Integer,
+     .mayThrow = false,
+     .boundary = Boundary::TopLeft,
+     .check = ExactChecks{&geometry::InTopLeftTriangle, &geometry::InTopLeftTriangle}},
+    {.name = "cgal",
+     .caption = "CGAL's filtered exact orientation (Epick), three calls",
+     .family = Family::Peer,
+     .input = Input::Double,
+     .mayThrow = true,
+     .boundary = Boundary::Closed,
+     .check = &peers::CgalContains,
+     .library = "CGAL",
+     .version = &peers::CgalVersion},
+    {.name = "geos",
+     .caption = "GEOS's orientation index through its C API, three calls",
+     .family = Family::Peer,
+     .input = Input::Double,
+     .mayThrow = true,
+     .boundary = Boundary::Closed,
+     .check = &peers::GeosContains,
+     .library = "GEOS",
+     .version = &peers::GeosVersion,
+     .unavailable = &peers::GeosUnavailable},
+    {.name = "boost-covered-by",
+     .caption = "Boost.Geometry's covered_by, default strategies",
+     .family = Family::Peer,
+     .input = Input::Double,
+     .mayThrow = true,
+     .boundary = Boundary::Closed,
+     .check = &peers::BoostCoveredBy,
+     .library = "Boost",
+     .version = &peers::BoostVersion},
+    {.name = "boost-within",
+     .caption = "Boost.Geometry's within, default strategies",
+     .family = Family::Peer,
+     .input = Input::Double,
+     .mayThrow = true,
+     .boundary = Boundary::Open,
+     .check = &peers::BoostWithin,
+     .library = "Boost",
+     .version = &peers::BoostVersion},
+    {.name = "double",
+     .caption = "three cross products in double, as written by hand",
+     .family = Family::Peer,
+     .input = Input::Double,
+     .mayThrow = true,
+     .boundary = Boundary::Closed,
+     .check = &peers::DoubleContains},
+    // Last, so that the methods before it are one span. Its conversions are the four tests'.
+    {.name = "loop",
+     .caption = "the loop alone: eight conversions and a call of a test that does nothing",
+     .family = Family::Baseline,
+     .input = Input::Float,
+     .mayThrow = false,
+     .check = BaselineCheck{&DoesNothing}},
 };
+
+constexpr bool EveryRowHolds()
+{
+    for (const Method& m : kMethods)
+        if (!MethodFault(m).empty())
+            return false;
+    return true;
+}
+static_assert(EveryRowHolds(), "a row of the table disagrees with its check: see MethodFault");
+
+// The methods a command answers with are the rows before the baseline, which ends the table.
+constexpr std::size_t MethodCount()
+{
+    std::size_t n = 0;
+    while (n < std::size(kMethods) && kMethods[n].family != Family::Baseline)
+        ++n;
+    return n;
+}
+static_assert(MethodCount() + 1 == std::size(kMethods), "one baseline, and it ends the table");
 
 Answer FromOutcome(geometry::Outcome outcome)
 {
@@ -80,20 +198,46 @@ Answer FromOutcome(geometry::Outcome outcome)
 
 std::span<const Method> AllMethods()
 {
+    return std::span(kMethods).first(MethodCount());
+}
+
+std::span<const Method> MethodTable()
+{
     return kMethods;
+}
+
+const Method& Baseline()
+{
+    return kMethods[MethodCount()];
+}
+
+std::size_t BaselinePlace(std::span<const Method* const> methods)
+{
+    const auto found = std::find_if(methods.begin(), methods.end(),
+                                    [](const Method* m) { return m->family != Family::Test; });
+    return static_cast<std::size_t>(found - methods.begin());
 }
 
 const Method* FindMethod(std::string_view name)
 {
-    const auto found = std::find_if(std::begin(kMethods), std::end(kMethods),
-                                    [name](const Method& m) { return m.name == name; });
-    return found == std::end(kMethods) ? nullptr : &*found;
+    const auto methods = AllMethods();
+    const auto found =
+        std::find_if(methods.begin(), methods.end(), [name](const Method& m) { return m.name == name; });
+    return found == methods.end() ? nullptr : &*found;
+}
+
+bool IsTheExactAnswer(const Method& m)
+{
+    const auto* forms = std::get_if<ExactChecks>(&m.check);
+    return forms && !m.mayThrow &&
+           forms->integers == static_cast<IntegerCheck>(&geometry::InClosedTriangle) &&
+           forms->reals == static_cast<DoubleCheck>(&geometry::InClosedTriangle);
 }
 
 std::vector<const Method*> TheFourTests()
 {
     std::vector<const Method*> tests;
-    for (const Method& m : kMethods)
+    for (const Method& m : AllMethods())
         if (m.family == Family::Test)
             tests.push_back(&m);
     return tests;
@@ -102,7 +246,7 @@ std::vector<const Method*> TheFourTests()
 std::vector<std::string> LibraryVersions()
 {
     std::vector<std::string> versions;
-    for (const Method& m : kMethods) {
+    for (const Method& m : AllMethods()) {
         if (m.library.empty())
             continue;
         std::string named = std::string(m.library) + " " + m.version();
@@ -278,13 +422,18 @@ void AskPoints(const Method& m, const geometry::IntTriangle& t, std::span<const 
                                       FromOutcome(test.outcome(x1, y1, x2, y2, x3, y3, f(xs[i]), f(ys[i])));
                           },
                           [&](const ExactChecks& exact) {
+                              if (m.mayThrow) { // each point on its own: it may throw at any of them
+                                  for (std::size_t i = 0; i < n; ++i)
+                                      answers[i] = Ask(m, t, {xs[i], ys[i]});
+                                  return;
+                              }
                               const IntegerCheck check = exact.integers;
                               for (std::size_t i = 0; i < n; ++i)
                                   answers[i] = check(t[0], t[1], t[2], t[3], t[4], t[5], xs[i], ys[i])
                                                    ? Answer::Inside
                                                    : Answer::Outside;
                           },
-                          [&](DoubleCheck) { // each point on its own: a library may throw at any of them
+                          [&](auto) {
                               for (std::size_t i = 0; i < n; ++i)
                                   answers[i] = Ask(m, t, {xs[i], ys[i]});
                           }},
@@ -315,28 +464,23 @@ Answer Ask(const Method& m, const geometry::IntTriangle& t, IntPoint p, std::str
 {
     static_assert(static_cast<int>(Answer::InvalidOperation) ==
                   static_cast<int>(geometry::Outcome::InvalidOperation));
-    auto inside = [](bool in) { return in ? Answer::Inside : Answer::Outside; };
+    auto f = [](std::int32_t v) { return static_cast<float>(v); };
     return std::visit(Overloaded{[&](const TestChecks& test) {
-                                     auto f = [](std::int32_t v) { return static_cast<float>(v); };
                                      return FromOutcome(test.outcome(f(t[0]), f(t[1]), f(t[2]), f(t[3]),
                                                                      f(t[4]), f(t[5]), f(p.x), f(p.y)));
                                  },
                                  [&](DoubleCheck check) {
-                                     if (Unavailable(m, libraryMessage))
-                                         return Answer::LibraryError;
-                                     try {
-                                         auto d = [](std::int32_t v) { return static_cast<double>(v); };
-                                         return inside(check(d(t[0]), d(t[1]), d(t[2]), d(t[3]), d(t[4]),
-                                                             d(t[5]), d(p.x), d(p.y)));
-                                     } catch (const std::exception& e) {
-                                         if (libraryMessage)
-                                             *libraryMessage = e.what();
-                                         return Answer::LibraryError;
-                                     }
+                                     auto d = [](std::int32_t v) { return static_cast<double>(v); };
+                                     return Called(m, libraryMessage, check, d(t[0]), d(t[1]), d(t[2]),
+                                                   d(t[3]), d(t[4]), d(t[5]), d(p.x), d(p.y));
                                  },
                                  [&](const ExactChecks& exact) {
-                                     return inside(
-                                         exact.integers(t[0], t[1], t[2], t[3], t[4], t[5], p.x, p.y));
+                                     return Called(m, libraryMessage, exact.integers, t[0], t[1], t[2], t[3],
+                                                   t[4], t[5], p.x, p.y);
+                                 },
+                                 [&](const BaselineCheck& baseline) {
+                                     return Called(m, libraryMessage, baseline.check, f(t[0]), f(t[1]),
+                                                   f(t[2]), f(t[3]), f(t[4]), f(t[5]), f(p.x), f(p.y));
                                  }},
                       m.check);
 }
@@ -381,32 +525,25 @@ bool IsInputRounding(const geometry::RealTriangle& t, double px, double py, geom
 Answer AskReal(const Method& m, const geometry::RealTriangle& t, double px, double py,
                std::string* libraryMessage)
 {
-    auto inside = [](bool in) { return in ? Answer::Inside : Answer::Outside; };
-    return std::visit(
-        Overloaded{[&](const TestChecks& test) {
-                       return FromOutcome(test.outcome(AsFloat(t[0]), AsFloat(t[1]), AsFloat(t[2]), AsFloat(t[3]),
-                                                       AsFloat(t[4]), AsFloat(t[5]), AsFloat(px), AsFloat(py)));
-                   },
-                   [&](DoubleCheck check) {
-                       if (Unavailable(m, libraryMessage))
-                           return Answer::LibraryError;
-                       try {
-                           return inside(check(t[0], t[1], t[2], t[3], t[4], t[5], px, py));
-                       } catch (const std::exception& e) {
-                           if (libraryMessage)
-                               *libraryMessage = e.what();
-                           return Answer::LibraryError;
-                       } catch (...) {
-                           if (libraryMessage)
-                               *libraryMessage = "an exception that is not a std::exception";
-                           return Answer::LibraryError;
-                       }
-                   },
-                   // The exact answer, for the doubles themselves rather than integers.
-                   [&](const ExactChecks& exact) {
-                       return inside(exact.reals(t[0], t[1], t[2], t[3], t[4], t[5], px, py));
-                   }},
-        m.check);
+    auto f = [](double v) { return AsFloat(v); };
+    return std::visit(Overloaded{[&](const TestChecks& test) {
+                                     return FromOutcome(test.outcome(f(t[0]), f(t[1]), f(t[2]), f(t[3]),
+                                                                     f(t[4]), f(t[5]), f(px), f(py)));
+                                 },
+                                 [&](DoubleCheck check) {
+                                     return Called(m, libraryMessage, check, t[0], t[1], t[2], t[3], t[4],
+                                                   t[5], px, py);
+                                 },
+                                 // A method of integers answers doubles by the form its row states.
+                                 [&](const ExactChecks& exact) {
+                                     return Called(m, libraryMessage, exact.reals, t[0], t[1], t[2], t[3],
+                                                   t[4], t[5], px, py);
+                                 },
+                                 [&](const BaselineCheck& baseline) {
+                                     return Called(m, libraryMessage, baseline.check, f(t[0]), f(t[1]),
+                                                   f(t[2]), f(t[3]), f(t[4]), f(t[5]), f(px), f(py));
+                                 }},
+                      m.check);
 }
 
 void AskRealPoints(const Method& m, const geometry::RealTriangle& t, std::span<const double> xs,
@@ -417,9 +554,9 @@ void AskRealPoints(const Method& m, const geometry::RealTriangle& t, std::span<c
         (!known.empty() && known.size() < answers.size()))
         throw std::invalid_argument("AskRealPoints: fewer points than answers");
     const std::size_t n = answers.size();
-    // The exact family's closed rule is the exact answer's closed triangle (AskReal's check
-    // for doubles), which the batch gives many points at a time.
-    if (m.family == Family::Exact && m.boundary == Boundary::Closed) {
+    // The exact answer, whose stated form for doubles is the closed triangle's, is answered by
+    // the batch, many points at a time.
+    if (IsTheExactAnswer(m)) {
         auto closed = [](const geometry::ExactAnswer& a) {
             return a.InClosedTriangle() ? Answer::Inside : Answer::Outside;
         };

@@ -1,8 +1,9 @@
 #pragma once
 
 // Every method a command can run, in one table: the four tests as the window computes them,
-// the exact answer, and the methods people use instead. A command iterates the table, so a
-// method added here appears in every command.
+// the exact answer, and the methods people use instead, then the baseline that bench and study
+// time beside them. A command iterates the table, so a method added here appears in every
+// command; each row states what it is, and nothing is taken from the kind of its check.
 
 #include "IntPoint.h"
 #include "geometry/ExactClass.h"
@@ -40,13 +41,14 @@ inline bool IsError(Answer answer)
 /// point of a mesh is in exactly one of its triangles.
 enum class Boundary : std::uint8_t { Closed, Open, TopLeft };
 
-/// What a method is: one of the four tests, the exact answer, or a method people use instead.
-enum class Family : std::uint8_t { Test, Exact, Peer };
+/// What a method is: one of the four tests, the exact answer, a method people use instead, or
+/// the baseline that bench and study time beside them (the loop alone, calling a test that does
+/// nothing), which answers no point a command shows.
+enum class Family : std::uint8_t { Test, Exact, Peer, Baseline };
 
 /// The coordinates a method receives, as its users pass them: the four tests get the integers
 /// converted to float (as the window does), the peers get double (which holds every 32-bit
-/// integer exactly), and the exact answer gets the integers themselves. Numbered as the kinds of
-/// MethodCheck are.
+/// integer exactly), and the exact answer gets the integers themselves.
 enum class Input : std::uint8_t { Float, Double, Integer };
 
 /// "float", "double" or "integer".
@@ -64,16 +66,22 @@ struct TestChecks {
     geometry::OutcomeTest outcome;
 };
 
-/// An exact method in both its forms: for 32-bit integers, and for the same rule on any finite
-/// doubles.
+/// A method of integers in both its forms: for 32-bit integers, and what the same rule answers
+/// for any finite doubles, which the row states (nothing gives a method of integers an answer
+/// for doubles it did not write).
 struct ExactChecks {
     IntegerCheck integers;
     DoubleCheck reals;
 };
 
-/// A method's check, of the kind its input asks for. A double check may throw when its library
-/// reports an error.
-using MethodCheck = std::variant<TestChecks, DoubleCheck, ExactChecks>;
+/// The baseline's check: the window's test signature, doing nothing, so that timing it times the
+/// loop, the conversions and the call.
+struct BaselineCheck {
+    geometry::PointTest check;
+};
+
+/// A method's check, of the kind its input asks for.
+using MethodCheck = std::variant<TestChecks, DoubleCheck, ExactChecks, BaselineCheck>;
 
 template <typename Check>
 struct CheckCoordinate;
@@ -93,42 +101,91 @@ struct Overloaded : Calls... {
 template <typename... Calls>
 Overloaded(Calls...) -> Overloaded<Calls...>;
 
+/// A row of the table. Its family, input and whether it may throw are stated by the row, not
+/// taken from its check; MethodFault says where they and the check disagree, and the table is
+/// checked with it when it is compiled (the rules on the functions it names when it runs).
 struct Method {
-    /// An entry of the table: its input is the one its check receives, so the two cannot differ.
-    constexpr Method(std::string_view methodName, std::string_view methodCaption, Family methodFamily,
-                     Boundary methodBoundary, MethodCheck methodCheck, std::string_view methodLibrary = {},
-                     std::string (*methodVersion)() = nullptr, const char* (*methodUnavailable)() = nullptr)
-        : name(methodName),
-          caption(methodCaption),
-          family(methodFamily),
-          boundary(methodBoundary),
-          check(methodCheck),
-          input(static_cast<Input>(methodCheck.index())),
-          library(methodLibrary),
-          version(methodVersion),
-          unavailable(methodUnavailable)
-    {
-    }
-
     std::string_view name;    // as --methods names it
     std::string_view caption; // for people
     Family family;
-    Boundary boundary;
-    const MethodCheck check; // as bench and study time it
-    const Input input;
+    Input input; // what its check receives
+    // Its check may throw (a library's error): Ask calls it under a catch, and answers a throw,
+    // or `unavailable`, as a library error. A check that cannot is called bare.
+    bool mayThrow = false;
+    Boundary boundary = Boundary::Closed;
+    MethodCheck check; // as bench and study time it
     // The library the method comes from and its version; none for trilab's own.
-    std::string_view library;
-    std::string (*version)();
+    std::string_view library = {};
+    std::string (*version)() = nullptr;
     // Why the method cannot answer in this process (its library did not load), or nullptr; none
     // for a method that is always there. Ask answers a library error at once, not by a throw.
-    const char* (*unavailable)();
+    const char* (*unavailable)() = nullptr;
 };
 
-/// Every method, in the order commands show them.
+/// Where a row's stated fields and its check disagree, or nothing: the check's kind receives
+/// the stated input (TestChecks and BaselineCheck float, DoubleCheck double, ExactChecks
+/// integers); the four tests and only they have TestChecks, the baseline and only it a
+/// BaselineCheck; a method of integers states both its forms; every peer may throw, and only a
+/// check of doubles or integers can; a method that can be unavailable may throw; a library has
+/// a version and a version a library.
+constexpr std::string_view MethodFault(const Method& m)
+{
+    constexpr Input kInputOfCheck[] = {Input::Float, Input::Double, Input::Integer, Input::Float};
+    static_assert(std::size(kInputOfCheck) == std::variant_size_v<MethodCheck>);
+    const std::size_t kind = m.check.index();
+    if (m.name.empty() || m.caption.empty())
+        return "a method needs a name and a caption";
+    if (m.input != kInputOfCheck[kind])
+        return "its check does not receive its input";
+    if ((m.family == Family::Test) != std::holds_alternative<TestChecks>(m.check))
+        return "the four tests, and only they, have TestChecks";
+    if ((m.family == Family::Baseline) != std::holds_alternative<BaselineCheck>(m.check))
+        return "the baseline, and only it, has a BaselineCheck";
+    if (m.family == Family::Peer && !m.mayThrow)
+        return "a peer may throw";
+    if (m.mayThrow && !std::holds_alternative<DoubleCheck>(m.check) &&
+        !std::holds_alternative<ExactChecks>(m.check))
+        return "only a check of doubles or integers is called under a catch";
+    // A function's address is never null, but where null checks are kept (the sanitizers'
+    // -fno-delete-null-pointer-checks) the compiler cannot compare one while compiling: the
+    // rules on functions given are checked when the program runs, as the tests do.
+    if (std::is_constant_evaluated())
+        return {};
+    if (const auto* test = std::get_if<TestChecks>(&m.check); test && (!test->check || !test->outcome))
+        return "a test needs both its forms";
+    if (const auto* exact = std::get_if<ExactChecks>(&m.check); exact && (!exact->integers || !exact->reals))
+        return "a method of integers states its answer for doubles too";
+    if (const auto* check = std::get_if<DoubleCheck>(&m.check); check && !*check)
+        return "a method needs its check";
+    if (const auto* baseline = std::get_if<BaselineCheck>(&m.check); baseline && !baseline->check)
+        return "the baseline needs its check";
+    if (m.unavailable && !m.mayThrow)
+        return "a method that can be unavailable answers a library error, so it may throw";
+    if (m.library.empty() != (m.version == nullptr))
+        return "a library has a version, and a version a library";
+    return {};
+}
+
+/// Every method a command answers points with, in the order commands show them: the table
+/// without its baseline.
 std::span<const Method> AllMethods();
 
-/// The method of that name, or nullptr.
+/// Every row of the table: the methods, then the baseline.
+std::span<const Method> MethodTable();
+
+/// The baseline row: the loop alone, calling a test that does nothing.
+const Method& Baseline();
+
+/// Where bench and study show the baseline among `methods` in the order given: after the four
+/// tests, before the first method of another family.
+std::size_t BaselinePlace(std::span<const Method* const> methods);
+
+/// The method of that name, or nullptr. The baseline is no method a user names.
 const Method* FindMethod(std::string_view name);
+
+/// Whether the row is the exact answer itself: its stated forms, for integers and for doubles,
+/// are the closed triangle's, and it never throws. Check shows it apart, before the methods.
+bool IsTheExactAnswer(const Method& method);
 
 /// The four tests, in the window's order.
 std::vector<const Method*> TheFourTests();
@@ -185,7 +242,7 @@ Coordinate PassedAs(Value value)
 }
 
 /// The check that times a method at coordinates of type Value (std::int32_t or double): its
-/// own, and for an exact method the form for Value, which decides for the doubles themselves.
+/// own, and for a method of integers the form for Value, which its row states.
 template <typename Value, typename Check>
 auto TimedCheck(Check check)
 {
@@ -193,6 +250,8 @@ auto TimedCheck(Check check)
         return check.reals;
     else if constexpr (std::is_same_v<Check, ExactChecks>)
         return check.integers;
+    else if constexpr (std::is_same_v<Check, BaselineCheck>)
+        return check.check;
     else
         return check;
 }

@@ -62,31 +62,17 @@ void TimeChunk(const Method& m, const std::vector<Args<Value>>& checks)
                m.check);
 }
 
-bool DoesNothing(float, float, float, float, float, float, float, float)
-{
-    return false;
-}
-
 struct Clocks {
     double cpuNs = 0, wallNs = 0;
 };
 
-// What one row of a class times: a method's checks, or the loop alone's.
+// What one row of a class times: a method's checks, or the baseline's.
 template <typename Value>
 struct TimedRow {
-    const Method* method = nullptr; // nullptr: the loop
+    const Method* method = nullptr;
     std::vector<Args<Value>> checks;
     std::vector<double> samples;
 };
-
-template <typename Value>
-void TimeRow(const TimedRow<Value>& row)
-{
-    if (row.method)
-        TimeChunk(*row.method, row.checks);
-    else
-        TimePass<float>(&DoesNothing, row.checks);
-}
 
 // The row's checks in a new order for each round, the same for every row that times them all.
 // A pass in the order of the pass before is one a branch predictor learns by heart, unless
@@ -117,16 +103,16 @@ void TimeClass(const StudyOptions& options, Generator generate, StudyBlock& bloc
 {
     using Value = decltype(generate(0, 0).points[0].x);
     const std::int64_t sampleCases = SampleCases(options, *block.inputClass);
-    std::vector<TimedRow<Value>> rows(options.methods.size() + 1); // the methods, then the loop
+    std::vector<TimedRow<Value>> rows(options.methods.size() + 1); // the methods, then the baseline
     for (std::size_t m = 0; m < options.methods.size(); ++m)
         rows[m].method = options.methods[m];
+    rows.back().method = block.loop.method;
     for (std::int64_t i = 0; i < sampleCases; ++i) {
         const auto c = generate(options.seed, static_cast<std::uint64_t>(i));
         for (const auto& p : std::span(c.points).first(c.count))
             for (TimedRow<Value>& row : rows)
                 // A library that throws would time its exception, not its check.
-                if (!row.method || row.method->input != Input::Double ||
-                    Ask(*row.method, c.triangle, p) != Answer::LibraryError)
+                if (!row.method->mayThrow || Ask(*row.method, c.triangle, p) != Answer::LibraryError)
                     row.checks.push_back(ArgsOf(c.triangle, p));
     }
     for (std::int32_t round = 0; round <= options.repetitions; ++round) { // round 0 warms up
@@ -135,7 +121,7 @@ void TimeClass(const StudyOptions& options, Generator generate, StudyBlock& bloc
                 continue;
             Shuffle(row.checks, options.seed, round);
             const double cpuStart = ThreadCpuNs(), wallStart = WallNs();
-            TimeRow(row);
+            TimeChunk(*row.method, row.checks);
             const double cpu = ThreadCpuNs() - cpuStart;
             if (round == 0)
                 continue;
@@ -412,22 +398,18 @@ std::int64_t StudyUnits(const StudyOptions& options)
 std::vector<const StudyRow*> ShownRows(const StudyBlock& block)
 {
     std::vector<const StudyRow*> shown;
-    bool loopPlaced = false;
+    std::vector<const Method*> methods;
     for (const StudyRow& row : block.rows) {
-        if (!loopPlaced && row.method->family != Family::Test) {
-            shown.push_back(&block.loop);
-            loopPlaced = true;
-        }
         shown.push_back(&row);
+        methods.push_back(row.method);
     }
-    if (!loopPlaced)
-        shown.push_back(&block.loop);
+    shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(BaselinePlace(methods)), &block.loop);
     return shown;
 }
 
 std::string_view RowName(const StudyRow& row)
 {
-    return row.method ? row.method->name : kLoopRowName;
+    return row.method->name;
 }
 
 StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress)

@@ -81,12 +81,20 @@ struct StudyRow {
     SeamCounts seams;               // on a class with seams: the claims on its meshes' points
 };
 
+/// A row of `method` with nothing counted or timed yet.
+inline StudyRow RowOf(const Method& method)
+{
+    StudyRow row;
+    row.method = &method;
+    return row;
+}
+
 struct StudyBlock {
     const InputClass* inputClass = nullptr;
     std::vector<StudyRow> rows; // in the order of StudyOptions::methods
     // The baseline: the same loop calling a test that does nothing, timed beside the methods.
-    // Its method is nullptr and it has no counts.
-    StudyRow loop;
+    // Its method is the table's baseline, and it has no counts.
+    StudyRow loop = RowOf(Baseline());
 };
 
 struct StudyResult {
@@ -107,7 +115,7 @@ void TallyAnswer(StudyCounts& counts, Answer answer, const geometry::ExactAnswer
 /// tests, as bench places it.
 std::vector<const StudyRow*> ShownRows(const StudyBlock& block);
 
-/// The row's name: the method's, or "loop".
+/// The row's name: its method's, the baseline's included.
 std::string_view RowName(const StudyRow& row);
 
 /// Called with units of work just done, from any thread; StudyUnits() of them make a run.

@@ -108,7 +108,7 @@ ClassSummary SummarizeClass(const StudyBlock& block)
             if (quicker(s.fastestNeverWrong, row))
                 s.fastestNeverWrong = &row;
         }
-        if (!s.exact && row.method && row.method->family == Family::Exact)
+        if (!s.exact && row.method->family == Family::Exact)
             s.exact = &row;
     }
     auto meets = [](const StudyRow& row, const StudyRow* best) {

@@ -53,14 +53,12 @@ using analysis::BenchRow;
 
 std::string Caption(const BenchRow& row)
 {
-    if (!row.method)
-        return "the loop alone: eight conversions and a call of a test that does nothing";
     return std::string(row.method->caption);
 }
 
 std::string Verdict(const BenchRow& row)
 {
-    if (!row.method)
+    if (row.method->family == analysis::Family::Baseline) // it answers no point
         return "-";
     if (row.timedPoints == 1)
         return row.insideCount ? "inside" : "outside";
@@ -215,7 +213,7 @@ nlohmann::json BenchJson(const analysis::BenchOptions& options, const analysis::
     j["methods"] = nlohmann::json::array();
     for (const BenchRow& r : result.rows) {
         nlohmann::json t{{"method", analysis::RowName(r)}, {"caption", Caption(r)}};
-        if (r.method)
+        if (r.method->family != analysis::Family::Baseline)
             t["boundary"] = analysis::Describe(r.method->boundary);
         if (!r.error.empty())
             t["error"] = {{"message", r.error}, {"points", r.errorPoints}};
@@ -245,7 +243,9 @@ void WriteCsv(const analysis::BenchOptions& options, const analysis::BenchResult
            "ci95_low_ns,ci95_high_ns,ratio_to_loop,wall_median_ns,window_cpu_ms,cpu_share"
         << (doubles ? ",input_rounding_points" : "") << "\n";
     for (const BenchRow& r : result.rows) {
-        out << analysis::RowName(r) << "," << (r.method ? analysis::Describe(r.method->boundary) : "") << ",";
+        out << analysis::RowName(r) << ","
+            << (r.method->family != analysis::Family::Baseline ? analysis::Describe(r.method->boundary) : "")
+            << ",";
         if (r.timedPoints > 0)
             out << Verdict(r) << "," << r.cpuNs.median << "," << r.cpuNs.min << "," << r.cpuNs.max << ","
                 << r.spread << "," << r.windowMs;

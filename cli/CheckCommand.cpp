@@ -178,7 +178,7 @@ std::string_view InputName(analysis::Input input)
     case analysis::Input::Double:
         return "double";
     case analysis::Input::Integer:
-        return "as read"; // the exact answer decides for the coordinates themselves
+        return "as read"; // the integers, or the doubles through the form its row states
     }
     return "?";
 }
@@ -282,8 +282,7 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
     out << "\n\n";
     std::vector<MethodLine> lines;
     for (const Row& row : Rows(methods, input, exact))
-        if (row.method->family != analysis::Family::Exact ||
-            row.method->boundary != analysis::Boundary::Closed) // the line above
+        if (!analysis::IsTheExactAnswer(*row.method)) // the line above
             lines.push_back({row.method->name, Said(row.answer, row.libraryMessage), Verdict(row, exact, t),
                              row.method->boundary});
     WriteMethodLines(lines, nameWidth, out);
@@ -336,7 +335,7 @@ int Check(const CheckArgs& a, Streams io)
     out << "\n\n";
     std::vector<MethodLine> lines;
     for (const analysis::Method* m : methods) {
-        if (m->family == analysis::Family::Exact && m->boundary == analysis::Boundary::Closed)
+        if (analysis::IsTheExactAnswer(*m))
             continue; // the line above
         std::string libraryMessage;
         const analysis::Answer answer = analysis::Ask(*m, t, p, &libraryMessage);

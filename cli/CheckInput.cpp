@@ -58,7 +58,7 @@ enum class Verdict { Agrees, Disagrees, Error, InputRounding };
 // another boundary rule, are methods like the rest.
 bool IsTheExactColumn(const analysis::Method& m)
 {
-    return m.family == analysis::Family::Exact && m.boundary == analysis::Boundary::Closed;
+    return analysis::IsTheExactAnswer(m);
 }
 
 // As check judges a row: an error is the method's own whatever its input, and where float(x)

@@ -41,10 +41,10 @@ constexpr std::size_t kBytesOfASample = 64;
 constexpr std::size_t kValuesOfTheRest = 4096;
 constexpr std::size_t kBytesOfTheRest = 1u << 20;
 
-// The most rows a saved run holds: study's, a row for each class and method and the loop's.
+// The most rows a saved run holds: study's, a row for each class and row of the table.
 std::size_t MaxRows()
 {
-    return analysis::InputClasses().size() * (analysis::AllMethods().size() + 1);
+    return analysis::InputClasses().size() * analysis::MethodTable().size();
 }
 
 std::size_t MaxValues()
@@ -205,9 +205,9 @@ void AddRow(analysis::NamedSamples row, analysis::TimedRun& run, const std::stri
 
 bool KnownMethod(std::string_view name)
 {
-    const auto methods = analysis::AllMethods();
-    return name == analysis::kLoopRowName ||
-           std::any_of(methods.begin(), methods.end(), [&](const analysis::Method& m) { return m.name == name; });
+    const auto methods = analysis::MethodTable(); // the baseline is a saved run's row too
+    return std::any_of(methods.begin(), methods.end(),
+                       [&](const analysis::Method& m) { return m.name == name; });
 }
 
 bool KnownClass(std::string_view name)

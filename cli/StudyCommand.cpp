@@ -29,8 +29,6 @@ namespace cli {
 namespace {
 
 constexpr auto kPointsPerCase = static_cast<std::int64_t>(analysis::kPointsPerCase);
-constexpr const char* kLoopCaption =
-    "the loop alone: eight conversions and a call of a test that does nothing";
 
 struct StudyCommandArgs {
     StudyArgs run;
@@ -60,6 +58,8 @@ std::string_view Describe(analysis::Family family)
         return "exact";
     case analysis::Family::Peer:
         return "peer";
+    case analysis::Family::Baseline:
+        return "baseline";
     }
     return "?";
 }
@@ -83,11 +83,11 @@ nlohmann::json SeamsJson(const analysis::SeamCounts& s)
         {"points", s.points}, {"cracks", s.cracks}, {"overlaps", s.overlaps}, {"watertight", s.watertight}};
 }
 
-// The loop alone has a time and nothing to count.
+// The baseline has a time and nothing to count.
 nlohmann::json LoopJson(const analysis::StudyRow& row)
 {
-    nlohmann::json r{{"method", analysis::kLoopRowName},
-                     {"caption", kLoopCaption},
+    nlohmann::json r{{"method", row.method->name},
+                     {"caption", row.method->caption},
                      {"timed_checks", row.timedChecks},
                      {"ns_per_check", nullptr}};
     AddTimes(row, r);
@@ -116,7 +116,7 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
         nlohmann::json rows = nlohmann::json::array();
         for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
             const analysis::StudyRow& row = *shown;
-            if (!row.method) {
+            if (row.method->family == analysis::Family::Baseline) {
                 rows.push_back(LoopJson(row));
                 continue;
             }
@@ -166,8 +166,8 @@ void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
     for (const analysis::StudyBlock& block : result.blocks)
         for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
             const analysis::StudyRow& row = *shown;
-            if (!row.method) { // a time and no counts
-                out << block.inputClass->name << "," << analysis::kLoopRowName << ",,,,,"
+            if (row.method->family == analysis::Family::Baseline) { // a time and no counts
+                out << block.inputClass->name << "," << row.method->name << ",,,,,"
                     << std::string(counts.size(), ',') << ",,,,,,," << row.timedChecks << ",";
                 if (row.timedChecks > 0)
                     out << row.cpuNs.median << "," << row.cpuNs.ciLow << "," << row.cpuNs.ciHigh << "\n";
@@ -283,8 +283,8 @@ void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& re
         for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
             const analysis::StudyRow& row = *shown;
             const bool timed = row.timedChecks > 0;
-            if (!row.method) { // a time and no counts
-                out << std::left << std::setw(18) << analysis::kLoopRowName << std::right << std::setw(6)
+            if (row.method->family == analysis::Family::Baseline) { // a time and no counts
+                out << std::left << std::setw(18) << row.method->name << std::right << std::setw(6)
                     << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
                     << (timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-") << std::setw(8) << "-";
                 for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())

@@ -136,11 +136,9 @@ MapLayout LayoutFor(const MapOptions& o)
     layout.image = QSize(kGap + columns * (cellWidth + kGap),
                          layout.legendTop + kLegendHeight + panels * kCountLineHeight + kGap);
     // Room for the legend: its colours, and library error's and input rounding's where they appear.
-    auto any = [&o](Input input) {
-        return std::any_of(o.methods.begin(), o.methods.end(),
-                           [input](const Method* m) { return m->input == input; });
-    };
-    const int legendWidth = 780 + (any(Input::Double) ? 120 : 0) + (any(Input::Float) ? 120 : 0);
+    auto any = [&o](auto has) { return std::any_of(o.methods.begin(), o.methods.end(), has); };
+    const int legendWidth = 780 + (any([](const Method* m) { return m->mayThrow; }) ? 120 : 0) +
+                            (any([](const Method* m) { return m->input == Input::Float; }) ? 120 : 0);
     layout.image.setWidth(std::max(layout.image.width(), legendWidth));
     return layout;
 }
@@ -694,8 +692,7 @@ bool DrawLegend(const MapOptions& o, const MapLayout& layout, const MapCounts& s
     if (std::any_of(o.methods.begin(), o.methods.end(),
                     [](const Method* m) { return m->input == Input::Float; }))
         legend.insert(legend.begin() + 5, {colors::kInputRounding, QStringLiteral("input rounding")});
-    if (std::any_of(o.methods.begin(), o.methods.end(),
-                    [](const Method* m) { return m->input == Input::Double; }))
+    if (std::any_of(o.methods.begin(), o.methods.end(), [](const Method* m) { return m->mayThrow; }))
         legend.insert(legend.begin() + 4, {colors::kLibraryError, QStringLiteral("library error")});
     int x = kGap;
     for (const auto& [colour, text] : legend) {
@@ -730,8 +727,8 @@ std::string LegendCountLine(const Method& method, const MapPanelCounts& c)
     std::string line = std::string(method.name) + ":  inside " + count(Answer::Inside) + ",  outside " +
                        count(Answer::Outside) + ",  division by zero " + count(Answer::DivisionByZero) +
                        ",  invalid operation " + count(Answer::InvalidOperation);
-    // A library's method can raise its library's error; the others only where one was raised.
-    if (method.input == Input::Double || c.answers[Answer::LibraryError] > 0)
+    // A method that may throw can raise its library's error; the others only where one was raised.
+    if (method.mayThrow || c.answers[Answer::LibraryError] > 0)
         line += ",  library error " + count(Answer::LibraryError);
     // Only a method that gets float(x) has points it moves.
     if (method.input == Input::Float || c.inputRounding > 0)

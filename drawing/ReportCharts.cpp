@@ -197,6 +197,8 @@ FamilyStyle StyleOf(analysis::Family family)
                 QStringLiteral("the exact answer")};
     case analysis::Family::Peer:
         return {QColor(0x77, 0x77, 0x77), QScatterSeries::MarkerShapeTriangle, QStringLiteral("other methods")};
+    case analysis::Family::Baseline: // drawn as a line, not a marker
+        break;
     }
     return {Qt::black, QScatterSeries::MarkerShapeCircle, {}};
 }

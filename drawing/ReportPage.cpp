@@ -91,9 +91,9 @@ std::string CountsTable(const analysis::StudyBlock& block)
             Varies("<td class=\"num\"" + (timed ? " data-median=\"" + median.str() + "\"" : std::string()) + ">" +
                    (timed ? Ns(row.cpuNs.median) : "-") + "</td>") +
             Varies(Cell(timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-"));
-        if (!row.method) { // the loop: a time, and no answers to count
-            out << "<tr data-method=\"" << analysis::kLoopRowName
-                << "\" class=\"baseline\"><th scope=\"row\">" << analysis::kLoopRowName << "</th>" << times
+        if (row.method->family == analysis::Family::Baseline) { // a time, and no answers to count
+            out << "<tr data-method=\"" << Html(row.method->name)
+                << "\" class=\"baseline\"><th scope=\"row\">" << Html(row.method->name) << "</th>" << times
                 << "<td colspan=\"" << analysis::StudyCountColumns().size() + 5
                 << "\">the loop alone, calling a test that does nothing: the baseline</td></tr>\n";
             continue;

@@ -203,10 +203,16 @@ analysis::SeamCounts CountOne(const analysis::Mesh& mesh, const char* method, st
 // reach it. Counting the whole cell would call every point an overlap.
 TEST(MeshSeams, ATriangleIsAskedOnlyWithinItsBox)
 {
-    const analysis::Method everywhere("everywhere", "everywhere", analysis::Family::Peer,
-                                      analysis::Boundary::Closed,
-                                      analysis::DoubleCheck{[](double, double, double, double, double, double,
-                                                               double, double) { return true; }});
+    const analysis::Method everywhere{
+        .name = "everywhere",
+        .caption = "everywhere",
+        .family = analysis::Family::Peer,
+        .input = analysis::Input::Double,
+        .mayThrow = true,
+        .boundary = analysis::Boundary::Closed,
+        .check = analysis::DoubleCheck{
+            [](double, double, double, double, double, double, double, double) { return true; }}};
+    ASSERT_EQ(analysis::MethodFault(everywhere), "");
     const std::vector<const analysis::Method*> methods{&everywhere};
     const analysis::Mesh mesh = analysis::CheckMesh(
         analysis::ReadMeshFile("v 0 0\nv 10 0\nv 0 10\nv 1000 1000\nv 1010 1000\nv 1000 1010\n"

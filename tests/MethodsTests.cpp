@@ -104,33 +104,6 @@ TEST(MethodList, NamesAreUniqueAndFound)
     EXPECT_EQ(analysis::TheFourTests().size(), 4u);
 }
 
-// Each entry's input is the kind of check it holds, and each family holds its own kind: the
-// four tests both their forms, the exact answer the integers, the peers double.
-TEST(MethodList, EachMethodHoldsTheCheckOfItsInput)
-{
-    using analysis::Family;
-    using analysis::Input;
-    for (const analysis::Method& m : analysis::AllMethods())
-        std::visit(analysis::Overloaded{[&](const analysis::TestChecks& test) {
-                                            EXPECT_EQ(m.input, Input::Float) << m.name;
-                                            EXPECT_EQ(m.family, Family::Test) << m.name;
-                                            EXPECT_NE(test.check, nullptr) << m.name;
-                                            EXPECT_NE(test.outcome, nullptr) << m.name;
-                                        },
-                                        [&](analysis::DoubleCheck check) {
-                                            EXPECT_EQ(m.input, Input::Double) << m.name;
-                                            EXPECT_EQ(m.family, Family::Peer) << m.name;
-                                            EXPECT_NE(check, nullptr) << m.name;
-                                        },
-                                        [&](const analysis::ExactChecks& exact) {
-                                            EXPECT_EQ(m.input, Input::Integer) << m.name;
-                                            EXPECT_EQ(m.family, Family::Exact) << m.name;
-                                            EXPECT_NE(exact.integers, nullptr) << m.name;
-                                            EXPECT_NE(exact.reals, nullptr) << m.name;
-                                        }},
-                   m.check);
-}
-
 // What the throwing form says, as an outcome: its answer, or the error it threw.
 geometry::Outcome Thrown(geometry::PointTest check, const geometry::IntTriangle& t, float px, float py)
 {
@@ -205,14 +178,16 @@ const char* Loaded()
 
 TEST(MethodList, AMethodWhoseLibraryDidNotLoadAnswersItsErrorWithoutACall)
 {
-    const analysis::Method unloaded{"unloaded",
-                                    "a library that did not load",
-                                    analysis::Family::Peer,
-                                    analysis::Boundary::Closed,
-                                    &CountedCheck,
-                                    "Example",
-                                    nullptr,
-                                    &NotLoaded};
+    const analysis::Method unloaded{.name = "unloaded",
+                                    .caption = "a library that did not load",
+                                    .family = analysis::Family::Peer,
+                                    .input = analysis::Input::Double,
+                                    .mayThrow = true,
+                                    .boundary = analysis::Boundary::Closed,
+                                    .check = &CountedCheck,
+                                    .library = "Example",
+                                    .version = nullptr,
+                                    .unavailable = &NotLoaded};
     const geometry::IntTriangle t{0, 0, 10, 0, 0, 10};
     checksCalled = 0;
     std::string message;
@@ -228,14 +203,16 @@ TEST(MethodList, AMethodWhoseLibraryDidNotLoadAnswersItsErrorWithoutACall)
     EXPECT_EQ(checksCalled, 0);
 
     // Loaded, the same method answers through its check.
-    const analysis::Method loaded{"loaded",
-                                  "a library that loaded",
-                                  analysis::Family::Peer,
-                                  analysis::Boundary::Closed,
-                                  &CountedCheck,
-                                  "Example",
-                                  nullptr,
-                                  &Loaded};
+    const analysis::Method loaded{.name = "loaded",
+                                  .caption = "a library that loaded",
+                                  .family = analysis::Family::Peer,
+                                  .input = analysis::Input::Double,
+                                  .mayThrow = true,
+                                  .boundary = analysis::Boundary::Closed,
+                                  .check = &CountedCheck,
+                                  .library = "Example",
+                                  .version = nullptr,
+                                  .unavailable = &Loaded};
     EXPECT_EQ(analysis::Ask(loaded, t, {1, 1}), Answer::Inside);
     EXPECT_EQ(analysis::AskReal(loaded, {0, 0, 10, 0, 0, 10}, 1.5, 1.5), Answer::Inside);
     EXPECT_EQ(checksCalled, 2);

@@ -223,8 +223,13 @@ bool Records(double, double, double, double, double, double, double px, double p
     return false;
 }
 
-const analysis::Method kRecorder("recorder", "records each point it is called at", analysis::Family::Peer,
-                                 analysis::Boundary::Closed, analysis::DoubleCheck{&Records});
+const analysis::Method kRecorder{.name = "recorder",
+                                 .caption = "records each point it is called at",
+                                 .family = analysis::Family::Peer,
+                                 .input = analysis::Input::Double,
+                                 .mayThrow = true,
+                                 .boundary = analysis::Boundary::Closed,
+                                 .check = analysis::DoubleCheck{&Records}};
 
 struct PointOrderCase {
     const char* name;

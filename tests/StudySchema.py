@@ -17,6 +17,7 @@ validator_class.check_schema(schema)
 validator = validator_class(schema)
 
 runs = [
+    # Every method, as study runs by default.
     ["--cases", "30", "--timed-cases", "4", "--repetitions", "2", "--seed", "3"],
     # A class and a peer whose library may throw, a single method, one thread.
     ["--cases", "10", "--timed-cases", "2", "--repetitions", "1", "--classes", "degenerate",
@@ -34,6 +35,16 @@ for args in runs:
     for error in errors:
         print(f"FAIL {args}: {error.json_path}: {error.message}")
     failures += len(errors)
+
+    # A run of every method (the first) shows each family, input and boundary rule of the
+    # table: the schema's lists are those, no fewer and no more.
+    if args is runs[0]:
+        for key in ("family", "input", "boundary_rule"):
+            shown = {row[key] for block in document["classes"] for row in block["methods"] if key in row}
+            listed = set(schema["$defs"]["row"]["properties"][key]["enum"])
+            if shown != listed:
+                print(f"FAIL the schema's {key} lists {sorted(listed)}, the methods have {sorted(shown)}")
+                failures += 1
 
     # Every class times the loop alone beside its methods: a time, and no counts.
     for block in document["classes"]:
