@@ -142,87 +142,89 @@ void CheckRealWindow(const analysis::MapOptions& o)
 
 namespace {
 
-// `readAs`: the lines that show each number not read exactly as the double it became.
-analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
-{
-    analysis::MapOptions o;
-    if (a.mesh && !a.triangle.empty())
-        throw UsageError("map: give the triangle's six coordinates or --mesh, not both");
-    if (!a.mesh && a.triangle.empty())
-        throw UsageError("map: give the triangle's six coordinates X1 Y1 X2 Y2 X3 Y3, or --mesh FILE");
-    o.methods = a.methods ? MethodList(*a.methods) : analysis::TheFourTests();
+// The numbers a window is made of: the triangle's (or a mesh's box's), the origin and the step.
+struct WindowNumbers {
     RealCoordinates<6> triangle;
-    std::optional<double> meshStep;
-    if (a.mesh) {
-        if (!a.methods)
-            o.methods.push_back(analysis::FindMethod("topleft")); // the watertight one, beside them
-        // The command line is checked here and run again by the drawing helper: the mesh is read twice.
-        if (struct stat st{}; ::stat(a.mesh->c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
-            throw UsageError(
-                "map: " + Quoted(*a.mesh) +
-                " is a pipe, which cannot be read twice; map reads the mesh again in the process "
-                "that draws, so give a file");
-        const analysis::Mesh mesh = ReadMesh(*a.mesh, MeshFormatOf(*a.mesh, a.meshFormat, "map"), "map");
-        analysis::SetMapMesh(o, mesh, *a.mesh);
-        // The window goes around the mesh's box, as around a triangle's.
-        const geometry::RealTriangle box = analysis::MeshBoxTriangle(mesh);
-        for (std::size_t i = 0; i < 6; ++i)
-            triangle.read[i] = {box[i], mesh.integers, true};
-        triangle.integers = mesh.integers;
-        const double extent = std::max(box[2] - box[0], box[3] - box[1]);
-        if (!mesh.integers || extent + 1 > kMeshPlanePoints)
-            meshStep = std::ldexp(1.0, static_cast<int>(std::ceil(std::log2(extent / kMeshPlanePoints))));
-    } else {
-        triangle = ReadCoordinates<6>(a.triangle, "map", kTriangleNames);
-    }
     std::optional<RealCoordinates<2>> origin;
-    if (!a.origin.empty())
-        origin = ReadCoordinates<2>(a.origin, "--origin", kOriginNames);
     std::optional<RealCoordinate> step;
+    std::optional<double> meshStep; // the step a mesh needs to fit the window's points
+};
+
+// A mesh's map: the mesh set in `o`, and the window's triangle its box, as around a triangle.
+void ReadMapMesh(const MapArgs& a, analysis::MapOptions& o, WindowNumbers& n)
+{
+    if (!a.methods)
+        o.methods.push_back(analysis::FindMethod("topleft")); // the watertight one, beside them
+    // The command line is checked here and run again by the drawing helper: the mesh is read twice.
+    if (struct stat st{}; ::stat(a.mesh->c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+        throw UsageError("map: " + Quoted(*a.mesh) +
+                         " is a pipe, which cannot be read twice; map reads the mesh again in the process "
+                         "that draws, so give a file");
+    const analysis::Mesh mesh = ReadMesh(*a.mesh, MeshFormatOf(*a.mesh, a.meshFormat, "map"), "map");
+    analysis::SetMapMesh(o, mesh, *a.mesh);
+    const geometry::RealTriangle box = analysis::MeshBoxTriangle(mesh);
+    for (std::size_t i = 0; i < 6; ++i)
+        n.triangle.read[i] = {box[i], mesh.integers, true};
+    n.triangle.integers = mesh.integers;
+    const double extent = std::max(box[2] - box[0], box[3] - box[1]);
+    if (!mesh.integers || extent + 1 > kMeshPlanePoints)
+        n.meshStep = std::ldexp(1.0, static_cast<int>(std::ceil(std::log2(extent / kMeshPlanePoints))));
+}
+
+// The window's numbers as read; `readAs`: the lines that show each number not read exactly as
+// the double it became (a mesh's numbers are its file's, and its box's are exact).
+WindowNumbers ReadWindowNumbers(const MapArgs& a, analysis::MapOptions& o, std::string& readAs)
+{
+    WindowNumbers n;
+    if (a.mesh)
+        ReadMapMesh(a, o, n);
+    else
+        n.triangle = ReadCoordinates<6>(a.triangle, "map", kTriangleNames);
+    if (!a.origin.empty())
+        n.origin = ReadCoordinates<2>(a.origin, "--origin", kOriginNames);
     if (a.step) {
-        step = ReadCoordinate(*a.step, "map", "--step");
-        if (!(step->value > 0))
+        n.step = ReadCoordinate(*a.step, "map", "--step");
+        if (!(n.step->value > 0))
             throw UsageError("--step: must be positive");
     }
-    // A mesh's numbers are its file's, and its box's are exact.
     std::vector<std::string> texts = a.triangle;
     std::vector<RealCoordinate> read;
     if (!a.mesh)
-        read.assign(triangle.read.begin(), triangle.read.end());
-    if (origin) {
+        read.assign(n.triangle.read.begin(), n.triangle.read.end());
+    if (n.origin) {
         texts.insert(texts.end(), a.origin.begin(), a.origin.end());
-        read.insert(read.end(), origin->read.begin(), origin->read.end());
+        read.insert(read.end(), n.origin->read.begin(), n.origin->read.end());
     }
-    if (step) {
+    if (n.step) {
         texts.push_back(*a.step);
-        read.push_back(*step);
+        read.push_back(*n.step);
     }
     readAs = ReadAsLines(texts, read);
-    // The integer plane as always, unless a number or the step leaves it.
-    if (!step && meshStep)
-        step = RealCoordinate{*meshStep, false, true};
-    const bool real = !triangle.integers || (origin && !origin->integers) || (step && step->value != 1);
-    analysis::IntWindow plane{triangle.Integers()};
-    analysis::RealWindow doubles{triangle.Values()};
-    doubles.step = step ? step->value : 1;
-    const auto& t = plane.triangle;
+    if (!n.step && n.meshStep)
+        n.step = RealCoordinate{*n.meshStep, false, true};
+    return n;
+}
 
-    std::int64_t width = 0, height = 0;
+// --size, or the points around the triangle.
+std::pair<std::int64_t, std::int64_t> WindowSize(const MapArgs& a, const analysis::MapWindow& window)
+{
     if (!a.size.empty()) {
         const auto s = Coordinates<2>(a.size, "--size");
         if (s[0] <= 0 || s[1] <= 0)
             throw UsageError("--size: width and height must be positive");
-        width = s[0];
-        height = s[1];
-    } else if (real) {
-        const RealWindow around = RealWindowAround(doubles.triangle, doubles.step, "map");
-        width = around.width;
-        height = around.height;
-    } else {
-        const PlaneWindow around = WindowAround(t);
-        width = around.width;
-        height = around.height;
+        return {s[0], s[1]};
     }
+    if (const auto* doubles = std::get_if<analysis::RealWindow>(&window)) {
+        const RealWindow around = RealWindowAround(doubles->triangle, doubles->step, "map");
+        return {around.width, around.height};
+    }
+    const PlaneWindow around = WindowAround(std::get<analysis::IntWindow>(window).triangle);
+    return {around.width, around.height};
+}
+
+// --zoom, or the most that keeps the picture near 480 pixels; a panel within its bound.
+std::int64_t Zoom(const MapArgs& a, std::int64_t width, std::int64_t height)
+{
     // A zoom above a panel's bound makes too large a panel whatever the window.
     const std::int64_t zoom = a.zoom ? Count(*a.zoom, "--zoom", analysis::kMaxPanelPixels)
                                      : std::clamp<std::int64_t>(480 / std::max(width, height), 1, 16);
@@ -232,35 +234,63 @@ analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
                          ProductText(height, zoom) + " pixels a panel (at most " +
                          std::to_string(analysis::kMaxPanelPixels) +
                          "); choose a smaller window with --origin and --size, or a smaller --zoom");
+    return zoom;
+}
 
-    std::int64_t originX = 0, originY = 0;
-    if (real) {
-        if (origin) {
-            doubles.originX = origin->read[0].value;
-            doubles.originY = origin->read[1].value;
+// The window's first point: --origin, or the window centred on the triangle.
+void PlaceWindow(const MapArgs& a, const WindowNumbers& n, std::int64_t width, std::int64_t height,
+                 analysis::MapWindow& window)
+{
+    if (auto* doubles = std::get_if<analysis::RealWindow>(&window)) {
+        if (n.origin) {
+            doubles->originX = n.origin->read[0].value;
+            doubles->originY = n.origin->read[1].value;
         } else {
-            const RealWindow centred = RealWindowAround(doubles.triangle, doubles.step, "map", width, height);
-            doubles.originX = centred.originX;
-            doubles.originY = centred.originY;
+            const RealWindow centred = RealWindowAround(doubles->triangle, doubles->step, "map", width, height);
+            doubles->originX = centred.originX;
+            doubles->originY = centred.originY;
         }
-    } else if (origin) {
-        const auto p = origin->Integers();
+        return;
+    }
+    auto& plane = std::get<analysis::IntWindow>(window);
+    std::int64_t originX = 0, originY = 0;
+    if (n.origin) {
+        const auto p = n.origin->Integers();
         originX = p[0];
         originY = p[1];
         if (originX + width - 1 > kPlaneHigh || originY + height - 1 > kPlaneHigh)
             throw UsageError(std::string("the window ends beyond 2147483647: move --origin left or up") +
                              (a.size.empty() ? ", or give a smaller --size" : ", or make --size smaller"));
     } else {
-        const PlaneWindow centred = CentredWindow(t, width, height);
+        const PlaneWindow centred = CentredWindow(plane.triangle, width, height);
         originX = centred.originX;
         originY = centred.originY;
     }
     plane.originX = static_cast<std::int32_t>(originX);
     plane.originY = static_cast<std::int32_t>(originY);
-    if (real)
+}
+
+// `readAs`: the lines that show each number not read exactly as the double it became.
+analysis::MapOptions Window(const MapArgs& a, std::string& readAs)
+{
+    analysis::MapOptions o;
+    if (a.mesh && !a.triangle.empty())
+        throw UsageError("map: give the triangle's six coordinates or --mesh, not both");
+    if (!a.mesh && a.triangle.empty())
+        throw UsageError("map: give the triangle's six coordinates X1 Y1 X2 Y2 X3 Y3, or --mesh FILE");
+    o.methods = a.methods ? MethodList(*a.methods) : analysis::TheFourTests();
+    const WindowNumbers n = ReadWindowNumbers(a, o, readAs);
+    // The integer plane as always, unless a number or the step leaves it.
+    if (!n.triangle.integers || (n.origin && !n.origin->integers) || (n.step && n.step->value != 1)) {
+        analysis::RealWindow doubles{n.triangle.Values()};
+        doubles.step = n.step ? n.step->value : 1;
         o.window = doubles;
-    else
-        o.window = plane;
+    } else {
+        o.window = analysis::IntWindow{n.triangle.Integers()};
+    }
+    const auto [width, height] = WindowSize(a, o.window);
+    const std::int64_t zoom = Zoom(a, width, height);
+    PlaceWindow(a, n, width, height, o.window);
     o.width = static_cast<std::int32_t>(width);
     o.height = static_cast<std::int32_t>(height);
     o.zoom = static_cast<std::int32_t>(zoom);
