@@ -4,7 +4,9 @@
 
 #include <tbb/parallel_pipeline.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 namespace analysis {
@@ -33,6 +35,44 @@ void CheckCase(const cases::Case& c, std::span<const Method* const> methods, geo
 
 namespace {
 
+bool SameTriangle(const cases::Case& a, const cases::Case& b)
+{
+    // Bit for bit: -0 and 0 may round, and so answer, differently.
+    return std::memcmp(a.coordinates.data(), b.coordinates.data(), 6 * sizeof(double)) == 0;
+}
+
+// Cases first to last of one triangle of doubles, as CheckCase checks them one by one: the
+// triangle converted once, the exact answers found together and each method chosen once.
+void CheckRun(CaseBatch& batch, std::size_t first, std::size_t last, std::span<const Method* const> methods)
+{
+    const std::array<double, 8>& v = batch.cases[first].coordinates;
+    const geometry::RealTriangle t{v[0], v[1], v[2], v[3], v[4], v[5]};
+    const std::size_t k = methods.size();
+    constexpr std::size_t kChunk = 512; // small enough for the stack
+    std::array<double, kChunk> xs, ys;
+    std::array<Answer, kChunk> answers;
+    std::array<bool, kChunk> moved;
+    for (std::size_t start = first; start < last; start += kChunk) {
+        const std::size_t count = std::min(kChunk, last - start);
+        for (std::size_t i = 0; i < count; ++i) {
+            xs[i] = batch.cases[start + i].coordinates[6];
+            ys[i] = batch.cases[start + i].coordinates[7];
+        }
+        const std::span<const double> x(xs.data(), count), y(ys.data(), count);
+        const std::span<geometry::ExactAnswer> exact(batch.exact.data() + start, count);
+        geometry::ClassifyBatch(t, x, y, exact);
+        for (std::size_t m = 0; m < k; ++m) {
+            AskRealPoints(*methods[m], t, x, y, std::span(answers.data(), count),
+                          geometry::BatchPath::Fastest, exact);
+            for (std::size_t i = 0; i < count; ++i)
+                batch.answers[(start + i) * k + m] = answers[i];
+        }
+        IsInputRounding(t, x, y, exact, std::span(moved.data(), count));
+        for (std::size_t i = 0; i < count; ++i)
+            batch.moved[start + i] = moved[i] ? 1 : 0;
+    }
+}
+
 void CheckBatch(CaseBatch& batch, std::span<const Method* const> methods)
 {
     const std::size_t n = batch.cases.size(), k = methods.size();
@@ -40,22 +80,92 @@ void CheckBatch(CaseBatch& batch, std::span<const Method* const> methods)
     batch.answers.resize(n * k);
     batch.moved.resize(n);
     batch.counts.assign(k, StudyCounts{});
+    for (std::size_t i = 0; i < n;) {
+        const cases::Case& c = batch.cases[i];
+        std::size_t end = i + 1;
+        while (!c.integers && end < n && !batch.cases[end].integers && SameTriangle(batch.cases[end], c))
+            ++end;
+        if (end - i > 1) {
+            CheckRun(batch, i, end, methods);
+        } else {
+            bool moved = false;
+            CheckCase(c, methods, batch.exact[i], std::span(batch.answers.data() + i * k, k), moved);
+            batch.moved[i] = moved ? 1 : 0;
+        }
+        i = end;
+    }
     for (std::size_t i = 0; i < n; ++i) {
-        bool moved = false;
-        const std::span<Answer> answers(batch.answers.data() + i * k, k);
-        CheckCase(batch.cases[i], methods, batch.exact[i], answers, moved);
-        batch.moved[i] = moved ? 1 : 0;
         const std::array<double, 8>& v = batch.cases[i].coordinates;
         const geometry::RealTriangle triangle{v[0], v[1], v[2], v[3], v[4], v[5]}; // integers exactly
+        const bool moved = batch.moved[i] != 0;
         for (std::size_t m = 0; m < k; ++m)
-            TallyAnswer(batch.counts[m], answers[m], batch.exact[i], methods[m]->boundary, triangle,
-                        moved && methods[m]->input == Input::Float);
+            TallyAnswer(batch.counts[m], batch.answers[i * k + m], batch.exact[i], methods[m]->boundary,
+                        triangle, moved && methods[m]->input == Input::Float);
     }
 }
 
 } // namespace
 
+CaseFeed FeedFrom(cases::CaseReader& reader)
+{
+    return [&reader](std::vector<cases::Case>& into, std::size_t most, cases::Problem& problem) {
+        into.reserve(into.size() + most);
+        cases::Case c;
+        for (std::size_t n = 0; n < most; ++n) {
+            const cases::CaseReader::Status status = reader.Next(c, problem);
+            if (status != cases::CaseReader::Status::Case)
+                return status;
+            into.push_back(c);
+        }
+        return cases::CaseReader::Status::Case;
+    };
+}
+
+cases::CaseReader::Status HeldCases::Read(cases::CaseReader& reader, std::size_t maxBytes,
+                                          std::size_t batchCases, cases::Problem& problem)
+{
+    const std::size_t maxCases = std::max<std::size_t>(maxBytes / sizeof(cases::Case), 1);
+    const CaseFeed feed = FeedFrom(reader);
+    for (std::size_t held = 0; held < maxCases;) {
+        std::vector<cases::Case>& batch = batches_.emplace_back();
+        const std::size_t most = std::min(batchCases, maxCases - held);
+        const cases::CaseReader::Status status = feed(batch, most, problem);
+        if (status != cases::CaseReader::Status::Case)
+            return status;
+        held += batch.size();
+    }
+    return cases::CaseReader::Status::Case;
+}
+
+CaseFeed HeldCases::Feed()
+{
+    return [this](std::vector<cases::Case>& into, std::size_t most, cases::Problem&) {
+        while (next_ < batches_.size() && batches_[next_].empty())
+            ++next_;
+        if (next_ == batches_.size())
+            return cases::CaseReader::Status::End;
+        std::vector<cases::Case>& held = batches_[next_];
+        if (into.empty() && held.size() <= most) {
+            into = std::move(held); // its memory goes with the batch once written
+            held = {};
+            ++next_;
+            return cases::CaseReader::Status::Case;
+        }
+        const auto take = static_cast<std::ptrdiff_t>(std::min(most, held.size()));
+        into.insert(into.end(), held.begin(), held.begin() + take);
+        held.erase(held.begin(), held.begin() + take);
+        return cases::CaseReader::Status::Case;
+    };
+}
+
 CaseRunResult RunCases(cases::CaseReader& reader, const CaseRunOptions& options,
+                       const std::function<void(CaseBatch&)>& format,
+                       const std::function<bool(const CaseBatch&)>& write)
+{
+    return RunCases(FeedFrom(reader), options, format, write);
+}
+
+CaseRunResult RunCases(const CaseFeed& feed, const CaseRunOptions& options,
                        const std::function<void(CaseBatch&)>& format,
                        const std::function<bool(const CaseBatch&)>& write)
 {
@@ -76,15 +186,14 @@ CaseRunResult RunCases(cases::CaseReader& reader, const CaseRunOptions& options,
                                                           return {};
                                                       }
                                                       auto batch = std::make_shared<CaseBatch>();
-                                                      batch->cases.reserve(options.batchCases);
-                                                      cases::Case c;
                                                       cases::Problem problem;
                                                       while (batch->cases.size() < options.batchCases) {
-                                                          const auto status = reader.Next(c, problem);
-                                                          if (status == cases::CaseReader::Status::Case) {
-                                                              batch->cases.push_back(c);
+                                                          const auto status =
+                                                              feed(batch->cases,
+                                                                   options.batchCases - batch->cases.size(),
+                                                                   problem);
+                                                          if (status == cases::CaseReader::Status::Case)
                                                               continue;
-                                                          }
                                                           if (status == cases::CaseReader::Status::End) {
                                                               readerDone = true;
                                                               break;

@@ -178,8 +178,41 @@ Number ReadNumberSlowly(std::string_view text)
     return {};
 }
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// [+-] digits . digits with a significand below 2^53 and at most 22 places: both the digits and
+// the power of ten are doubles exactly, so their quotient, rounded once to nearest, is the
+// nearest double to the decimal, the one from_chars gives. False for any other text.
+bool ReadShortDecimal(std::string_view text, double& value)
+{
+    const std::size_t n = text.size();
+    std::size_t i = n > 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const std::size_t start = i;
+    std::uint64_t digits = 0;
+    for (; i < n && IsDigit(text[i]) && i - start < 19; ++i)
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (i == start || i == n || text[i] != '.')
+        return false;
+    const std::size_t point = ++i;
+    for (; i < n && IsDigit(text[i]) && i - start < 20; ++i)
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    const std::size_t places = i - point;
+    if (i != n || places == 0 || places >= std::size(kPowersOfTen) || digits >= (std::uint64_t{1} << 53))
+        return false;
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[places];
+    value = text[0] == '-' ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
 Number ReadNumber(std::string_view text)
 {
+    if (double value = 0; ReadShortDecimal(text, value))
+        return {Number::Error::None, value, false};
     // Plain decimals only: [+-] digits [. digits] [e [+-] digits], which fast_float reads in
     // full where ReadReal would take them. Anything else (hex, $FF, x32, names of infinities, a
     // range error) takes the slow road, which decides.

@@ -323,28 +323,45 @@ int CheckInputRun(const CheckInputArgs& a, const std::string& methodNames, const
     const std::optional<cases::Format> named = NamedFormat(a.inputFormat);
 
     InputFile file(a.input, "check: --input");
-    if (file.Regular() && !a.skipInvalid) {
-        // A file can be read twice: a record that cannot be read is a usage error before any
-        // case runs, rather than a failure after half the output.
-        cases::CaseReader check(file.Source(), named);
-        cases::Problem problem;
-        if (check.Skim(problem) == cases::CaseReader::Status::Problem) {
-            io.err << "trilab-cli: " << Where(file.Name(), problem) << "\n";
-            return kExitUsage;
-        }
-        file.Rewind();
-    }
-
     const Records records(format, options.methods);
-    io.out << records.Header();
-    cases::CaseReader reader(file.Source(), named);
-    const analysis::CaseRunResult result = analysis::RunCases(
-        reader, options, [&records](analysis::CaseBatch& batch) { records.Format(batch); },
-        [&io](const analysis::CaseBatch& batch) {
-            io.out << batch.text;
-            io.out.flush(); // each batch as it is done, for a reader at the other end of a pipe
-            return static_cast<bool>(io.out);
-        });
+    const auto formatBatch = [&records](analysis::CaseBatch& batch) { records.Format(batch); };
+    const auto writeBatch = [&io](const analysis::CaseBatch& batch) {
+        io.out << batch.text;
+        io.out.flush(); // each batch as it is done, for a reader at the other end of a pipe
+        return static_cast<bool>(io.out);
+    };
+    const auto badFile = [&](const cases::Problem& problem) {
+        io.err << "trilab-cli: " << Where(file.Name(), problem) << "\n";
+        return kExitUsage;
+    };
+
+    std::optional<analysis::CaseRunResult> ran;
+    if (file.Regular() && !a.skipInvalid) {
+        // A record that cannot be read is a usage error before any case runs, rather than a
+        // failure after half the output: the cases are held as they are read, and where they
+        // would take too much memory the rest of the file is only checked, then read again.
+        cases::CaseReader reader(file.Source(), named);
+        cases::Problem problem;
+        analysis::HeldCases held;
+        const cases::CaseReader::Status status = held.Read(reader, a.heldBytes, options.batchCases, problem);
+        if (status == cases::CaseReader::Status::Problem)
+            return badFile(problem);
+        if (status == cases::CaseReader::Status::End) {
+            io.out << records.Header();
+            ran = analysis::RunCases(held.Feed(), options, formatBatch, writeBatch);
+        } else {
+            held = {};
+            if (reader.Skim(problem) == cases::CaseReader::Status::Problem)
+                return badFile(problem);
+            file.Rewind();
+        }
+    }
+    if (!ran) {
+        io.out << records.Header();
+        cases::CaseReader reader(file.Source(), named);
+        ran = analysis::RunCases(reader, options, formatBatch, writeBatch);
+    }
+    const analysis::CaseRunResult& result = *ran;
     if (result.stopped && !io.out)
         return kExitFailure; // the failed write is reported as the program ends
     if (result.stopped && result.firstProblem) {

@@ -367,6 +367,25 @@ TEST(ReadNumber, AgreesWithTheCommandLineBitForBit)
         texts.emplace_back(text,
                            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 30).ptr);
     }
+    // Decimals about the size where the quotient of two exact doubles stops being the reading:
+    // significands about 2^53, up to 20 digits, up to 23 places.
+    for (int i = 0; i < 50000; ++i) {
+        const std::size_t digits = 1 + random() % 20,
+                          places = 1 + random() % std::min<std::size_t>(digits, 23);
+        std::string text = random() % 2 ? "-" : "";
+        if (places == digits)
+            text += "0";
+        for (std::size_t k = 0; k < digits; ++k) {
+            if (k == digits - places)
+                text += '.';
+            text += static_cast<char>('0' + (k == 0 && random() % 2 ? 9 : random() % 10));
+        }
+        texts.push_back(std::move(text));
+    }
+    for (const char* text :
+         {"9007199254740991.0", "900719925474099.1", "0.9007199254740993", "4503599627370497.5",
+          "1.0000000000000000000001", "0.0000000000000000000001", "0.00000000000000000000001"})
+        texts.emplace_back(text);
     int checked = 0;
     for (const std::string& text : texts) {
         const cases::Number fast = cases::ReadNumber(text);

@@ -2,7 +2,9 @@
 // read whatever the number of threads; a regular file's bad record stops the run before it
 // starts; --skip-invalid counts such records.
 
+#include "CheckInput.h"
 #include "CliRun.h"
+#include "cases/CaseReader.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -177,6 +179,47 @@ TEST(CheckInput, BadRecordInAFileExitsTwoBeforeAnyCase)
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "") << format;
         EXPECT_EQ(run.err, "trilab-cli: " + path + ":3:15: 'O.5' is not a number\n");
+    }
+}
+
+// A regular file whose cases would take more memory than is held is checked through before any
+// case runs and then read again: the same records and the same first problem, wherever the
+// bound falls.
+TEST(CheckInput, AFileBeyondTheHeldCasesReadsTheSame)
+{
+    std::string text = "X1,Y1,X2,Y2,X3,Y3,PX,PY\n";
+    for (int i = 0; i < 40; ++i)
+        text += i % 9 == 0 ? "0.5,0.25,10.75,3.5,2.125,9.5," + std::to_string(i % 11) + ".5,3\n"
+                           : ",,,,,,0." + std::to_string(i) + "," + std::to_string(i % 7) + "\n";
+    const std::string good = WriteFile("held.csv", text);
+    const std::string bad = WriteFile("held-bad.csv", text + ",,,,,,1,2,3\n" + text);
+    const auto run = [](const std::string& path, std::size_t heldBytes) {
+        cli::CheckInputArgs args;
+        args.input = path;
+        args.threads = "2";
+        args.heldBytes = heldBytes;
+        std::ostringstream out, err;
+        const int status = cli::CheckInputRun(args, "area,lines,exact", "csv", {out, err});
+        return CliRun{status, out.str(), err.str()};
+    };
+    const CliRun whole = run(good, std::size_t{1} << 30);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_EQ(Lines(whole.out).size(), 41u);
+    const CliRun wholeBad = run(bad, std::size_t{1} << 30);
+    EXPECT_EQ(wholeBad.status, 2);
+    EXPECT_EQ(wholeBad.out, "");
+    EXPECT_EQ(wholeBad.err,
+              "trilab-cli: " + bad + ":42:11: expected 8 numbers (X1 Y1 X2 Y2 X3 Y3 PX PY), found 9\n");
+    for (const std::size_t cases : {0u, 1u, 7u, 39u, 40u, 41u}) {
+        const std::size_t bytes = cases * sizeof(cases::Case);
+        const CliRun a = run(good, bytes);
+        EXPECT_EQ(a.status, 0) << cases << " held: " << a.err;
+        EXPECT_EQ(a.out, whole.out) << cases << " held";
+        EXPECT_EQ(a.err, "");
+        const CliRun b = run(bad, bytes);
+        EXPECT_EQ(b.status, 2) << cases << " held";
+        EXPECT_EQ(b.out, "") << cases << " held";
+        EXPECT_EQ(b.err, wholeBad.err) << cases << " held";
     }
 }
 
