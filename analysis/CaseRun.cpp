@@ -110,14 +110,7 @@ CaseFeed FeedFrom(cases::CaseReader& reader)
 {
     return [&reader](std::vector<cases::Case>& into, std::size_t most, cases::Problem& problem) {
         into.reserve(into.size() + most);
-        cases::Case c;
-        for (std::size_t n = 0; n < most; ++n) {
-            const cases::CaseReader::Status status = reader.Next(c, problem);
-            if (status != cases::CaseReader::Status::Case)
-                return status;
-            into.push_back(c);
-        }
-        return cases::CaseReader::Status::Case;
+        return reader.NextCases(into, most, problem);
     };
 }
 

@@ -183,18 +183,31 @@ namespace {
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// [+-] digits . digits with a significand below 2^53 and at most 22 places: both the digits and
-// the power of ten are doubles exactly, so their quotient, rounded once to nearest, is the
-// nearest double to the decimal, the one from_chars gives. False for any other text.
-bool ReadShortDecimal(std::string_view text, double& value)
+// ReadNumber's two common forms in one pass: [+-] digits of a 32-bit integer, taken by the
+// window's conversion; and [+-] digits . digits with a significand below 2^53 and at most 22
+// places, where the digits and the power of ten are doubles exactly, so that their quotient,
+// rounded once to nearest, is the nearest double to the decimal, the one from_chars gives.
+// False for any other text, which ReadNumber's full rules read.
+bool ReadPlainNumber(std::string_view text, Number& number)
 {
     const std::size_t n = text.size();
-    std::size_t i = n > 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const bool negative = n > 0 && text[0] == '-';
+    std::size_t i = n > 0 && (text[0] == '+' || negative) ? 1 : 0;
     const std::size_t start = i;
     std::uint64_t digits = 0;
     for (; i < n && IsDigit(text[i]) && i - start < 19; ++i)
         digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (i == start || i == n || text[i] != '.')
+    if (i == start)
+        return false;
+    if (i == n) {
+        if (i - start > 10 || digits > (negative ? std::uint64_t{0x8000'0000} : std::uint64_t{0x7fff'ffff}))
+            return false;
+        const std::int64_t value =
+            negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+        number = {Number::Error::None, static_cast<double>(value), true};
+        return true;
+    }
+    if (text[i] != '.')
         return false;
     const std::size_t point = ++i;
     for (; i < n && IsDigit(text[i]) && i - start < 20; ++i)
@@ -203,7 +216,7 @@ bool ReadShortDecimal(std::string_view text, double& value)
     if (i != n || places == 0 || places >= std::size(kPowersOfTen) || digits >= (std::uint64_t{1} << 53))
         return false;
     const double magnitude = static_cast<double>(digits) / kPowersOfTen[places];
-    value = text[0] == '-' ? -magnitude : magnitude;
+    number = {Number::Error::None, negative ? -magnitude : magnitude, false};
     return true;
 }
 
@@ -211,8 +224,8 @@ bool ReadShortDecimal(std::string_view text, double& value)
 
 Number ReadNumber(std::string_view text)
 {
-    if (double value = 0; ReadShortDecimal(text, value))
-        return {Number::Error::None, value, false};
+    if (Number number; ReadPlainNumber(text, number))
+        return number;
     // Plain decimals only: [+-] digits [. digits] [e [+-] digits], which fast_float reads in
     // full where ReadReal would take them. Anything else (hex, $FF, x32, names of infinities, a
     // range error) takes the slow road, which decides.
@@ -376,6 +389,41 @@ CaseReader::Status CaseReader::Next(Case& next, Problem& problem)
     }
 }
 
+CaseReader::Status CaseReader::NextCases(std::vector<Case>& into, std::size_t most, Problem& problem)
+{
+    const std::size_t limit = into.size() + most;
+    for (; nextPending_ < pending_.size() && into.size() < limit; ++nextPending_)
+        into.push_back(pending_[nextPending_]);
+    if (nextPending_ < pending_.size())
+        return Status::Case;
+    pending_.clear();
+    nextPending_ = 0;
+    out_ = &into;
+    Status status = Status::Case;
+    while (into.size() < limit) {
+        std::string_view line;
+        if (!NextLine(line)) {
+            status = Status::End;
+            break;
+        }
+        const std::size_t before = into.size();
+        pointsOnly_ = false;
+        if (ReadLine(line, problem) == Status::Problem) {
+            if (!pointsOnly_) // as in Next
+                haveTriangle_ = false;
+            into.resize(before);
+            status = Status::Problem;
+            break;
+        }
+    }
+    out_ = nullptr;
+    if (into.size() > limit) { // a line of many points: the rest wait for the next call
+        pending_.assign(into.begin() + static_cast<std::ptrdiff_t>(limit), into.end());
+        into.resize(limit);
+    }
+    return status;
+}
+
 CaseReader::Status CaseReader::Skim(Problem& problem)
 {
     skimming_ = true;
@@ -397,6 +445,8 @@ CaseReader::Status CaseReader::ReadLine(std::string_view line, Problem& problem)
     if (tooLong_)
         return Fail(problem, 0,
                     "the line is longer than " + std::to_string(limits_.maxLineBytes) + " bytes, the limit");
+    if (Status status; ReadPlainLine(line, problem, status))
+        return status;
     if (lineNumber_ == 1 && line.starts_with("\xEF\xBB\xBF"))
         line.remove_prefix(3); // a byte order mark: columns count from after it
     if (!line.empty() && line.back() == '\r')
@@ -456,6 +506,71 @@ CaseReader::Status CaseReader::ReadLine(std::string_view line, Problem& problem)
                              ? " (the input is WKT, as line " + std::to_string(formatLine_) + " shows)"
                              : std::string(" (the input was named wkt)")));
     return *format_ == Format::Rows ? ReadRow(line, commas, problem) : ReadWkt(line, problem);
+}
+
+// The lines nearly every case of a large file is, read in one pass and without a second look at
+// any byte: a row of eight cells split by commas alone, each empty or a number of
+// ReadPlainNumber's, and "POINT (x y)" exactly. Any other line, a bad one included, is left as it
+// is to the full reading (false), which reads these the same way.
+bool CaseReader::ReadPlainLine(std::string_view line, Problem& problem, Status& status)
+{
+    constexpr std::size_t kLongest = 256; // more is no common line
+    if (!sawRecord_ || !format_ || line.size() > kLongest)
+        return false;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    const auto numberByte = [](char c) { return IsDigit(c) || c == '.' || c == '-' || c == '+'; };
+    Number x, y;
+    if (*format_ == Format::Wkt) {
+        constexpr std::string_view kPoint = "POINT (";
+        if (!haveTriangle_ || !line.starts_with(kPoint) || line.back() != ')')
+            return false;
+        const std::string_view inner = line.substr(kPoint.size(), line.size() - kPoint.size() - 1);
+        const std::size_t space = inner.find(' ');
+        if (space == std::string_view::npos ||
+            !std::all_of(inner.begin(), inner.begin() + space, numberByte) ||
+            !std::all_of(inner.begin() + space + 1, inner.end(), numberByte) ||
+            !ReadPlainNumber(inner.substr(0, space), x) || !ReadPlainNumber(inner.substr(space + 1), y))
+            return false;
+        pointsOnly_ = true;
+        status = AddCase({x.value, y.value}, x.integer && y.integer, problem);
+        return true;
+    }
+    std::array<std::string_view, 8> cells;
+    std::size_t count = 0, start = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == ',') {
+            if (count == 7)
+                return false;
+            cells[count++] = line.substr(start, i - start);
+            start = i + 1;
+        } else if (!numberByte(line[i])) {
+            return false;
+        }
+    }
+    if (count != 7)
+        return false;
+    cells[7] = line.substr(start);
+    const bool sameTriangle =
+        std::all_of(cells.begin(), cells.begin() + 6, [](std::string_view c) { return c.empty(); });
+    if (sameTriangle && !haveTriangle_)
+        return false;
+    std::array<Number, 6> vertices;
+    for (std::size_t k = 0; k < 6 && !sameTriangle; ++k)
+        if (!ReadPlainNumber(cells[k], vertices[k]))
+            return false;
+    if (!ReadPlainNumber(cells[6], x) || !ReadPlainNumber(cells[7], y))
+        return false;
+    if (!sameTriangle) {
+        for (std::size_t k = 0; k < 6; ++k)
+            triangle_[k] = vertices[k].value;
+        triangleIntegers_ =
+            std::all_of(vertices.begin(), vertices.end(), [](const Number& v) { return v.integer; });
+        haveTriangle_ = true;
+    }
+    pointsOnly_ = sameTriangle;
+    status = AddCase({x.value, y.value}, x.integer && y.integer, problem);
+    return true;
 }
 
 CaseReader::Status CaseReader::ReadRow(std::string_view line, bool commas, Problem& problem)
@@ -558,7 +673,7 @@ CaseReader::Status CaseReader::AddCase(const std::array<double, 2>& point, bool 
     ++cases_;
     if (skimming_)
         return Status::Case;
-    Case& c = pending_.emplace_back();
+    Case& c = (out_ != nullptr ? *out_ : pending_).emplace_back();
     std::copy(triangle_.begin(), triangle_.end(), c.coordinates.begin());
     c.coordinates[6] = point[0];
     c.coordinates[7] = point[1];

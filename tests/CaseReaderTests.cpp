@@ -55,6 +55,41 @@ std::string Events(CaseReader& reader)
     return log + " | (no end)";
 }
 
+// Events as NextCases gives them, `most` at a time.
+std::string BatchEvents(std::string_view text, std::size_t most, std::optional<Format> format = {},
+                        cases::Limits limits = {})
+{
+    CaseReader reader(cases::TextSource(text), format, limits);
+    std::string log;
+    cases::Problem problem;
+    for (int guard = 0; guard < 1000; ++guard) {
+        std::vector<cases::Case> batch;
+        const CaseReader::Status status = reader.NextCases(batch, most, problem);
+        if (batch.size() > most)
+            return log + " | (" + std::to_string(batch.size()) + " cases, more than asked)";
+        for (const cases::Case& c : batch) {
+            if (!log.empty())
+                log += " | ";
+            log += std::to_string(c.line) + ":(";
+            for (std::size_t i = 0; i < 8; ++i) {
+                if (i > 0)
+                    log += ' ';
+                log += Shortest(c.coordinates[i]);
+            }
+            log += c.integers ? ")i" : ")d";
+        }
+        if (status == CaseReader::Status::End)
+            return log;
+        if (status == CaseReader::Status::Problem) {
+            if (!log.empty())
+                log += " | ";
+            log +=
+                std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.message;
+        }
+    }
+    return log + " | (no end)";
+}
+
 std::string Events(std::string_view text, std::optional<Format> format = {}, cases::Limits limits = {})
 {
     CaseReader reader(cases::TextSource(text), format, limits);
@@ -252,10 +287,82 @@ TEST_P(HostileFileTest, SkimFindsTheFirstProblem)
     EXPECT_EQ(skimmed, first);
 }
 
+// Cases a batch at a time are the cases one at a time, however many a batch asks for.
+TEST_P(HostileFileTest, NextCasesGivesWhatNextGives)
+{
+    const HostileFile& f = GetParam();
+    for (const std::size_t most : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4096}})
+        EXPECT_EQ(BatchEvents(f.text, most, f.format, f.limits), f.events) << most << " a batch";
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, testing::ValuesIn(HostileFiles()),
                          [](const testing::TestParamInfo<HostileFile>& row) {
                              return std::string(row.param.name);
                          });
+
+// The common lines are read on a road of their own; a # at a line's end changes no record and
+// sends the line down the full reading, which must read every line the same way.
+TEST(CaseReader, CommonLinesReadAsTheFullReadingReadsThem)
+{
+    const std::vector<std::string> numbers = {"1",
+                                              "-0",
+                                              "+5",
+                                              "007",
+                                              "2147483647",
+                                              "2147483648",
+                                              "-2147483648",
+                                              "-2147483649",
+                                              "12345678901",
+                                              "1.5",
+                                              "-0.25",
+                                              "0.1",
+                                              "1.",
+                                              ".5",
+                                              "1e5",
+                                              "1.5e3",
+                                              "123456789012345.5",
+                                              "9007199254740993.0",
+                                              "0.0000000000000000000001",
+                                              "1-2",
+                                              "--1",
+                                              "x",
+                                              "nan",
+                                              ""};
+    std::mt19937_64 random(20270103);
+    const auto number = [&] { return numbers[random() % numbers.size()]; };
+    for (int file = 0; file < 400; ++file) {
+        const bool wkt = file % 2 == 1;
+        std::vector<std::string> lines;
+        for (int line = 0; line < 12; ++line) {
+            std::string text;
+            if (wkt && random() % 4 == 0) {
+                text = "POLYGON ((0 0, " + number() + " 0, 0 4, 0 0))";
+            } else if (wkt) {
+                text = random() % 8 == 0 ? "point (" : "POINT (";
+                text += number() + (random() % 8 == 0 ? "  " : " ") + number() + ")";
+            } else {
+                const std::size_t cells = random() % 8 == 0 ? 7 + random() % 3 : 8;
+                const bool sameTriangle = random() % 2 == 0;
+                for (std::size_t k = 0; k < cells; ++k) {
+                    if (k > 0)
+                        text += ',';
+                    if (!sameTriangle || k >= 6)
+                        text += number();
+                }
+            }
+            lines.push_back(text);
+        }
+        std::string plain, commented;
+        for (const std::string& line : lines) {
+            const char* end = random() % 4 == 0 ? "\r\n" : "\n";
+            plain += line + end;
+            commented += line + "#" + end;
+        }
+        const std::string expected = Events(commented);
+        ASSERT_EQ(Events(plain), expected) << plain;
+        ASSERT_EQ(BatchEvents(plain, 3), expected) << plain;
+    }
+}
 
 // However the source cuts the bytes, the same events: lines that straddle reads, a CRLF split
 // between two, a long line skipped across many.
