@@ -117,36 +117,62 @@ CaseFeed FeedFrom(cases::CaseReader& reader)
 cases::CaseReader::Status HeldCases::Read(cases::CaseReader& reader, std::size_t maxBytes,
                                           std::size_t batchCases, cases::Problem& problem)
 {
-    const std::size_t maxCases = std::max<std::size_t>(maxBytes / sizeof(cases::Case), 1);
-    const CaseFeed feed = FeedFrom(reader);
-    for (std::size_t held = 0; held < maxCases;) {
-        std::vector<cases::Case>& batch = batches_.emplace_back();
-        const std::size_t most = std::min(batchCases, maxCases - held);
-        const cases::CaseReader::Status status = feed(batch, most, problem);
-        if (status != cases::CaseReader::Status::Case)
+    std::vector<cases::Case> read;
+    read.reserve(batchCases);
+    std::size_t used = 0;
+    for (;;) {
+        // Only as many as would fit however many triangles they bring.
+        const std::size_t most = std::min(batchCases, (maxBytes - used) / kMostBytesPerCase);
+        if (most == 0)
+            return cases::CaseReader::Status::Case;
+        read.clear();
+        const cases::CaseReader::Status status = reader.NextCases(read, most, problem);
+        if (status == cases::CaseReader::Status::Problem)
             return status;
-        held += batch.size();
+        Chunk& chunk = chunks_.emplace_back();
+        chunk.points.reserve(read.size());
+        chunk.integers.reserve(read.size());
+        for (const cases::Case& c : read) {
+            if (chunk.runs.empty() ||
+                std::memcmp(chunk.runs.back().triangle.data(), c.coordinates.data(), 6 * sizeof(double)) != 0)
+                chunk.runs.push_back({{c.coordinates[0], c.coordinates[1], c.coordinates[2], c.coordinates[3],
+                                       c.coordinates[4], c.coordinates[5]},
+                                      0});
+            chunk.points.push_back({c.coordinates[6], c.coordinates[7], c.line});
+            chunk.integers.push_back(c.integers ? 1 : 0);
+            chunk.runs.back().end = chunk.points.size();
+        }
+        used += chunk.points.size() * (sizeof(Point) + 1) + chunk.runs.size() * sizeof(Run);
+        if (status == cases::CaseReader::Status::End)
+            return status;
     }
-    return cases::CaseReader::Status::Case;
 }
 
 CaseFeed HeldCases::Feed()
 {
     return [this](std::vector<cases::Case>& into, std::size_t most, cases::Problem&) {
-        while (next_ < batches_.size() && batches_[next_].empty())
-            ++next_;
-        if (next_ == batches_.size())
-            return cases::CaseReader::Status::End;
-        std::vector<cases::Case>& held = batches_[next_];
-        if (into.empty() && held.size() <= most) {
-            into = std::move(held); // its memory goes with the batch once written
-            held = {};
-            ++next_;
-            return cases::CaseReader::Status::Case;
+        while (next_ < chunks_.size() && taken_ == chunks_[next_].points.size()) {
+            chunks_[next_++] = {}; // given: its memory goes
+            taken_ = 0;
         }
-        const auto take = static_cast<std::ptrdiff_t>(std::min(most, held.size()));
-        into.insert(into.end(), held.begin(), held.begin() + take);
-        held.erase(held.begin(), held.begin() + take);
+        if (next_ == chunks_.size())
+            return cases::CaseReader::Status::End;
+        const Chunk& chunk = chunks_[next_];
+        const std::size_t stop = std::min(chunk.points.size(), taken_ + most);
+        into.reserve(into.size() + (stop - taken_));
+        auto run =
+            std::find_if(chunk.runs.begin(), chunk.runs.end(), [&](const Run& r) { return r.end > taken_; });
+        for (; taken_ < stop; ++taken_) {
+            if (taken_ == run->end)
+                ++run;
+            const Point& p = chunk.points[taken_];
+            cases::Case& c = into.emplace_back();
+            std::copy(run->triangle.begin(), run->triangle.end(), c.coordinates.begin());
+            c.coordinates[6] = p.x;
+            c.coordinates[7] = p.y;
+            c.integers = chunk.integers[taken_] != 0;
+            c.line = p.line;
+        }
         return cases::CaseReader::Status::Case;
     };
 }

@@ -8,6 +8,7 @@
 #include "Study.h"
 #include "cases/CaseReader.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -51,8 +52,8 @@ using CaseFeed = std::function<cases::CaseReader::Status(std::vector<cases::Case
 /// A reader's cases as a feed.
 CaseFeed FeedFrom(cases::CaseReader& reader);
 
-/// Cases read ahead, in batches of at most `batchCases`, handed on by moving them: a feed that
-/// copies nothing.
+/// Cases read ahead and held compactly, each run of one triangle with its triangle once, as a
+/// feed.
 class HeldCases {
 public:
     /// Every case of `reader` held while they take at most `maxBytes`: End when the input ended
@@ -60,12 +61,28 @@ public:
     /// first (the reader then stands after the last case held).
     cases::CaseReader::Status Read(cases::CaseReader& reader, std::size_t maxBytes, std::size_t batchCases,
                                    cases::Problem& problem);
-    /// The cases held, a batch a call, each once.
+    /// The cases held, each once, in batches as read.
     CaseFeed Feed();
 
 private:
-    std::vector<std::vector<cases::Case>> batches_;
-    std::size_t next_ = 0;
+    struct Point {
+        double x, y;
+        std::uint64_t line;
+    };
+    struct Run {
+        std::array<double, 6> triangle;
+        std::size_t end; // the chunk's points before it are this triangle's
+    };
+    struct Chunk {
+        std::vector<Point> points;
+        std::vector<std::uint8_t> integers; // a point's case: check's integer run
+        std::vector<Run> runs;
+    };
+    // A case's most bytes held: its point, line and kind, and a triangle of its own.
+    static constexpr std::size_t kMostBytesPerCase = sizeof(Point) + 1 + sizeof(Run);
+
+    std::vector<Chunk> chunks_;
+    std::size_t next_ = 0, taken_ = 0; // the feed's place: a chunk, and its points already given
 };
 
 /// Reads every case, checks each with every method as check does and counts it as study does.

@@ -4,7 +4,6 @@
 
 #include "CheckInput.h"
 #include "CliRun.h"
-#include "cases/CaseReader.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -210,16 +209,15 @@ TEST(CheckInput, AFileBeyondTheHeldCasesReadsTheSame)
     EXPECT_EQ(wholeBad.out, "");
     EXPECT_EQ(wholeBad.err,
               "trilab-cli: " + bad + ":42:11: expected 8 numbers (X1 Y1 X2 Y2 X3 Y3 PX PY), found 9\n");
-    for (const std::size_t cases : {0u, 1u, 7u, 39u, 40u, 41u}) {
-        const std::size_t bytes = cases * sizeof(cases::Case);
+    for (const std::size_t bytes : {0u, 80u, 81u, 100u, 500u, 1000u, 2000u, 3239u, 3240u, 5000u}) {
         const CliRun a = run(good, bytes);
-        EXPECT_EQ(a.status, 0) << cases << " held: " << a.err;
-        EXPECT_EQ(a.out, whole.out) << cases << " held";
+        EXPECT_EQ(a.status, 0) << bytes << " bytes held: " << a.err;
+        EXPECT_EQ(a.out, whole.out) << bytes << " bytes held";
         EXPECT_EQ(a.err, "");
         const CliRun b = run(bad, bytes);
-        EXPECT_EQ(b.status, 2) << cases << " held";
-        EXPECT_EQ(b.out, "") << cases << " held";
-        EXPECT_EQ(b.err, wholeBad.err) << cases << " held";
+        EXPECT_EQ(b.status, 2) << bytes << " bytes held";
+        EXPECT_EQ(b.out, "") << bytes << " bytes held";
+        EXPECT_EQ(b.err, wholeBad.err) << bytes << " bytes held";
     }
 }
 
