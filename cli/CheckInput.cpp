@@ -139,8 +139,13 @@ public:
     void Format(analysis::CaseBatch& batch) const
     {
         std::string& out = batch.text;
-        out.reserve(batch.cases.size() * (16 + 12 * methods_.size()));
+        out.reserve(batch.cases.size() * (24 + 32 * methods_.size())); // a record's most, nearly
         const std::size_t k = methods_.size();
+        // Once a batch, not once a record.
+        const bool table = format_ == "table", csv = format_ == "csv";
+        std::array<std::string_view, analysis::kAnswerKinds> answerKeys;
+        for (std::size_t a = 0; a < answerKeys.size(); ++a)
+            answerKeys[a] = Key(static_cast<analysis::Answer>(a));
         for (std::size_t i = 0; i < batch.cases.size(); ++i) {
             const geometry::ExactAnswer& exact = batch.exact[i];
             const bool moved = batch.moved[i] != 0;
@@ -148,7 +153,7 @@ public:
             // integer triangle is the same triangle of doubles.
             const std::array<double, 8>& v = batch.cases[i].coordinates;
             const geometry::RealTriangle triangle{v[0], v[1], v[2], v[3], v[4], v[5]};
-            if (format_ == "table") {
+            if (table) {
                 std::string line;
                 AppendNumber(line, batch.cases[i].line);
                 AppendPadded(out, line, kLineWidth, true);
@@ -170,7 +175,7 @@ public:
                 }
                 TrimEnd(out);
                 out += '\n';
-            } else if (format_ == "csv") {
+            } else if (csv) {
                 AppendNumber(out, batch.cases[i].line);
                 out += ',';
                 out += analysis::RegionKey(exact.region);
@@ -179,7 +184,7 @@ public:
                 for (std::size_t m = 0; m < k; ++m) {
                     const analysis::Answer answer = batch.answers[i * k + m];
                     out += ',';
-                    out += Key(answer);
+                    out += answerKeys[static_cast<std::size_t>(answer)];
                     out += ',';
                     out += Key(Judge(answer, *methods_[m], exact, triangle, moved));
                 }
@@ -198,7 +203,7 @@ public:
                     out += m > 0 ? ",\"" : "\"";
                     out += methods_[m]->name;
                     out += "\":{\"answer\":\"";
-                    out += Key(answer);
+                    out += answerKeys[static_cast<std::size_t>(answer)];
                     out += "\",\"verdict\":\"";
                     out += Key(Judge(answer, *methods_[m], exact, triangle, moved));
                     out += "\"}";
