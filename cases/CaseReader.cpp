@@ -183,41 +183,54 @@ namespace {
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// ReadNumber's two common forms in one pass: [+-] digits of a 32-bit integer, taken by the
-// window's conversion; and [+-] digits . digits with a significand below 2^53 and at most 22
-// places, where the digits and the power of ten are doubles exactly, so that their quotient,
-// rounded once to nearest, is the nearest double to the decimal, the one from_chars gives.
-// False for any other text, which ReadNumber's full rules read.
-bool ReadPlainNumber(std::string_view text, Number& number)
+// ReadNumber's two common forms, read from `p` on up to the first byte that is not theirs:
+// [+-] digits of a 32-bit integer, taken by the window's conversion; and [+-] digits . digits
+// with a significand below 2^53 and at most 22 places, where the digits and the power of ten are
+// doubles exactly, so that their quotient, rounded once to nearest, is the nearest double to the
+// decimal, the one from_chars gives. False where the text there is neither, or longer: then
+// ReadNumber's full rules decide. The caller checks that the number ends where `p` stops.
+bool ReadPlainNumberAt(const char*& at, const char* end, Number& number)
 {
-    const std::size_t n = text.size();
-    const bool negative = n > 0 && text[0] == '-';
-    std::size_t i = n > 0 && (text[0] == '+' || negative) ? 1 : 0;
-    const std::size_t start = i;
-    std::uint64_t digits = 0;
-    for (; i < n && IsDigit(text[i]) && i - start < 19; ++i)
-        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (i == start)
+    const char* p = at; // a copy the compiler keeps in a register, not stored at every digit
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    const char* start = p;
+    std::uint64_t digits = 0; // wraps past 19 digits, and is then refused
+    for (; p != end && IsDigit(*p); ++p)
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    const auto integerDigits = static_cast<std::size_t>(p - start);
+    if (integerDigits == 0 || integerDigits > 19)
         return false;
-    if (i == n) {
-        if (i - start > 10 || digits > (negative ? std::uint64_t{0x8000'0000} : std::uint64_t{0x7fff'ffff}))
+    if (p == end || *p != '.') {
+        if (integerDigits > 10 ||
+            digits > (negative ? std::uint64_t{0x8000'0000} : std::uint64_t{0x7fff'ffff}))
             return false;
         const std::int64_t value =
             negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
         number = {Number::Error::None, static_cast<double>(value), true};
+        at = p;
         return true;
     }
-    if (text[i] != '.')
-        return false;
-    const std::size_t point = ++i;
-    for (; i < n && IsDigit(text[i]) && i - start < 20; ++i)
-        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    const std::size_t places = i - point;
-    if (i != n || places == 0 || places >= std::size(kPowersOfTen) || digits >= (std::uint64_t{1} << 53))
+    const char* point = ++p;
+    for (; p != end && IsDigit(*p); ++p)
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    const auto places = static_cast<std::size_t>(p - point);
+    if (places == 0 || places >= std::size(kPowersOfTen) || integerDigits + places > 19 ||
+        digits >= (std::uint64_t{1} << 53))
         return false;
     const double magnitude = static_cast<double>(digits) / kPowersOfTen[places];
     number = {Number::Error::None, negative ? -magnitude : magnitude, false};
+    at = p;
     return true;
+}
+
+// The whole of `text` one of ReadPlainNumberAt's numbers.
+bool ReadPlainNumber(std::string_view text, Number& number)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    return ReadPlainNumberAt(p, end, number) && p == end;
 }
 
 } // namespace
@@ -514,52 +527,38 @@ CaseReader::Status CaseReader::ReadLine(std::string_view line, Problem& problem)
 // is to the full reading (false), which reads these the same way.
 bool CaseReader::ReadPlainLine(std::string_view line, Problem& problem, Status& status)
 {
-    constexpr std::size_t kLongest = 256; // more is no common line
-    if (!sawRecord_ || !format_ || line.size() > kLongest)
+    if (!sawRecord_ || !format_)
         return false;
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    const auto numberByte = [](char c) { return IsDigit(c) || c == '.' || c == '-' || c == '+'; };
+    const char* p = line.data();
+    const char* end = p + line.size();
     Number x, y;
     if (*format_ == Format::Wkt) {
         constexpr std::string_view kPoint = "POINT (";
-        if (!haveTriangle_ || !line.starts_with(kPoint) || line.back() != ')')
+        if (!haveTriangle_ || !line.starts_with(kPoint))
             return false;
-        const std::string_view inner = line.substr(kPoint.size(), line.size() - kPoint.size() - 1);
-        const std::size_t space = inner.find(' ');
-        if (space == std::string_view::npos ||
-            !std::all_of(inner.begin(), inner.begin() + space, numberByte) ||
-            !std::all_of(inner.begin() + space + 1, inner.end(), numberByte) ||
-            !ReadPlainNumber(inner.substr(0, space), x) || !ReadPlainNumber(inner.substr(space + 1), y))
+        p += kPoint.size();
+        if (!ReadPlainNumberAt(p, end, x) || p == end || *p++ != ' ' || !ReadPlainNumberAt(p, end, y) ||
+            p == end || *p++ != ')' || p != end)
             return false;
         pointsOnly_ = true;
         status = AddCase({x.value, y.value}, x.integer && y.integer, problem);
         return true;
     }
-    std::array<std::string_view, 8> cells;
-    std::size_t count = 0, start = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == ',') {
-            if (count == 7)
-                return false;
-            cells[count++] = line.substr(start, i - start);
-            start = i + 1;
-        } else if (!numberByte(line[i])) {
-            return false;
-        }
-    }
-    if (count != 7)
-        return false;
-    cells[7] = line.substr(start);
-    const bool sameTriangle =
-        std::all_of(cells.begin(), cells.begin() + 6, [](std::string_view c) { return c.empty(); });
+    // Six empty cells, or six numbers; then two numbers; a comma after each but the last.
+    const bool sameTriangle = line.starts_with(",,,,,,");
     if (sameTriangle && !haveTriangle_)
         return false;
     std::array<Number, 6> vertices;
-    for (std::size_t k = 0; k < 6 && !sameTriangle; ++k)
-        if (!ReadPlainNumber(cells[k], vertices[k]))
-            return false;
-    if (!ReadPlainNumber(cells[6], x) || !ReadPlainNumber(cells[7], y))
+    if (sameTriangle) {
+        p += 6;
+    } else {
+        for (Number& v : vertices)
+            if (!ReadPlainNumberAt(p, end, v) || p == end || *p++ != ',')
+                return false;
+    }
+    if (!ReadPlainNumberAt(p, end, x) || p == end || *p++ != ',' || !ReadPlainNumberAt(p, end, y) || p != end)
         return false;
     if (!sameTriangle) {
         for (std::size_t k = 0; k < 6; ++k)
