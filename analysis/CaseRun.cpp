@@ -42,7 +42,8 @@ bool SameTriangle(const cases::Case& a, const cases::Case& b)
 }
 
 // Cases first to last of one triangle of doubles, as CheckCase checks them one by one: the
-// triangle converted once, the exact answers found together and each method chosen once.
+// triangle converted once, the exact answers found together and each method chosen once a
+// few hundred points.
 void CheckRun(CaseBatch& batch, std::size_t first, std::size_t last, std::span<const Method* const> methods)
 {
     const std::array<double, 8>& v = batch.cases[first].coordinates;
@@ -73,6 +74,37 @@ void CheckRun(CaseBatch& batch, std::size_t first, std::size_t last, std::span<c
     }
 }
 
+// The same for a triangle of 32-bit integers and its integer points, as CheckCase's integer run.
+void CheckIntegerRun(CaseBatch& batch, std::size_t first, std::size_t last,
+                     std::span<const Method* const> methods)
+{
+    const std::array<double, 8>& v = batch.cases[first].coordinates;
+    geometry::IntTriangle t{};
+    for (std::size_t i = 0; i < 6; ++i)
+        t[i] = static_cast<std::int32_t>(v[i]);
+    const std::size_t k = methods.size();
+    constexpr std::size_t kChunk = 512; // small enough for the stack
+    std::array<std::int32_t, kChunk> xs, ys;
+    std::array<Answer, kChunk> answers;
+    for (std::size_t start = first; start < last; start += kChunk) {
+        const std::size_t count = std::min(kChunk, last - start);
+        for (std::size_t i = 0; i < count; ++i) {
+            xs[i] = static_cast<std::int32_t>(batch.cases[start + i].coordinates[6]);
+            ys[i] = static_cast<std::int32_t>(batch.cases[start + i].coordinates[7]);
+        }
+        const std::span<const std::int32_t> x(xs.data(), count), y(ys.data(), count);
+        const std::span<geometry::ExactAnswer> exact(batch.exact.data() + start, count);
+        geometry::ClassifyBatch(t, x, y, exact);
+        for (std::size_t m = 0; m < k; ++m) {
+            AskPoints(*methods[m], t, x, y, std::span(answers.data(), count));
+            for (std::size_t i = 0; i < count; ++i)
+                batch.answers[(start + i) * k + m] = answers[i];
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            batch.moved[start + i] = IsInputRounding(t, {xs[i], ys[i]}, exact[i].region) ? 1 : 0;
+    }
+}
+
 void CheckBatch(CaseBatch& batch, std::span<const Method* const> methods)
 {
     const std::size_t n = batch.cases.size(), k = methods.size();
@@ -83,9 +115,11 @@ void CheckBatch(CaseBatch& batch, std::span<const Method* const> methods)
     for (std::size_t i = 0; i < n;) {
         const cases::Case& c = batch.cases[i];
         std::size_t end = i + 1;
-        while (!c.integers && end < n && !batch.cases[end].integers && SameTriangle(batch.cases[end], c))
+        while (end < n && batch.cases[end].integers == c.integers && SameTriangle(batch.cases[end], c))
             ++end;
-        if (end - i > 1) {
+        if (end - i > 1 && c.integers) {
+            CheckIntegerRun(batch, i, end, methods);
+        } else if (end - i > 1) {
             CheckRun(batch, i, end, methods);
         } else {
             bool moved = false;
