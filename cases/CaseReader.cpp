@@ -522,9 +522,9 @@ CaseReader::Status CaseReader::ReadLine(std::string_view line, Problem& problem)
 }
 
 // The lines nearly every case of a large file is, read in one pass and without a second look at
-// any byte: a row of eight cells split by commas alone, each empty or a number of
-// ReadPlainNumber's, and "POINT (x y)" exactly. Any other line, a bad one included, is left as it
-// is to the full reading (false), which reads these the same way.
+// any byte: a row of eight numbers of ReadPlainNumberAt's split by single commas (the triangle's
+// six perhaps empty) or single spaces, and "POINT (x y)" exactly. Any other line, a bad one included, is left
+// as it is to the full reading (false), which reads these the same way.
 bool CaseReader::ReadPlainLine(std::string_view line, Problem& problem, Status& status)
 {
     if (!sawRecord_ || !format_)
@@ -546,19 +546,25 @@ bool CaseReader::ReadPlainLine(std::string_view line, Problem& problem, Status& 
         status = AddCase({x.value, y.value}, x.integer && y.integer, problem);
         return true;
     }
-    // Six empty cells, or six numbers; then two numbers; a comma after each but the last.
+    // Six empty cells, or six numbers; then two numbers; one comma, or one space where there is
+    // no comma, between each two.
     const bool sameTriangle = line.starts_with(",,,,,,");
     if (sameTriangle && !haveTriangle_)
         return false;
     std::array<Number, 6> vertices;
+    char separator = ',';
     if (sameTriangle) {
         p += 6;
     } else {
-        for (Number& v : vertices)
-            if (!ReadPlainNumberAt(p, end, v) || p == end || *p++ != ',')
+        if (!ReadPlainNumberAt(p, end, vertices[0]) || p == end || (*p != ',' && *p != ' '))
+            return false;
+        separator = *p++;
+        for (std::size_t k = 1; k < 6; ++k)
+            if (!ReadPlainNumberAt(p, end, vertices[k]) || p == end || *p++ != separator)
                 return false;
     }
-    if (!ReadPlainNumberAt(p, end, x) || p == end || *p++ != ',' || !ReadPlainNumberAt(p, end, y) || p != end)
+    if (!ReadPlainNumberAt(p, end, x) || p == end || *p++ != separator || !ReadPlainNumberAt(p, end, y) ||
+        p != end)
         return false;
     if (!sameTriangle) {
         for (std::size_t k = 0; k < 6; ++k)

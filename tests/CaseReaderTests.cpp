@@ -27,7 +27,7 @@ std::string Shortest(double value)
 // Every event of a reading in one line: "2:(0 0 4 0 0 4 1 1)i" for a case of integers from
 // line 2 ("d" where it is the doubles' run), "3:14: message" for a problem. Reading goes on
 // after a problem, as --skip-invalid does.
-std::string Events(CaseReader& reader)
+std::string Events(CaseReader& reader, std::size_t columnShift = 0)
 {
     std::string log;
     cases::Case c;
@@ -39,8 +39,8 @@ std::string Events(CaseReader& reader)
         if (!log.empty())
             log += " | ";
         if (status == CaseReader::Status::Problem) {
-            log +=
-                std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.message;
+            const std::size_t column = problem.column > 0 ? problem.column - columnShift : 0;
+            log += std::to_string(problem.line) + ":" + std::to_string(column) + ": " + problem.message;
             continue;
         }
         log += std::to_string(c.line);
@@ -300,8 +300,9 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, testing::ValuesIn(HostileFiles(
                              return std::string(row.param.name);
                          });
 
-// The common lines are read on a road of their own; a # at a line's end changes no record and
-// sends the line down the full reading, which must read every line the same way.
+// The common lines are read on a road of their own; a blank before a line changes no record,
+// only moves every column one on, and sends the line down the full reading, which must read
+// every line the same way.
 TEST(CaseReader, CommonLinesReadAsTheFullReadingReadsThem)
 {
     const std::vector<std::string> numbers = {"1",
@@ -333,8 +334,13 @@ TEST(CaseReader, CommonLinesReadAsTheFullReadingReadsThem)
                                               "nan",
                                               ""};
     std::mt19937_64 random(20270103);
-    const auto number = [&] { return numbers[random() % numbers.size()]; };
-    for (int file = 0; file < 400; ++file) {
+    // Mostly numbers the common lines take, so that a line is often one of them.
+    const std::vector<std::string> common = {"1",         "-0", "+5", "0.1", "-0.25", "123456789012345.5",
+                                             "12345678.5"};
+    const auto number = [&] {
+        return random() % 4 != 0 ? common[random() % common.size()] : numbers[random() % numbers.size()];
+    };
+    for (int file = 0; file < 1000; ++file) {
         const bool wkt = file % 2 == 1;
         std::vector<std::string> lines;
         for (int line = 0; line < 12; ++line) {
@@ -346,23 +352,26 @@ TEST(CaseReader, CommonLinesReadAsTheFullReadingReadsThem)
                 text += number() + (random() % 8 == 0 ? "  " : " ") + number() + ")";
             } else {
                 const std::size_t cells = random() % 8 == 0 ? 7 + random() % 3 : 8;
-                const bool sameTriangle = random() % 2 == 0;
+                const char* separators[] = {",", ",", " ", " ", "  ", "\t", ", "};
+                const std::string separator = separators[random() % std::size(separators)];
+                const bool sameTriangle = separator == "," && random() % 2 == 0;
                 for (std::size_t k = 0; k < cells; ++k) {
                     if (k > 0)
-                        text += ',';
+                        text += random() % 16 == 0 ? "," : separator;
                     if (!sameTriangle || k >= 6)
                         text += number();
                 }
             }
             lines.push_back(text);
         }
-        std::string plain, commented;
+        std::string plain, indented;
         for (const std::string& line : lines) {
             const char* end = random() % 4 == 0 ? "\r\n" : "\n";
             plain += line + end;
-            commented += line + "#" + end;
+            indented += " " + line + end;
         }
-        const std::string expected = Events(commented);
+        CaseReader full(cases::TextSource(indented), std::nullopt);
+        const std::string expected = Events(full, 1);
         ASSERT_EQ(Events(plain), expected) << plain;
         ASSERT_EQ(BatchEvents(plain, 3), expected) << plain;
     }
