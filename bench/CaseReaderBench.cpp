@@ -1,7 +1,7 @@
 // check --input's reading beside its checking, in cases per CPU-second of this thread: the
 // reading must not cost more than the checking it feeds.
 //
-// Usage:  ./dev.sh bench --benchmark_filter='BM_(ReadCases|ReadNumber|CheckCases)'
+// Usage:  ./dev.sh bench --benchmark_filter='BM_(ReadCase|ReadNumber|CheckCases|RunCases|SkimCases)'
 //             --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 //         and read the "cases" column (per second of thread CPU time).
 //
@@ -10,14 +10,20 @@
 //   such decimals with the triangle's six cells empty;
 // BM_ReadNumber/fast and /slow, one such decimal through cases::ReadNumber and through the
 //   command line's readers it must agree with;
+// BM_ReadCaseBatches/<cases>, the same files read as check --input reads them, a batch of
+//   cases at a time (CaseReader::NextCases);
 // BM_CheckCases/<cases>_four_exact, the same cases checked by the four tests and the exact
-//   answer as check --input does (analysis::CheckCase), without the reading.
+//   answer one at a time (analysis::CheckCase), without the reading;
+// BM_RunCases/<cases>_four_exact, the same checked as check --input checks them on one
+//   thread (analysis::RunCases: runs of one triangle together, and the counts), without the
+//   reading or any record written.
 
 #include "analysis/CaseRun.h"
 #include "cases/CaseReader.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <random>
@@ -145,6 +151,50 @@ void BM_CheckCases(benchmark::State& state, bool oneTriangle)
     state.counters["cases"] = benchmark::Counter(static_cast<double>(checked), benchmark::Counter::kIsRate);
 }
 
+void BM_ReadCaseBatches(benchmark::State& state, int which)
+{
+    const std::string& text = which == 2 ? WktText() : Text(which == 1);
+    std::int64_t read = 0;
+    std::vector<cases::Case> batch;
+    for (auto _ : state) {
+        cases::CaseReader reader(cases::TextSource(text), std::nullopt);
+        cases::Problem problem;
+        cases::CaseReader::Status status = cases::CaseReader::Status::Case;
+        while (status == cases::CaseReader::Status::Case) {
+            batch.clear();
+            status = reader.NextCases(batch, 4096, problem);
+            benchmark::DoNotOptimize(batch.data());
+            read += static_cast<std::int64_t>(batch.size());
+        }
+    }
+    state.counters["cases"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
+}
+
+void BM_RunCases(benchmark::State& state, bool oneTriangle)
+{
+    const std::vector<cases::Case> all = ReadAll(Text(oneTriangle));
+    analysis::CaseRunOptions options;
+    options.methods = analysis::TheFourTests();
+    options.methods.push_back(analysis::FindMethod("exact"));
+    options.threads = 1;
+    std::int64_t checked = 0;
+    for (auto _ : state) {
+        std::size_t next = 0;
+        const auto feed = [&](std::vector<cases::Case>& into, std::size_t most, cases::Problem&) {
+            const std::size_t n = std::min(most, all.size() - next);
+            into.insert(into.end(), all.begin() + static_cast<std::ptrdiff_t>(next),
+                        all.begin() + static_cast<std::ptrdiff_t>(next + n));
+            next += n;
+            return next == all.size() ? cases::CaseReader::Status::End : cases::CaseReader::Status::Case;
+        };
+        const analysis::CaseRunResult result = analysis::RunCases(
+            feed, options, [](analysis::CaseBatch&) {}, [](const analysis::CaseBatch&) { return true; });
+        benchmark::DoNotOptimize(result.counts.data());
+        checked += result.cases;
+    }
+    state.counters["cases"] = benchmark::Counter(static_cast<double>(checked), benchmark::Counter::kIsRate);
+}
+
 void BM_ReadNumber(benchmark::State& state, bool fast)
 {
     std::mt19937_64 random(7);
@@ -168,6 +218,11 @@ BENCHMARK(BM_ReadWkt)->Name("BM_ReadCases/one_triangle_wkt")->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_SkimCases, rows, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SkimCases, one_triangle, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SkimCases, one_triangle_wkt, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadCaseBatches, rows, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadCaseBatches, one_triangle, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadCaseBatches, one_triangle_wkt, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunCases, rows_four_exact, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunCases, one_triangle_four_exact, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadNumber, fast, true);
 BENCHMARK_CAPTURE(BM_ReadNumber, slow, false);
 

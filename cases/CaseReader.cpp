@@ -178,8 +178,67 @@ Number ReadNumberSlowly(std::string_view text)
     return {};
 }
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// ReadNumber's two common forms, read from `p` on up to the first byte that is not theirs:
+// [+-] digits of a 32-bit integer, taken by the window's conversion; and [+-] digits . digits
+// with a significand below 2^53 and at most 22 places, where the digits and the power of ten are
+// doubles exactly, so that their quotient, rounded once to nearest, is the nearest double to the
+// decimal, the one from_chars gives. False where the text there is neither, or longer: then
+// ReadNumber's full rules decide. The caller checks that the number ends where `p` stops.
+bool ReadPlainNumberAt(const char*& at, const char* end, Number& number)
+{
+    const char* p = at; // a copy the compiler keeps in a register, not stored at every digit
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    const char* start = p;
+    std::uint64_t digits = 0; // wraps past 19 digits, and is then refused
+    for (; p != end && IsDigit(*p); ++p)
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    const auto integerDigits = static_cast<std::size_t>(p - start);
+    if (integerDigits == 0 || integerDigits > 19)
+        return false;
+    if (p == end || *p != '.') {
+        if (integerDigits > 10 ||
+            digits > (negative ? std::uint64_t{0x8000'0000} : std::uint64_t{0x7fff'ffff}))
+            return false;
+        const std::int64_t value =
+            negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+        number = {Number::Error::None, static_cast<double>(value), true};
+        at = p;
+        return true;
+    }
+    const char* point = ++p;
+    for (; p != end && IsDigit(*p); ++p)
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    const auto places = static_cast<std::size_t>(p - point);
+    if (places == 0 || places >= std::size(kPowersOfTen) || integerDigits + places > 19 ||
+        digits >= (std::uint64_t{1} << 53))
+        return false;
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[places];
+    number = {Number::Error::None, negative ? -magnitude : magnitude, false};
+    at = p;
+    return true;
+}
+
+// The whole of `text` one of ReadPlainNumberAt's numbers.
+bool ReadPlainNumber(std::string_view text, Number& number)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    return ReadPlainNumberAt(p, end, number) && p == end;
+}
+
+} // namespace
+
 Number ReadNumber(std::string_view text)
 {
+    if (Number number; ReadPlainNumber(text, number))
+        return number;
     // Plain decimals only: [+-] digits [. digits] [e [+-] digits], which fast_float reads in
     // full where ReadReal would take them. Anything else (hex, $FF, x32, names of infinities, a
     // range error) takes the slow road, which decides.
@@ -345,6 +404,41 @@ CaseReader::Status CaseReader::Next(Case& next, Problem& problem)
     }
 }
 
+CaseReader::Status CaseReader::NextCases(std::vector<Case>& into, std::size_t most, Problem& problem)
+{
+    const std::size_t limit = into.size() + most;
+    for (; nextPending_ < pending_.size() && into.size() < limit; ++nextPending_)
+        into.push_back(pending_[nextPending_]);
+    if (nextPending_ < pending_.size())
+        return Status::Case;
+    pending_.clear();
+    nextPending_ = 0;
+    out_ = &into;
+    Status status = Status::Case;
+    while (into.size() < limit) {
+        std::string_view line;
+        if (!NextLine(line)) {
+            status = Status::End;
+            break;
+        }
+        const std::size_t before = into.size();
+        pointsOnly_ = false;
+        if (ReadLine(line, problem) == Status::Problem) {
+            if (!pointsOnly_ && !pointsAlone_) // as in Next
+                haveTriangle_ = false;
+            into.resize(before);
+            status = Status::Problem;
+            break;
+        }
+    }
+    out_ = nullptr;
+    if (into.size() > limit) { // a line of many points: the rest wait for the next call
+        pending_.assign(into.begin() + static_cast<std::ptrdiff_t>(limit), into.end());
+        into.resize(limit);
+    }
+    return status;
+}
+
 CaseReader::Status CaseReader::Skim(Problem& problem)
 {
     skimming_ = true;
@@ -366,6 +460,8 @@ CaseReader::Status CaseReader::ReadLine(std::string_view line, Problem& problem)
     if (tooLong_)
         return Fail(problem, 0,
                     "the line is longer than " + std::to_string(limits_.maxLineBytes) + " bytes, the limit");
+    if (Status status; ReadPlainLine(line, problem, status))
+        return status;
     if (lineNumber_ == 1 && line.starts_with("\xEF\xBB\xBF"))
         line.remove_prefix(3); // a byte order mark: columns count from after it
     if (!line.empty() && line.back() == '\r')
@@ -427,6 +523,63 @@ CaseReader::Status CaseReader::ReadLine(std::string_view line, Problem& problem)
                              ? " (the input is WKT, as line " + std::to_string(formatLine_) + " shows)"
                              : std::string(" (the input was named wkt)")));
     return *format_ == Format::Rows ? ReadRow(line, commas, problem) : ReadWkt(line, problem);
+}
+
+// The lines nearly every case of a large file is, read in one pass and without a second look at
+// any byte: a row of eight numbers of ReadPlainNumberAt's split by single commas (the triangle's
+// six perhaps empty) or single spaces, and "POINT (x y)" exactly. Any other line, a bad one included, is left
+// as it is to the full reading (false), which reads these the same way.
+bool CaseReader::ReadPlainLine(std::string_view line, Problem& problem, Status& status)
+{
+    if (!sawRecord_ || !format_ || pointsAlone_) // points alone: rows of two, read in full
+        return false;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    const char* p = line.data();
+    const char* end = p + line.size();
+    Number x, y;
+    if (*format_ == Format::Wkt) {
+        constexpr std::string_view kPoint = "POINT (";
+        if (!haveTriangle_ || !line.starts_with(kPoint))
+            return false;
+        p += kPoint.size();
+        if (!ReadPlainNumberAt(p, end, x) || p == end || *p++ != ' ' || !ReadPlainNumberAt(p, end, y) ||
+            p == end || *p++ != ')' || p != end)
+            return false;
+        pointsOnly_ = true;
+        status = AddCase({x.value, y.value}, x.integer && y.integer, problem);
+        return true;
+    }
+    // Six empty cells, or six numbers; then two numbers; one comma, or one space where there is
+    // no comma, between each two.
+    const bool sameTriangle = line.starts_with(",,,,,,");
+    if (sameTriangle && !haveTriangle_)
+        return false;
+    std::array<Number, 6> vertices;
+    char separator = ',';
+    if (sameTriangle) {
+        p += 6;
+    } else {
+        if (!ReadPlainNumberAt(p, end, vertices[0]) || p == end || (*p != ',' && *p != ' '))
+            return false;
+        separator = *p++;
+        for (std::size_t k = 1; k < 6; ++k)
+            if (!ReadPlainNumberAt(p, end, vertices[k]) || p == end || *p++ != separator)
+                return false;
+    }
+    if (!ReadPlainNumberAt(p, end, x) || p == end || *p++ != separator || !ReadPlainNumberAt(p, end, y) ||
+        p != end)
+        return false;
+    if (!sameTriangle) {
+        for (std::size_t k = 0; k < 6; ++k)
+            triangle_[k] = vertices[k].value;
+        triangleIntegers_ =
+            std::all_of(vertices.begin(), vertices.end(), [](const Number& v) { return v.integer; });
+        haveTriangle_ = true;
+    }
+    pointsOnly_ = sameTriangle;
+    status = AddCase({x.value, y.value}, x.integer && y.integer, problem);
+    return true;
 }
 
 CaseReader::Status CaseReader::ReadRow(std::string_view line, bool commas, Problem& problem)
@@ -538,7 +691,7 @@ CaseReader::Status CaseReader::AddCase(const std::array<double, 2>& point, bool 
     ++cases_;
     if (skimming_)
         return Status::Case;
-    Case& c = pending_.emplace_back();
+    Case& c = (out_ != nullptr ? *out_ : pending_).emplace_back();
     std::copy(triangle_.begin(), triangle_.end(), c.coordinates.begin());
     c.coordinates[6] = point[0];
     c.coordinates[7] = point[1];

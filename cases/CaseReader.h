@@ -87,6 +87,10 @@ public:
     /// at the next line.
     Status Next(Case& next, Problem& problem);
 
+    /// Next's cases appended to `into` until `most` more are there: Case where that many were, End
+    /// at the input's end, Problem as Next gives it, the cases before it appended.
+    Status NextCases(std::vector<Case>& into, std::size_t most, Problem& problem);
+
     /// Every record read for its problems alone, no case built: the first problem, as Next would
     /// give it, or the end.
     Status Skim(Problem& problem);
@@ -97,6 +101,7 @@ public:
 private:
     bool NextLine(std::string_view& line);
     Status ReadLine(std::string_view line, Problem& problem);
+    bool ReadPlainLine(std::string_view line, Problem& problem, Status& status);
     Status ReadRow(std::string_view line, bool commas, Problem& problem);
     Status ReadWkt(std::string_view line, Problem& problem);
     Status AddCase(const std::array<double, 2>& point, bool pointIntegers, Problem& problem);
@@ -125,6 +130,7 @@ private:
     bool pointsOnly_ = false; // the line read names no triangle of its own
     std::vector<Case> pending_;
     std::size_t nextPending_ = 0;
+    std::vector<Case>* out_ = nullptr; // where NextCases has the cases go, rather than pending_
 
     // A WKT line's geometries, kept from line to line so that reading one allocates nothing.
     struct WktScratch;

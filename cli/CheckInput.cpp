@@ -139,8 +139,13 @@ public:
     void Format(analysis::CaseBatch& batch) const
     {
         std::string& out = batch.text;
-        out.reserve(batch.cases.size() * (16 + 12 * methods_.size()));
+        out.reserve(batch.cases.size() * (24 + 32 * methods_.size())); // a record's most, nearly
         const std::size_t k = methods_.size();
+        // Once a batch, not once a record.
+        const bool table = format_ == "table", csv = format_ == "csv";
+        std::array<std::string_view, analysis::kAnswerKinds> answerKeys;
+        for (std::size_t a = 0; a < answerKeys.size(); ++a)
+            answerKeys[a] = Key(static_cast<analysis::Answer>(a));
         for (std::size_t i = 0; i < batch.cases.size(); ++i) {
             const geometry::ExactAnswer& exact = batch.exact[i];
             const bool moved = batch.moved[i] != 0;
@@ -148,7 +153,7 @@ public:
             // integer triangle is the same triangle of doubles.
             const std::array<double, 8>& v = batch.cases[i].coordinates;
             const geometry::RealTriangle triangle{v[0], v[1], v[2], v[3], v[4], v[5]};
-            if (format_ == "table") {
+            if (table) {
                 std::string line;
                 AppendNumber(line, batch.cases[i].line);
                 AppendPadded(out, line, kLineWidth, true);
@@ -170,7 +175,7 @@ public:
                 }
                 TrimEnd(out);
                 out += '\n';
-            } else if (format_ == "csv") {
+            } else if (csv) {
                 AppendNumber(out, batch.cases[i].line);
                 out += ',';
                 out += analysis::RegionKey(exact.region);
@@ -179,7 +184,7 @@ public:
                 for (std::size_t m = 0; m < k; ++m) {
                     const analysis::Answer answer = batch.answers[i * k + m];
                     out += ',';
-                    out += Key(answer);
+                    out += answerKeys[static_cast<std::size_t>(answer)];
                     out += ',';
                     out += Key(Judge(answer, *methods_[m], exact, triangle, moved));
                 }
@@ -198,7 +203,7 @@ public:
                     out += m > 0 ? ",\"" : "\"";
                     out += methods_[m]->name;
                     out += "\":{\"answer\":\"";
-                    out += Key(answer);
+                    out += answerKeys[static_cast<std::size_t>(answer)];
                     out += "\",\"verdict\":\"";
                     out += Key(Judge(answer, *methods_[m], exact, triangle, moved));
                     out += "\"}";
@@ -323,28 +328,45 @@ int CheckInputRun(const CheckInputArgs& a, const std::string& methodNames, const
     const std::optional<cases::Format> named = NamedFormat(a.inputFormat);
 
     InputFile file(a.input, "check: --input");
-    if (file.Regular() && !a.skipInvalid) {
-        // A file can be read twice: a record that cannot be read is a usage error before any
-        // case runs, rather than a failure after half the output.
-        cases::CaseReader check(file.Source(), named);
-        cases::Problem problem;
-        if (check.Skim(problem) == cases::CaseReader::Status::Problem) {
-            io.err << "trilab-cli: " << Where(file.Name(), problem) << "\n";
-            return kExitUsage;
-        }
-        file.Rewind();
-    }
-
     const Records records(format, options.methods);
-    io.out << records.Header();
-    cases::CaseReader reader(file.Source(), named);
-    const analysis::CaseRunResult result = analysis::RunCases(
-        reader, options, [&records](analysis::CaseBatch& batch) { records.Format(batch); },
-        [&io](const analysis::CaseBatch& batch) {
-            io.out << batch.text;
-            io.out.flush(); // each batch as it is done, for a reader at the other end of a pipe
-            return static_cast<bool>(io.out);
-        });
+    const auto formatBatch = [&records](analysis::CaseBatch& batch) { records.Format(batch); };
+    const auto writeBatch = [&io](const analysis::CaseBatch& batch) {
+        io.out << batch.text;
+        io.out.flush(); // each batch as it is done, for a reader at the other end of a pipe
+        return static_cast<bool>(io.out);
+    };
+    const auto badFile = [&](const cases::Problem& problem) {
+        io.err << "trilab-cli: " << Where(file.Name(), problem) << "\n";
+        return kExitUsage;
+    };
+
+    std::optional<analysis::CaseRunResult> ran;
+    if (file.Regular() && !a.skipInvalid) {
+        // A record that cannot be read is a usage error before any case runs, rather than a
+        // failure after half the output: the cases are held as they are read, and where they
+        // would take too much memory the rest of the file is only checked, then read again.
+        cases::CaseReader reader(file.Source(), named);
+        cases::Problem problem;
+        analysis::HeldCases held;
+        const cases::CaseReader::Status status = held.Read(reader, a.heldBytes, options.batchCases, problem);
+        if (status == cases::CaseReader::Status::Problem)
+            return badFile(problem);
+        if (status == cases::CaseReader::Status::End) {
+            io.out << records.Header();
+            ran = analysis::RunCases(held.Feed(), options, formatBatch, writeBatch);
+        } else {
+            held = {};
+            if (reader.Skim(problem) == cases::CaseReader::Status::Problem)
+                return badFile(problem);
+            file.Rewind();
+        }
+    }
+    if (!ran) {
+        io.out << records.Header();
+        cases::CaseReader reader(file.Source(), named);
+        ran = analysis::RunCases(reader, options, formatBatch, writeBatch);
+    }
+    const analysis::CaseRunResult& result = *ran;
     if (result.stopped && !io.out)
         return kExitFailure; // the failed write is reported as the program ends
     if (result.stopped && result.firstProblem) {

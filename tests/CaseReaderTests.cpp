@@ -26,8 +26,9 @@ std::string Shortest(double value)
 
 // Every event of a reading in one line: "2:(0 0 4 0 0 4 1 1)i" for a case of integers from
 // line 2 ("d" where it is the doubles' run), "3:14: message" for a problem. Reading goes on
-// after a problem, as --skip-invalid does. A reader of points alone: "2:(1 1)i".
-std::string Events(CaseReader& reader, bool pointsAlone = false)
+// after a problem, as --skip-invalid does. A reader of points alone: "2:(1 1)i". A problem's
+// column is told less `columnShift`.
+std::string Events(CaseReader& reader, bool pointsAlone = false, std::size_t columnShift = 0)
 {
     std::string log;
     cases::Case c;
@@ -39,8 +40,8 @@ std::string Events(CaseReader& reader, bool pointsAlone = false)
         if (!log.empty())
             log += " | ";
         if (status == CaseReader::Status::Problem) {
-            log +=
-                std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.message;
+            const std::size_t column = problem.column > 0 ? problem.column - columnShift : 0;
+            log += std::to_string(problem.line) + ":" + std::to_string(column) + ": " + problem.message;
             continue;
         }
         log += std::to_string(c.line);
@@ -51,6 +52,42 @@ std::string Events(CaseReader& reader, bool pointsAlone = false)
             log += Shortest(c.coordinates[i]);
         }
         log += c.integers ? ")i" : ")d";
+    }
+    return log + " | (no end)";
+}
+
+// Events as NextCases gives them, `most` at a time.
+std::string BatchEvents(std::string_view text, std::size_t most, std::optional<Format> format = {},
+                        cases::Limits limits = {}, cases::Records records = cases::Records::Cases)
+{
+    CaseReader reader(cases::TextSource(text), format, limits, records);
+    const std::size_t first = records == cases::Records::Points ? 6 : 0; // a point alone: PX PY
+    std::string log;
+    cases::Problem problem;
+    for (int guard = 0; guard < 1000; ++guard) {
+        std::vector<cases::Case> batch;
+        const CaseReader::Status status = reader.NextCases(batch, most, problem);
+        if (batch.size() > most)
+            return log + " | (" + std::to_string(batch.size()) + " cases, more than asked)";
+        for (const cases::Case& c : batch) {
+            if (!log.empty())
+                log += " | ";
+            log += std::to_string(c.line) + ":(";
+            for (std::size_t i = first; i < 8; ++i) {
+                if (i > first)
+                    log += ' ';
+                log += Shortest(c.coordinates[i]);
+            }
+            log += c.integers ? ")i" : ")d";
+        }
+        if (status == CaseReader::Status::End)
+            return log;
+        if (status == CaseReader::Status::Problem) {
+            if (!log.empty())
+                log += " | ";
+            log +=
+                std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.message;
+        }
     }
     return log + " | (no end)";
 }
@@ -301,6 +338,14 @@ TEST_P(HostileFileTest, SkimFindsTheFirstProblem)
     EXPECT_EQ(skimmed, first);
 }
 
+// Cases a batch at a time are the cases one at a time, however many a batch asks for.
+TEST_P(HostileFileTest, NextCasesGivesWhatNextGives)
+{
+    const HostileFile& f = GetParam();
+    for (const std::size_t most : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4096}})
+        EXPECT_EQ(BatchEvents(f.text, most, f.format, f.limits, f.records), f.events) << most << " a batch";
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, testing::ValuesIn(HostileFiles()),
                          [](const testing::TestParamInfo<HostileFile>& row) {
                              return std::string(row.param.name);
@@ -309,6 +354,83 @@ INSTANTIATE_TEST_SUITE_P(PointFiles, HostileFileTest, testing::ValuesIn(HostileP
                          [](const testing::TestParamInfo<HostileFile>& row) {
                              return std::string(row.param.name);
                          });
+
+// The common lines are read on a road of their own; a blank before a line changes no record,
+// only moves every column one on, and sends the line down the full reading, which must read
+// every line the same way.
+TEST(CaseReader, CommonLinesReadAsTheFullReadingReadsThem)
+{
+    const std::vector<std::string> numbers = {"1",
+                                              "-0",
+                                              "+5",
+                                              "007",
+                                              "2147483647",
+                                              "2147483648",
+                                              "-2147483648",
+                                              "-2147483649",
+                                              "12345678901",
+                                              "1.5",
+                                              "-0.25",
+                                              "0.1",
+                                              "1.",
+                                              ".5",
+                                              "1e5",
+                                              "1.5e3",
+                                              "123456789012345.5",
+                                              "9007199254740993.0",
+                                              "0.0000000000000000000001",
+                                              "12345678.5",
+                                              "-123456789",
+                                              "0.12345678901",
+                                              "98765432109876543.21",
+                                              "1-2",
+                                              "--1",
+                                              "x",
+                                              "nan",
+                                              ""};
+    std::mt19937_64 random(20270103);
+    // Mostly numbers the common lines take, so that a line is often one of them.
+    const std::vector<std::string> common = {"1",         "-0", "+5", "0.1", "-0.25", "123456789012345.5",
+                                             "12345678.5"};
+    const auto number = [&] {
+        return random() % 4 != 0 ? common[random() % common.size()] : numbers[random() % numbers.size()];
+    };
+    for (int file = 0; file < 1000; ++file) {
+        const bool wkt = file % 2 == 1;
+        std::vector<std::string> lines;
+        for (int line = 0; line < 12; ++line) {
+            std::string text;
+            if (wkt && random() % 4 == 0) {
+                text = "POLYGON ((0 0, " + number() + " 0, 0 4, 0 0))";
+            } else if (wkt) {
+                text = random() % 8 == 0 ? "point (" : "POINT (";
+                text += number() + (random() % 8 == 0 ? "  " : " ") + number() + ")";
+            } else {
+                const std::size_t cells = random() % 8 == 0 ? 7 + random() % 3 : 8;
+                const char* separators[] = {",", ",", " ", " ", "  ", "\t", ", "};
+                const std::string separator = separators[random() % std::size(separators)];
+                const bool sameTriangle = separator == "," && random() % 2 == 0;
+                for (std::size_t k = 0; k < cells; ++k) {
+                    if (k > 0)
+                        text += random() % 16 == 0 ? "," : separator;
+                    if (!sameTriangle || k >= 6)
+                        text += number();
+                }
+            }
+            lines.push_back(text);
+        }
+        std::string plain, indented;
+        for (const std::string& line : lines) {
+            const char* end = random() % 4 == 0 ? "\r\n" : "\n";
+            plain += line + end;
+            indented += " " + line + end;
+        }
+        CaseReader full(cases::TextSource(indented), std::nullopt);
+        const std::string expected = Events(full, false, 1);
+        ASSERT_EQ(Events(plain), expected) << plain;
+        ASSERT_EQ(BatchEvents(plain, 3), expected) << plain;
+    }
+}
 
 // However the source cuts the bytes, the same events: lines that straddle reads, a CRLF split
 // between two, a long line skipped across many.
@@ -420,6 +542,25 @@ TEST(ReadNumber, AgreesWithTheCommandLineBitForBit)
         texts.emplace_back(text,
                            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 30).ptr);
     }
+    // Decimals about the size where the quotient of two exact doubles stops being the reading:
+    // significands about 2^53, up to 20 digits, up to 23 places.
+    for (int i = 0; i < 50000; ++i) {
+        const std::size_t digits = 1 + random() % 20,
+                          places = 1 + random() % std::min<std::size_t>(digits, 23);
+        std::string text = random() % 2 ? "-" : "";
+        if (places == digits)
+            text += "0";
+        for (std::size_t k = 0; k < digits; ++k) {
+            if (k == digits - places)
+                text += '.';
+            text += static_cast<char>('0' + (k == 0 && random() % 2 ? 9 : random() % 10));
+        }
+        texts.push_back(std::move(text));
+    }
+    for (const char* text :
+         {"9007199254740991.0", "900719925474099.1", "0.9007199254740993", "4503599627370497.5",
+          "1.0000000000000000000001", "0.0000000000000000000001", "0.00000000000000000000001"})
+        texts.emplace_back(text);
     int checked = 0;
     for (const std::string& text : texts) {
         const cases::Number fast = cases::ReadNumber(text);

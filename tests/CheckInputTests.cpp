@@ -2,11 +2,17 @@
 // read whatever the number of threads; a regular file's bad record stops the run before it
 // starts; --skip-invalid counts such records.
 
+#include "CheckInput.h"
 #include "CliRun.h"
+#include "analysis/CaseRun.h"
+#include "cases/CaseReader.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -178,6 +184,119 @@ TEST(CheckInput, BadRecordInAFileExitsTwoBeforeAnyCase)
         EXPECT_EQ(run.out, "") << format;
         EXPECT_EQ(run.err, "trilab-cli: " + path + ":3:15: 'O.5' is not a number\n");
     }
+}
+
+// A regular file whose cases would take more memory than is held is checked through before any
+// case runs and then read again: the same records and the same first problem, wherever the
+// bound falls.
+TEST(CheckInput, AFileBeyondTheHeldCasesReadsTheSame)
+{
+    std::string text = "X1,Y1,X2,Y2,X3,Y3,PX,PY\n";
+    for (int i = 0; i < 40; ++i)
+        text += i % 9 == 0 ? "0.5,0.25,10.75,3.5,2.125,9.5," + std::to_string(i % 11) + ".5,3\n"
+                           : ",,,,,,0." + std::to_string(i) + "," + std::to_string(i % 7) + "\n";
+    const std::string good = WriteFile("held.csv", text);
+    const std::string bad = WriteFile("held-bad.csv", text + ",,,,,,1,2,3\n" + text);
+    const auto run = [](const std::string& path, std::size_t heldBytes) {
+        cli::CheckInputArgs args;
+        args.input = path;
+        args.threads = "2";
+        args.heldBytes = heldBytes;
+        std::ostringstream out, err;
+        const int status = cli::CheckInputRun(args, "area,lines,exact", "csv", {out, err});
+        return CliRun{status, out.str(), err.str()};
+    };
+    const CliRun whole = run(good, std::size_t{1} << 30);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_EQ(Lines(whole.out).size(), 41u);
+    const CliRun wholeBad = run(bad, std::size_t{1} << 30);
+    EXPECT_EQ(wholeBad.status, 2);
+    EXPECT_EQ(wholeBad.out, "");
+    EXPECT_EQ(wholeBad.err,
+              "trilab-cli: " + bad + ":42:11: expected 8 numbers (X1 Y1 X2 Y2 X3 Y3 PX PY), found 9\n");
+    for (const std::size_t bytes : {0u, 80u, 81u, 100u, 500u, 1000u, 2000u, 3239u, 3240u, 5000u}) {
+        const CliRun a = run(good, bytes);
+        EXPECT_EQ(a.status, 0) << bytes << " bytes held: " << a.err;
+        EXPECT_EQ(a.out, whole.out) << bytes << " bytes held";
+        EXPECT_EQ(a.err, "");
+        const CliRun b = run(bad, bytes);
+        EXPECT_EQ(b.status, 2) << bytes << " bytes held";
+        EXPECT_EQ(b.out, "") << bytes << " bytes held";
+        EXPECT_EQ(b.err, wholeBad.err) << bytes << " bytes held";
+    }
+}
+
+// Runs of one triangle are checked together; every case must get what it gets checked alone:
+// the exact answer, each method's answer and whether float(x) moved it, for triangles of doubles
+// and of integers, degenerate ones too, at points on and about their edges.
+TEST(CheckInput, RunsOfOneTriangleGetWhatEachCaseGetsAlone)
+{
+    const std::vector<std::array<double, 6>> triangles = {{0.1, 0.2, 10.3, 0.7, 3.3, 9.9},
+                                                          {-0.0, 0.0, 1e30, 1, 2, 1e-30},
+                                                          {0.1, 0.1, 0.3, 0.3, 0.2, 0.2},
+                                                          {16777217, 0, 0, 16777217, -16777217, -3},
+                                                          {0, 0, 4, 0, 0, 4},
+                                                          {5, 5, 5, 5, 5, 5}};
+    std::mt19937_64 random(20270103);
+    std::string text;
+    const auto shortest = [](double value) {
+        char digits[64];
+        return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    };
+    for (const std::array<double, 6>& t : triangles) {
+        for (std::size_t k = 0; k < 6; ++k)
+            text += shortest(t[k]) + ",";
+        text += "0,0\n";
+        for (int i = 0; i < 300; ++i) {
+            const std::size_t a = random() % 3, b = (a + 1 + random() % 2) % 3;
+            const double s = i % 3 == 0 ? 0 : static_cast<double>(random() % 1000) / 999;
+            double x = t[2 * a] + s * (t[2 * b] - t[2 * a]),
+                   y = t[2 * a + 1] + s * (t[2 * b + 1] - t[2 * a + 1]);
+            if (i % 5 == 0) { // off the edge, by a little
+                x += static_cast<double>(random() % 7) - 3;
+                y -= static_cast<double>(random() % 7) - 3;
+            }
+            if (i % 2 == 0) { // an integer point: in the integer triangle, check's integer run
+                x = std::round(x);
+                y = std::round(y);
+            }
+            text += ",,,,,," + shortest(x) + "," + shortest(y) + "\n";
+        }
+    }
+    cases::CaseReader reader(cases::TextSource(text), std::nullopt);
+    analysis::CaseRunOptions options;
+    for (const analysis::Method& m : analysis::AllMethods())
+        options.methods.push_back(&m);
+    options.threads = 2;
+    options.batchCases = 256;
+    std::size_t checked = 0, integers = 0, moved = 0;
+    const analysis::CaseRunResult result = analysis::RunCases(
+        reader, options, [](analysis::CaseBatch&) {},
+        [&](const analysis::CaseBatch& batch) {
+            const std::size_t k = options.methods.size();
+            for (std::size_t i = 0; i < batch.cases.size(); ++i) {
+                geometry::ExactAnswer exact;
+                std::vector<analysis::Answer> answers(k);
+                bool alone = false;
+                analysis::CheckCase(batch.cases[i], options.methods, exact, answers, alone);
+                const std::string line = "line " + std::to_string(batch.cases[i].line);
+                EXPECT_EQ(batch.exact[i].region, exact.region) << line;
+                EXPECT_EQ(batch.exact[i].shape, exact.shape) << line;
+                EXPECT_EQ(batch.moved[i] != 0, alone) << line;
+                for (std::size_t m = 0; m < k; ++m)
+                    EXPECT_EQ(batch.answers[i * k + m], answers[m])
+                        << line << ", " << options.methods[m]->name;
+                ++checked;
+                integers += batch.cases[i].integers;
+                moved += alone;
+            }
+            return true;
+        });
+    EXPECT_EQ(result.cases, 6 * 301);
+    EXPECT_EQ(checked, 6u * 301);
+    EXPECT_GT(integers, 300u) << "integer runs";
+    EXPECT_LT(integers, 1500u) << "and runs of doubles";
+    EXPECT_GT(moved, 0u) << "points that float(x) moves";
 }
 
 TEST(CheckInput, SkipInvalidCountsTheBadRecordsAndNamesTheFirst)
