@@ -1,6 +1,7 @@
 // trilab-cli agree: how often each method agrees with the exact answer, by class of point.
 
 #include "Command.h"
+#include "OutputFormat.h"
 #include "Progress.h"
 #include "analysis/Agree.h"
 
@@ -27,7 +28,7 @@ struct AgreeArgs {
     std::string range = "1000";
     std::string seed = "1";
     std::string threads;
-    std::string format = "table";
+    OutputFormat format = OutputFormat::Table;
     std::string methods = "all";
 };
 
@@ -118,10 +119,10 @@ int Agree(const AgreeArgs& a, Streams io)
         Progress progress(io.err, io.errIsTerminal, "agree", options.triangles);
         result = analysis::RunAgree(options, [&progress](std::int64_t done) { progress.Add(done); });
     }
-    if (a.format == "json")
+    if (a.format == OutputFormat::Json)
         WriteJson(options, result, io.out);
     else
-        WriteRows(options, result, a.format == "csv", io.out);
+        WriteRows(options, result, a.format == OutputFormat::Csv, io.out);
     return kExitOk;
 }
 
@@ -145,9 +146,7 @@ CommandRun AddAgreeCommand(CLI::App& app)
     agree->add_option("--seed", a->seed, "Seed, 0 to 2^64-1 (default 1)")->type_name("SEED");
     agree->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     agree->add_option("--threads", a->threads, ThreadsHelp())->type_name("N");
-    agree->add_option("--format", a->format, "table, csv or json (default table)")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
+    AddFormatOption(*agree, a->format, kTableFormats);
     agree->footer("--triangles x --points is at most " + std::to_string(kMaxPointsInAll) + ".");
     return [a](Streams io) { return Agree(*a, io); };
 }

@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "CompareRuns.h"
 #include "EnvironmentJson.h"
+#include "OutputFormat.h"
 #include "Progress.h"
 #include "SavedRuns.h"
 #include "analysis/Bench.h"
@@ -39,7 +40,7 @@ struct BenchArgs {
     std::string randomPoints;
     std::string seed;
     std::vector<std::string> triangle, point;
-    std::string format = "table";
+    OutputFormat format = OutputFormat::Table;
     std::string methods = "all";
     bool movingPoint = false;
     bool repeatPoints = false;
@@ -367,9 +368,9 @@ int Bench(const BenchArgs& a, Streams io)
                                 a.noiseBand.empty() ? analysis::kDefaultNoiseBand : NoiseBand(a.noiseBand), a.format,
                                 io);
     const BenchRun run = RunNow(a, io);
-    if (a.format == "json")
+    if (a.format == OutputFormat::Json)
         io.out << JsonText(BenchJson(run.options, run.result, run.environment, run.warnings)) << "\n";
-    else if (a.format == "csv")
+    else if (a.format == OutputFormat::Csv)
         WriteCsv(run.options, run.result, io.out);
     else
         WriteTable(run.options, run.result, run.environment, run.readAs, io.out);
@@ -427,9 +428,7 @@ CommandRun AddBenchCommand(CLI::App& app)
         ->excludes(movingOption);
     bench->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     AddCompareOptions(*bench, a->compare, a->noiseBand, "each method's time", "timing");
-    bench->add_option("--format", a->format, "table, csv or json (default table)")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
+    AddFormatOption(*bench, a->format, kTableFormats);
     bench->footer(
         "What it times: one point (the default, or --point) is checked --checks times in a row, as the "
         "window's loop does, and a branch predictor learns that point: a test that branches on the point "

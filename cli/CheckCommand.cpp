@@ -22,12 +22,18 @@ namespace cli {
 
 namespace {
 
+// One point's formats, --input's, and both as --format takes them.
+constexpr OutputFormat kPointFormats[] = {OutputFormat::Table, OutputFormat::Json};
+constexpr OutputFormat kInputFormats[] = {OutputFormat::Table, OutputFormat::Csv, OutputFormat::Jsonl};
+constexpr OutputFormat kCheckFormats[] = {OutputFormat::Table, OutputFormat::Csv, OutputFormat::Json,
+                                          OutputFormat::Jsonl};
+
 constexpr const char* kArgumentNames[8] = {"X1", "Y1", "X2", "Y2", "X3", "Y3", "PX", "PY"};
 
 struct CheckArgs {
     std::vector<std::string> coordinates;
     std::string methods = "all";
-    std::string format = "table";
+    OutputFormat format = OutputFormat::Table;
     bool explain = false;
     bool hex = false;
     CheckInputArgs file;
@@ -301,21 +307,21 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
 int Check(const CheckArgs& a, Streams io)
 {
     std::ostream& out = io.out;
-    const bool stream = a.format == "csv" || a.format == "jsonl";
+    const bool stream = a.format == OutputFormat::Csv || a.format == OutputFormat::Jsonl;
     if (!a.file.input.empty()) {
         if (!a.coordinates.empty())
             throw UsageError("check: --input or 8 coordinates, not both");
-        if (a.explain || a.format == "json")
+        if (a.explain || a.format == OutputFormat::Json)
             throw UsageError("check: --input writes table, csv or jsonl, without --explain");
         return CheckInputRun(a.file, a.methods, a.format, io);
     }
     if (stream)
-        throw UsageError("check: --format " + a.format + " is for --input");
+        throw UsageError("check: --format " + std::string(FormatName(a.format)) + " is for --input");
     const CheckInput input = ReadInput(a.coordinates);
     const std::vector<const analysis::Method*> methods = MethodList(a.methods);
-    if (a.explain && a.format == "json")
+    if (a.explain && a.format == OutputFormat::Json)
         throw UsageError("check: --explain is for the table, not --format json");
-    if (a.format == "json")
+    if (a.format == OutputFormat::Json)
         return CheckJson(a, input, methods, out);
     if (!input.integers)
         return CheckReal(a, input, methods, out);
@@ -385,13 +391,11 @@ CommandRun AddCheckCommand(CLI::App& app)
             "--hex", a->hex,
             "With --explain, every value also in hexadecimal floating point (with doubles it always is)")
         ->needs(explain);
-    check
-        ->add_option("--format", a->format,
-                     "table or json (default table); json gives the coordinates as read (hex float and "
-                     "decimal), each method's answer, the exact region and the exact sign of each edge; with "
-                     "--input: table, csv or jsonl (one object a line, the last the counts)")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember(std::vector<std::string>{"table", "json", "csv", "jsonl"}));
+    AddFormatOption(*check, a->format, kCheckFormats,
+                    FormatList(kPointFormats) +
+                        " (default table); json gives the coordinates as read (hex float and decimal), each "
+                        "method's answer, the exact region and the exact sign of each edge; with --input: " +
+                        FormatList(kInputFormats) + " (one object a line, the last the counts)");
     AddCheckInputOptions(*check, a->file);
     std::string open, topLeft;
     for (const analysis::Method& m : analysis::AllMethods()) {

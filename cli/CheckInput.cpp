@@ -107,8 +107,8 @@ void AppendPadded(std::string& out, std::string_view text, std::size_t width, bo
 // Each output format's records of a batch, its header and its closing summary.
 class Records {
 public:
-    Records(std::string format, std::vector<const analysis::Method*> methods)
-        : format_(std::move(format)), methods_(std::move(methods))
+    Records(OutputFormat format, std::vector<const analysis::Method*> methods)
+        : format_(format), methods_(std::move(methods))
     {
         for (const analysis::Method* m : methods_)
             widths_.push_back(std::max<std::size_t>(m->name.size(), 8) + 2);
@@ -117,13 +117,13 @@ public:
     std::string Header() const
     {
         std::string out;
-        if (format_ == "csv") {
+        if (format_ == OutputFormat::Csv) {
             out = "line,exact,shape";
             for (const analysis::Method* m : methods_)
                 out += "," + std::string(m->name) + "," + std::string(m->name) + "_verdict";
             return out + "\n";
         }
-        if (format_ != "table")
+        if (format_ != OutputFormat::Table)
             return out;
         out = "each method's answer; ! wrong, ~ input rounding: float(x) moved the point, not judged\n";
         AppendPadded(out, "line", kLineWidth, true);
@@ -148,7 +148,7 @@ public:
             // integer triangle is the same triangle of doubles.
             const std::array<double, 8>& v = batch.cases[i].coordinates;
             const geometry::RealTriangle triangle{v[0], v[1], v[2], v[3], v[4], v[5]};
-            if (format_ == "table") {
+            if (format_ == OutputFormat::Table) {
                 std::string line;
                 AppendNumber(line, batch.cases[i].line);
                 AppendPadded(out, line, kLineWidth, true);
@@ -170,7 +170,7 @@ public:
                 }
                 TrimEnd(out);
                 out += '\n';
-            } else if (format_ == "csv") {
+            } else if (format_ == OutputFormat::Csv) {
                 AppendNumber(out, batch.cases[i].line);
                 out += ',';
                 out += analysis::RegionKey(exact.region);
@@ -210,7 +210,7 @@ public:
 
     std::string Summary(const analysis::CaseRunResult& r, const std::string& name) const
     {
-        if (format_ == "jsonl") {
+        if (format_ == OutputFormat::Jsonl) {
             nlohmann::json s;
             s["cases"] = r.cases;
             s["invalid"] = r.invalid;
@@ -228,7 +228,7 @@ public:
             }
             return "{\"summary\":" + s.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}\n";
         }
-        if (format_ != "table")
+        if (format_ != OutputFormat::Table)
             return {};
         std::string out = "\n" + name + ": " + std::to_string(r.cases) + " cases";
         if (r.invalid > 0 && r.firstProblem)
@@ -270,7 +270,7 @@ private:
             out.pop_back();
     }
 
-    std::string format_;
+    OutputFormat format_;
     std::vector<const analysis::Method*> methods_;
     std::vector<std::size_t> widths_;
 };
@@ -313,8 +313,7 @@ void AddCheckInputOptions(CLI::App& check, CheckInputArgs& a)
     check.add_option("--threads", a.threads, ThreadsHelp())->type_name("N")->needs(input);
 }
 
-int CheckInputRun(const CheckInputArgs& a, const std::string& methodNames, const std::string& format,
-                  Streams io)
+int CheckInputRun(const CheckInputArgs& a, const std::string& methodNames, OutputFormat format, Streams io)
 {
     analysis::CaseRunOptions options;
     options.methods = MethodList(methodNames);
@@ -352,7 +351,7 @@ int CheckInputRun(const CheckInputArgs& a, const std::string& methodNames, const
         return kExitFailure;
     }
     io.out << records.Summary(result, file.Name());
-    if (format == "csv" && result.invalid > 0 && result.firstProblem)
+    if (format == OutputFormat::Csv && result.invalid > 0 && result.firstProblem)
         io.err << "trilab-cli: " << file.Name() << ": " << result.invalid
                << " invalid records skipped, the first at line " << result.firstProblem->line << "\n";
     return kExitOk;

@@ -3,6 +3,7 @@
 // check --input: the cases of a file or of standard input, one record each, streamed.
 
 #include "Cli.h"
+#include "OutputFormat.h"
 
 #include <string>
 
@@ -22,10 +23,9 @@ struct CheckInputArgs {
 /// --input, --input-format, --skip-invalid and --threads on check.
 void AddCheckInputOptions(CLI::App& check, CheckInputArgs& args);
 
-/// Every case of args.input with `methods` (as --methods names them), as `format` (table, csv
-/// or jsonl) writes them: exit 0, 2 where a regular file holds a record that cannot be read
-/// (nothing run), 1 where such a record arrives on a stream after rows were written.
-int CheckInputRun(const CheckInputArgs& args, const std::string& methods, const std::string& format,
-                  Streams io);
+/// Every case of args.input with `methods` (as --methods names them), as `format` writes them:
+/// exit 0, 2 where a regular file holds a record that cannot be read (nothing run), 1 where such
+/// a record arrives on a stream after rows were written.
+int CheckInputRun(const CheckInputArgs& args, const std::string& methods, OutputFormat format, Streams io);
 
 } // namespace cli

@@ -40,7 +40,8 @@ std::vector<Column<CountsRow>> CountsColumns()
         {"method", "method",
          [](const CountsRow& r) {
              return Cell{std::string(r.method->name), std::string(r.method->name)};
-         }},
+         },
+         kLeft},
         {"inside", "inside", answers(Answer::Inside)},
         {"outside", "outside", answers(Answer::Outside)},
         {"division by zero", "division_by_zero", answers(Answer::DivisionByZero)},
@@ -54,7 +55,8 @@ std::vector<Column<CountsRow>> CountsColumns()
          [](const CountsRow& r) {
              const std::string rule(analysis::Describe(r.method->boundary));
              return Cell{rule, rule};
-         }},
+         },
+         kLeft},
     };
 }
 
@@ -81,11 +83,11 @@ void WriteLegend(const MapRun& run, QSize size, const std::vector<Row>& rows,
                  std::ostream& out)
 {
     const analysis::MapOptions& o = run.options;
-    if (run.format == "csv") {
+    if (run.format == OutputFormat::Csv) {
         WriteCsvRows<Row>(columns, rows, out);
         return;
     }
-    if (run.format == "json") {
+    if (run.format == OutputFormat::Json) {
         nlohmann::json& j = described;
         j["output"] = run.output;
         j["pixels"] = {size.width(), size.height()};
@@ -142,7 +144,8 @@ std::vector<Column<MeshRow>> MeshColumns()
         {"method", "method",
          [](const MeshRow& r) {
              return Cell{std::string(r.method->name), std::string(r.method->name)};
-         }},
+         },
+         kLeft},
         {"once", "once", count(&Counts::once)},
         {"cracks", "cracks", count(&Counts::cracks)},
         {"overlaps", "overlaps", count(&Counts::overlaps)},
@@ -155,7 +158,8 @@ std::vector<Column<MeshRow>> MeshColumns()
          [](const MeshRow& r) {
              const std::string rule(analysis::Describe(r.method->boundary));
              return Cell{rule, rule};
-         }},
+         },
+         kLeft},
     };
 }
 

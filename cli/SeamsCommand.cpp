@@ -33,7 +33,7 @@ struct SeamsArgs {
     std::string examples = "3";
     std::string methods = "all";
     std::string threads;
-    std::string format = "table";
+    OutputFormat format = OutputFormat::Table;
 };
 
 // The whole file, refused beyond the bound before it fills memory.
@@ -86,7 +86,8 @@ std::vector<Column<Row>> Columns()
              [](const Row& r) {
                  return Cell{std::string(r.method->name),
                              std::string(r.method->name) + std::string(analysis::Mark(r.method->boundary))};
-             }},
+             },
+             kLeft},
             {"", "boundary",
              [](const Row& r) {
                  return Cell{std::string(analysis::Describe(r.method->boundary)), ""};
@@ -102,7 +103,8 @@ std::vector<Column<Row>> Columns()
             {"rule", "", [](const Row& r) {
                  return Cell{nullptr, std::string(analysis::Describe(r.method->boundary)) +
                                           (r.counts.Watertight() ? ", watertight" : "")};
-             }}};
+             },
+             kLeft}};
 }
 
 int Seams(const SeamsArgs& a, Streams io)
@@ -128,7 +130,7 @@ int Seams(const SeamsArgs& a, Streams io)
         return lines;
     };
     const auto kind = [](const analysis::SeamExample& e) { return e.claims == 0 ? "crack" : "overlap"; };
-    if (a.format == "json") {
+    if (a.format == OutputFormat::Json) {
         nlohmann::json j{{"mesh",
                           {{"file", a.mesh},
                            {"format", analysis::Describe(format)},
@@ -152,7 +154,7 @@ int Seams(const SeamsArgs& a, Streams io)
         io.out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         return kExitOk;
     }
-    if (a.format == "csv") {
+    if (a.format == OutputFormat::Csv) {
         WriteCsvRows<Row>(columns, rows, io.out);
         return kExitOk;
     }
@@ -238,9 +240,7 @@ CommandRun AddSeamsCommand(CLI::App& app)
         ->type_name("N");
     seams->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     seams->add_option("--threads", a->threads, ThreadsHelp())->type_name("N");
-    seams->add_option("--format", a->format, "table, csv or json (default table)")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
+    AddFormatOption(*seams, a->format, kTableFormats);
     seams->footer(
         "The mesh is checked first: vertices with the same x and y are one, found exactly; a degenerate or "
         "repeated triangle, an edge in three triangles, and an edge two triangles traverse the same way or "

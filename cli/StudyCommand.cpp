@@ -7,6 +7,7 @@
 #include "StudyExamples.h"
 #include "CompareRuns.h"
 #include "EnvironmentJson.h"
+#include "OutputFormat.h"
 #include "SavedRuns.h"
 #include "analysis/Environment.h"
 #include "analysis/Study.h"
@@ -34,7 +35,7 @@ constexpr const char* kLoopCaption =
 
 struct StudyCommandArgs {
     StudyArgs run;
-    std::string format = "table";
+    OutputFormat format = OutputFormat::Table;
     std::vector<std::string> compare; // OLD.json, and NEW.json to compare saved runs only
     std::string noiseBand;            // percent; the default when empty
 };
@@ -48,7 +49,7 @@ unsigned Threads(const analysis::StudyOptions& o)
 // The options in full, so that the run repeats even where the defaults change.
 std::string CommandLine(const analysis::StudyOptions& o, const StudyCommandArgs& a)
 {
-    return "trilab-cli study" + StudyOptionsText(o) + " --format " + a.format;
+    return "trilab-cli study" + StudyOptionsText(o) + " --format " + std::string(FormatName(a.format));
 }
 
 std::string_view Describe(analysis::Family family)
@@ -365,13 +366,13 @@ int Study(const StudyCommandArgs& a, Streams io)
                                 io);
     }
     const StudyRun run = RunNow(a, io);
-    if (a.format == "json")
+    if (a.format == OutputFormat::Json)
         io.out << JsonText(StudyJson(run.options, a, run.result, run.environment, run.warnings)) << "\n";
-    else if (a.format == "csv")
+    else if (a.format == OutputFormat::Csv)
         WriteCsv(run.result, io.out);
     else
         WriteTable(run.options, run.result, io.out);
-    if (a.format == "table" && !a.run.examples.empty())
+    if (a.format == OutputFormat::Table && !a.run.examples.empty())
         io.out << ExamplesTable(run.result);
     return kExitOk;
 }
@@ -387,9 +388,7 @@ CommandRun AddStudyCommand(CLI::App& app)
     AddStudyOptions(*study, a->run);
     AddExamplesOption(*study, a->run.examples);
     AddCompareOptions(*study, a->compare, a->noiseBand, "each class and method's time", "running");
-    study->add_option("--format", a->format, "table, csv or json (default table)")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
+    AddFormatOption(*study, a->format, kTableFormats);
     study->footer(
         "What it times: each method, and the loop alone (a test that does nothing), in a pass of its own "
         "over the first --timed-cases cases of each class, the methods in turn in every round; each round "

@@ -1,0 +1,46 @@
+// The lines around a result's table, as each format writes them.
+
+#include "Columns.h"
+
+namespace cli {
+
+std::string MarkdownText(std::string_view line)
+{
+    std::string text;
+    // A line that starts with these, or with digits and "." or ")", would open a block.
+    const std::size_t digits = std::min(line.find_first_not_of("0123456789"), line.size());
+    if (!line.empty() &&
+        (std::string_view("#>-+=").find(line[0]) != std::string_view::npos ||
+         (digits > 0 && digits < line.size() && (line[digits] == '.' || line[digits] == ')')))) {
+        if (digits > 0) {
+            text.append(line.substr(0, digits));
+            line.remove_prefix(digits);
+        }
+        text += '\\';
+    }
+    for (const char c : line) {
+        if (std::string_view("\\`*_[]<~|").find(c) != std::string_view::npos)
+            text += '\\';
+        text += c;
+    }
+    return text;
+}
+
+void WriteTextLines(std::string_view text, OutputFormat format, std::ostream& out)
+{
+    if (format != OutputFormat::Markdown) {
+        out << text;
+        return;
+    }
+    // Each line a paragraph: Markdown would join lines that follow each other into one.
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        line.remove_prefix(std::min(line.size(), line.find_first_not_of(' ')));
+        if (!line.empty())
+            out << MarkdownText(line) << "\n\n";
+        start = end + 1;
+    }
+}
+
+} // namespace cli
