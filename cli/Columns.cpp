@@ -32,15 +32,25 @@ void WriteTextLines(std::string_view text, OutputFormat format, std::ostream& ou
         out << text;
         return;
     }
-    // Each line a paragraph: Markdown would join lines that follow each other into one.
+    // Lines that follow each other make a paragraph, each ending in a hard break (a backslash),
+    // so that a line stays a line; an empty line ends the paragraph.
+    std::string paragraph;
+    const auto end = [&] {
+        if (!paragraph.empty())
+            out << paragraph << "\n\n";
+        paragraph.clear();
+    };
     for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
+        const std::size_t stop = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, stop - start);
         line.remove_prefix(std::min(line.size(), line.find_first_not_of(' ')));
-        if (!line.empty())
-            out << MarkdownText(line) << "\n\n";
-        start = end + 1;
+        if (line.empty())
+            end();
+        else
+            paragraph += (paragraph.empty() ? "" : "\\\n") + MarkdownText(line);
+        start = stop + 1;
     }
+    end();
 }
 
 } // namespace cli

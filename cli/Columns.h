@@ -256,16 +256,25 @@ void WriteTableRows(std::span<const Column<Row>> columns, std::span<const Row> r
     for (const Column<Row>* column : shown)
         titles.push_back(column->header);
     if (format == OutputFormat::Markdown) {
+        // A column with no heading that is empty in every row (notes that no row has) is left out.
+        std::vector<char> kept;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            kept.push_back(!titles[i].empty() ||
+                           std::any_of(cells.begin(), cells.end(), [i](const auto& line) {
+                               return i < line.size() && !line[i].empty();
+                           }));
         const auto write = [&](const std::vector<std::string>& line) {
             std::string text = "|";
             for (std::size_t i = 0; i < shown.size(); ++i)
-                text.append(" ").append(i < line.size() ? MarkdownCell(line[i]) : "").append(" |");
+                if (kept[i])
+                    text.append(" ").append(i < line.size() ? MarkdownCell(line[i]) : "").append(" |");
             out << text << "\n";
         };
         write(titles);
         std::string rule = "|";
-        for (const Layout& layout : layouts)
-            rule += layout.align == Align::Left ? " :--- |" : " ---: |";
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (kept[i])
+                rule += layouts[i].align == Align::Left ? " :--- |" : " ---: |";
         out << rule << "\n";
         for (const std::vector<std::string>& line : cells)
             write(line);
@@ -289,8 +298,9 @@ void WriteTableRows(std::span<const Column<Row>> columns, std::span<const Row> r
 }
 
 /// Lines of text around a table, as the table's format writes them: as they are, or in
-/// Markdown each line a paragraph of its own (its leading spaces dropped, its characters that
-/// Markdown would read as markup escaped) followed by an empty line, as a Markdown table is.
+/// Markdown as paragraphs, each followed by an empty line as a Markdown table is: lines that
+/// follow each other make one, a hard break (a backslash) ending each but its last, their
+/// leading spaces dropped and their characters that Markdown would read as markup escaped.
 void WriteTextLines(std::string_view text, OutputFormat format, std::ostream& out);
 
 /// A line of text in Markdown: a backslash before each character that would be markup (`\`,

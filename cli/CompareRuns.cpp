@@ -87,14 +87,16 @@ void WriteComparison(const analysis::TimedRun& oldRun, const analysis::TimedRun&
     } else if (format == OutputFormat::Csv) {
         WriteCsvRows<Comparison>(columns, comparisons, out);
     } else {
-        out << "old: " << Quoted(oldRun.source) << "\nnew: " << Quoted(newRun.source) << "\n"
-            << "ratio: new over old, the median of the ratios of their samples (Hodges-Lehmann), with its\n"
-               "95% interval from the Mann-Whitney statistic; ns per check in thread CPU time. Faster or\n"
-               "slower: the whole interval beyond "
-            << Fixed(noiseBand * 100, 1)
-            << " % of 1 (--noise-band); within noise: the interval excludes 1\n"
-               "but reaches into that band; no significant change: the interval holds 1\n\n";
-        WriteTableRows<Comparison>(columns, comparisons, out);
+        std::ostringstream text;
+        text << "old: " << Quoted(oldRun.source) << "\nnew: " << Quoted(newRun.source) << "\n"
+             << "ratio: new over old, the median of the ratios of their samples (Hodges-Lehmann), with its\n"
+                "95% interval from the Mann-Whitney statistic; ns per check in thread CPU time. Faster or\n"
+                "slower: the whole interval beyond "
+             << Fixed(noiseBand * 100, 1)
+             << " % of 1 (--noise-band); within noise: the interval excludes 1\n"
+                "but reaches into that band; no significant change: the interval holds 1\n\n";
+        WriteTextLines(text.str(), format, out);
+        WriteTableRows<Comparison>(columns, comparisons, out, format);
     }
 }
 

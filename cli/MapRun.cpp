@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -98,10 +99,12 @@ void WriteLegend(const MapRun& run, QSize size, const std::vector<Row>& rows,
         out << JsonText(j) << "\n";
         return;
     }
-    out << Quoted(run.output) << ": " << size.width() << "x" << size.height() << " pixels, points "
-        << analysis::MapWindowText(o) << ", zoom " << o.zoom << "\n"
-        << run.readAs << heading;
-    WriteTableRows<Row>(columns, rows, out);
+    std::ostringstream text;
+    text << Quoted(run.output) << ": " << size.width() << "x" << size.height() << " pixels, points "
+         << analysis::MapWindowText(o) << ", zoom " << o.zoom << "\n"
+         << run.readAs << heading;
+    WriteTextLines(text.str(), run.format, out);
+    WriteTableRows<Row>(columns, rows, out, run.format);
 }
 
 void WriteCounts(const MapRun& run, QSize size, const drawing::MapCounts& counts, std::ostream& out)

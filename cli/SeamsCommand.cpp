@@ -158,21 +158,25 @@ int Seams(const SeamsArgs& a, Streams io)
         WriteCsvRows<Row>(columns, rows, io.out);
         return kExitOk;
     }
-    io.out << a.mesh << ": " << mesh.triangles.size() << " triangles, " << mesh.vertices.size()
-           << " vertices, " << mesh.shared.size() << " shared edges, " << mesh.inner.size()
-           << " vertices inside, " << (mesh.integers ? "integers" : "doubles") << "\n"
-           << points << " points (seed " << seed
-           << "): on shared edges, at vertices inside and inside triangles; each should be in exactly one "
-              "triangle\n\n";
-    WriteTableRows<Row>(columns, rows, io.out);
-    if (!seams.examples.empty())
-        io.out << "\n";
+    std::ostringstream heading;
+    heading << a.mesh << ": " << mesh.triangles.size() << " triangles, " << mesh.vertices.size() << " vertices, "
+            << mesh.shared.size() << " shared edges, " << mesh.inner.size() << " vertices inside, "
+            << (mesh.integers ? "integers" : "doubles") << "\n"
+            << points << " points (seed " << seed
+            << "): on shared edges, at vertices inside and inside triangles; each should be in exactly one "
+               "triangle\n\n";
+    WriteTextLines(heading.str(), a.format, io.out);
+    WriteTableRows<Row>(columns, rows, io.out, a.format);
+    std::ostringstream examplesText;
+    if (!seams.examples.empty() && a.format == OutputFormat::Table)
+        examplesText << "\n";
     for (const analysis::SeamExample& e : seams.examples) {
-        io.out << methods[e.method]->name << ": " << kind(e) << " at " << Argument(e.at.x, mesh.integers)
-               << " " << Argument(e.at.y, mesh.integers) << " (claimed " << e.claims << " times)\n";
+        examplesText << methods[e.method]->name << ": " << kind(e) << " at " << Argument(e.at.x, mesh.integers)
+                     << " " << Argument(e.at.y, mesh.integers) << " (claimed " << e.claims << " times)\n";
         for (const std::string& line : exampleLines(e))
-            io.out << "  " << line << "\n";
+            examplesText << "  " << line << "\n";
     }
+    WriteTextLines(examplesText.str(), a.format, io.out);
     return kExitOk;
 }
 
