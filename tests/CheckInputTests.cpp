@@ -238,7 +238,7 @@ const UsageCase kUsageCases[] = {
      "check: --format csv is for --input"},
     {"JsonWithInput",
      {"check", "--input", "x", "--format", "json"},
-     "check: --input writes table, csv or jsonl, without --explain"},
+     "check: --input writes table, csv, jsonl or markdown, without --explain"},
     {"InputFormatWithoutInput",
      {"check", "0", "0", "1", "0", "0", "1", "0", "0", "--input-format", "wkt"},
      "--input-format requires --input"},
