@@ -7,15 +7,19 @@ namespace cli {
 std::string MarkdownText(std::string_view line)
 {
     std::string text;
-    // A line that starts with these, or with digits and "." or ")", would open a block.
+    // What opens a block at the start of a line: a heading, a quote, a list item ("-", "+", "1."
+    // or "1)" and a space), a rule or a heading's underline.
     const std::size_t digits = std::min(line.find_first_not_of("0123456789"), line.size());
-    if (!line.empty() &&
-        (std::string_view("#>-+=").find(line[0]) != std::string_view::npos ||
-         (digits > 0 && digits < line.size() && (line[digits] == '.' || line[digits] == ')')))) {
-        if (digits > 0) {
-            text.append(line.substr(0, digits));
-            line.remove_prefix(digits);
-        }
+    const auto spaceAfter = [&](std::size_t at) { return at + 1 >= line.size() || line[at + 1] == ' '; };
+    const bool opens =
+        !line.empty() &&
+        (line[0] == '#' || line[0] == '>' ||
+         ((line[0] == '-' || line[0] == '+' || line[0] == '=') &&
+          (spaceAfter(0) || line.find_first_not_of(line[0]) == std::string_view::npos)) ||
+         (digits > 0 && digits < line.size() && (line[digits] == '.' || line[digits] == ')') && spaceAfter(digits)));
+    if (opens) {
+        text.append(line.substr(0, digits));
+        line.remove_prefix(digits);
         text += '\\';
     }
     for (const char c : line) {

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -296,6 +297,219 @@ void WriteTableRows(std::span<const Column<Row>> columns, std::span<const Row> r
         out << TableLine(std::span<const Layout>(layouts).first(cells[r].size()), widths, cells[r], ends[r])
             << "\n";
 }
+
+/// A column of records that stream out a batch at a time, where no width can wait for the
+/// widest: a fixed field in the table, and text appended straight into the output, so that a
+/// million records cost their text and no values built on the way. `text` appends the table's
+/// and Markdown's text (none: not in either), `value` the text of CSV's field (`key`, none: not
+/// in CSV) and of JSON's value at `json` ("a.b" is b in the object a; quoted where `quoted`).
+template <typename Row>
+struct StreamColumn {
+    std::string header;
+    std::string key;
+    std::string json;
+    Layout layout;
+    std::function<void(std::string&, const Row&)> text;
+    std::function<void(std::string&, const Row&)> value;
+    bool quoted = true;
+};
+
+/// A JSON string's text, quotes and all.
+inline void AppendJsonString(std::string& out, std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            out.append(1, '\\').append(1, c);
+        else if (byte < 0x20)
+            out.append("\\u00").append(1, kHex[byte >> 4]).append(1, kHex[byte & 15]);
+        else
+            out += c;
+    }
+    out += '"';
+}
+
+/// A field of a table's line at its layout's width; `first` without the gap before it.
+inline void AppendField(std::string& out, std::string_view text, const Layout& layout, bool first)
+{
+    if (!first)
+        out.append(layout.gap, ' ');
+    const std::size_t width = TextWidth(text);
+    const std::size_t pad = layout.width > width ? layout.width - width : 0;
+    if (layout.align == Align::Right)
+        out.append(pad, ' ');
+    out += text;
+    if (layout.align == Align::Left)
+        out.append(pad, ' ');
+}
+
+/// Streamed records as one format writes them, from their columns: a table's lines, Markdown's
+/// rows, CSV's lines, or a JSON object a line with its keys in the columns' order.
+template <typename Row>
+class StreamWriter {
+public:
+    StreamWriter(std::vector<StreamColumn<Row>> columns, OutputFormat format)
+        : columns_(std::move(columns)), format_(format)
+    {
+        if (format_ == OutputFormat::Json || format_ == OutputFormat::Jsonl)
+            PlanJson();
+    }
+
+    /// The line of headings (none for JSON lines).
+    std::string Header() const
+    {
+        std::string out;
+        switch (format_) {
+        case OutputFormat::Csv:
+            for (const StreamColumn<Row>& column : columns_)
+                if (!column.key.empty())
+                    out.append(out.empty() ? "" : ",").append(CsvField(column.key));
+            return out + "\n";
+        case OutputFormat::Markdown: {
+            std::string rule = "|";
+            out = "|";
+            for (const StreamColumn<Row>& column : columns_)
+                if (column.text) {
+                    out.append(" ").append(MarkdownCell(column.header)).append(" |");
+                    rule += column.layout.align == Align::Left ? " :--- |" : " ---: |";
+                }
+            return out + "\n" + rule + "\n";
+        }
+        case OutputFormat::Table: {
+            bool first = true;
+            for (const StreamColumn<Row>& column : columns_)
+                if (column.text) {
+                    AppendField(out, column.header, column.layout, first);
+                    first = false;
+                }
+            while (!out.empty() && out.back() == ' ') // a line ends at its last character
+                out.pop_back();
+            return out + "\n";
+        }
+        case OutputFormat::Json:
+        case OutputFormat::Jsonl:
+            break;
+        }
+        return out;
+    }
+
+    /// One record appended to `out`.
+    void Append(const Row& row, std::string& out) const
+    {
+        std::string cell;
+        bool first = true;
+        switch (format_) {
+        case OutputFormat::Table:
+            for (const StreamColumn<Row>& column : columns_)
+                if (column.text) {
+                    cell.clear();
+                    column.text(cell, row);
+                    AppendField(out, cell, column.layout, first);
+                    first = false;
+                }
+            while (!out.empty() && out.back() == ' ') // a line ends at its last character
+                out.pop_back();
+            out += '\n';
+            return;
+        case OutputFormat::Markdown:
+            out += '|';
+            for (const StreamColumn<Row>& column : columns_)
+                if (column.text) {
+                    cell.clear();
+                    column.text(cell, row);
+                    out.append(" ").append(MarkdownCell(cell)).append(" |");
+                }
+            out += '\n';
+            return;
+        case OutputFormat::Csv:
+            for (const StreamColumn<Row>& column : columns_)
+                if (!column.key.empty()) {
+                    cell.clear();
+                    column.value(cell, row);
+                    if (!first)
+                        out += ',';
+                    if (column.quoted && cell.find_first_of(",\"\r\n") != std::string::npos)
+                        out += CsvField(cell);
+                    else
+                        out += cell;
+                    first = false;
+                }
+            out += '\n';
+            return;
+        case OutputFormat::Json:
+        case OutputFormat::Jsonl:
+            for (std::size_t j = 0; j < columns_.size(); ++j)
+                if (!columns_[j].json.empty()) {
+                    out += jsonBefore_[j];
+                    cell.clear();
+                    columns_[j].value(cell, row);
+                    if (columns_[j].quoted)
+                        AppendJsonString(out, cell);
+                    else
+                        out += cell;
+                }
+            out += jsonEnd_;
+            return;
+        }
+    }
+
+private:
+    // The text before each value is the same in every record: the braces that close and open
+    // objects as a key's path leaves the one before it ("a.b" then "a.c" share the object a),
+    // the comma, and the key.
+    void PlanJson()
+    {
+        std::string_view open; // the path of the object the last key went into, "" for the record
+        std::string text = "{";
+        bool first = true;
+        jsonBefore_.resize(columns_.size());
+        const auto closeTo = [&](std::size_t shared) {
+            for (std::size_t i = shared; i < open.size(); ++i)
+                if (open[i] == '.' || i == shared)
+                    text += '}';
+        };
+        for (std::size_t j = 0; j < columns_.size(); ++j) {
+            const std::string_view path = columns_[j].json;
+            if (path.empty())
+                continue;
+            const std::size_t dot = path.rfind('.');
+            const std::string_view parent = dot == std::string_view::npos ? "" : path.substr(0, dot);
+            std::size_t shared = 0; // where the objects both paths are in end: whole names only
+            for (std::size_t i = 0;; ++i) {
+                const bool openEnds = i == open.size(), parentEnds = i == parent.size();
+                if ((openEnds || open[i] == '.') && (parentEnds || parent[i] == '.'))
+                    shared = i;
+                if (openEnds || parentEnds || open[i] != parent[i])
+                    break;
+            }
+            closeTo(shared);
+            if (!first)
+                text += ',';
+            for (std::size_t start = shared; start < parent.size();) {
+                if (parent[start] == '.')
+                    ++start;
+                const std::size_t end = std::min(parent.find('.', start), parent.size());
+                AppendJsonString(text, parent.substr(start, end - start));
+                text += ":{";
+                start = end;
+            }
+            open = parent;
+            AppendJsonString(text, path.substr(dot == std::string_view::npos ? 0 : dot + 1));
+            text += ':';
+            jsonBefore_[j] = std::exchange(text, {});
+            first = false;
+        }
+        closeTo(0);
+        jsonEnd_ = text + "}\n";
+    }
+
+    std::vector<StreamColumn<Row>> columns_;
+    OutputFormat format_;
+    std::vector<std::string> jsonBefore_; // a JSON column's: the text before its value
+    std::string jsonEnd_;                 // after the last value
+};
 
 /// Lines of text around a table, as the table's format writes them: as they are, or in
 /// Markdown as paragraphs, each followed by an empty line as a Markdown table is: lines that

@@ -34,8 +34,6 @@ inline constexpr OutputFormatRow kOutputFormats[] = {{OutputFormat::Table, "tabl
 /// What a command with a table of results offers: the table, CSV, JSON and Markdown.
 inline constexpr OutputFormat kTableFormats[] = {OutputFormat::Table, OutputFormat::Csv, OutputFormat::Json,
                                                  OutputFormat::Markdown};
-/// Until each command writes Markdown.
-inline constexpr OutputFormat kPlainFormats[] = {OutputFormat::Table, OutputFormat::Csv, OutputFormat::Json};
 
 /// The name --format gives the format.
 std::string_view FormatName(OutputFormat format);
