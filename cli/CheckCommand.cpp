@@ -398,7 +398,7 @@ CommandRun AddCheckCommand(CLI::App& app)
                     FormatList(kPointFormats) +
                         " (default table); json gives the coordinates as read (hex float and decimal), each "
                         "method's answer, the exact region and the exact sign of each edge; with --input: " +
-                        FormatList(kInputFormats) + " (one object a line, the last the counts)");
+                        FormatList(kInputFormats) + ", jsonl an object a line, the last the counts");
     AddCheckInputOptions(*check, a->file);
     std::string open, topLeft;
     for (const analysis::Method& m : analysis::AllMethods()) {
