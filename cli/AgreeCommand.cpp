@@ -75,22 +75,29 @@ std::vector<Column<AgreeRow>> AgreeColumns()
          },
          Fixed(Align::Left, 18)},
         {"", "boundary",
-         [](const AgreeRow& r) { return Cell{std::string(analysis::Describe(r.method->boundary)), ""}; }},
-        {"class", "class", [](const AgreeRow& r) { return Cell{std::string(r.className), std::string(r.className)}; },
+         [](const AgreeRow& r) {
+             return Cell{std::string(analysis::Describe(r.method->boundary)), ""};
+         }},
+        {"class", "class",
+         [](const AgreeRow& r) {
+             return Cell{std::string(r.className), std::string(r.className)};
+         },
          Fixed(Align::Left, 10)},
         {"points", "points", count([](const analysis::Tally& t) { return t.answers.Points(); }),
          Fixed(Align::Right, 10)},
         {"agree", "agree", count([](const analysis::Tally& t) { return t.agree; }), Fixed(Align::Right, 10)},
         {"disagree", "disagree", count([](const analysis::Tally& t) { return t.disagree; }),
          Fixed(Align::Right, 10)},
-        {"div-by-zero", "division_by_zero", answers(analysis::Answer::DivisionByZero), Fixed(Align::Right, 12)},
-        {"invalid", "invalid_operation", answers(analysis::Answer::InvalidOperation), Fixed(Align::Right, 10)},
+        {"div-by-zero", "division_by_zero", answers(analysis::Answer::DivisionByZero),
+         Fixed(Align::Right, 12)},
+        {"invalid", "invalid_operation", answers(analysis::Answer::InvalidOperation),
+         Fixed(Align::Right, 10)},
         {"library", "library_error", answers(analysis::Answer::LibraryError), Fixed(Align::Right, 10)},
     };
 }
 
-void WriteResult(const analysis::AgreeOptions& options, const analysis::AgreeResult& result, OutputFormat format,
-                 std::ostream& out)
+void WriteResult(const analysis::AgreeOptions& options, const analysis::AgreeResult& result,
+                 OutputFormat format, std::ostream& out)
 {
     std::vector<AgreeRow> rows;
     for (std::size_t m = 0; m < options.methods.size(); ++m)
@@ -110,12 +117,13 @@ void WriteResult(const analysis::AgreeOptions& options, const analysis::AgreeRes
         WriteCsvRows<AgreeRow>(columns, rows, out);
         return;
     }
-    WriteTextLines(std::to_string(options.triangles) + " triangles x " + std::to_string(options.points) +
-                       " points, vertices in 0.." + std::to_string(options.range - 1) + ", seed " +
-                       std::to_string(options.seed) +
-                       "\nagree: the method's answer is the exact one, the boundary judged by its rule (open: "
-                       "outside)\n\n",
-                   format, out);
+    WriteTextLines(
+        std::to_string(options.triangles) + " triangles x " + std::to_string(options.points) +
+            " points, vertices in 0.." + std::to_string(options.range - 1) + ", seed " +
+            std::to_string(options.seed) +
+            "\nagree: the method's answer is the exact one, the boundary judged by its rule (open: "
+            "outside)\n\n",
+        format, out);
     WriteTableRows<AgreeRow>(columns, rows, out, format);
 }
 

@@ -193,7 +193,11 @@ std::vector<Column<BenchRow>> BenchColumns(const analysis::BenchOptions& options
         return timed([which, part](const BenchRow& r) { return r.*which.*part; }, 2);
     };
     const auto json = [](std::string key, auto of) {
-        return Column<BenchRow>{"", "", [of](const BenchRow& r) { return Cell{of(r), ""}; }, kRight, std::move(key)};
+        return Column<BenchRow>{"", "",
+                                [of](const BenchRow& r) {
+                                    return Cell{of(r), ""};
+                                },
+                                kRight, std::move(key)};
     };
     const auto whenTimed = [](auto of) {
         return [of](const BenchRow& r) { return r.timedPoints > 0 ? nlohmann::json(of(r)) : Absent(); };
@@ -221,10 +225,13 @@ std::vector<Column<BenchRow>> BenchColumns(const analysis::BenchOptions& options
         json("points", whenTimed([](const BenchRow& r) { return r.timedPoints; })),
         {"median ns", "median_ns", summary(&BenchRow::cpuNs, &Summary::median), Fixed(Align::Right, 10),
          "ns_per_check.median"},
-        {"min", "min_ns", summary(&BenchRow::cpuNs, &Summary::min), Fixed(Align::Right, 9), "ns_per_check.min"},
+        {"min", "min_ns", summary(&BenchRow::cpuNs, &Summary::min), Fixed(Align::Right, 9),
+         "ns_per_check.min"},
         {"95% CI", "",
          [](const BenchRow& r) {
-             return Cell{nullptr, r.timedPoints == 0 ? "" : Digits(r.cpuNs.ciLow, 2) + "-" + Digits(r.cpuNs.ciHigh, 2)};
+             return Cell{nullptr, r.timedPoints == 0
+                                      ? ""
+                                      : Digits(r.cpuNs.ciLow, 2) + "-" + Digits(r.cpuNs.ciHigh, 2)};
          },
          Fixed(Align::Right, 17)},
         {"", "max_ns", summary(&BenchRow::cpuNs, &Summary::max), kRight, "ns_per_check.max"},
@@ -237,9 +244,15 @@ std::vector<Column<BenchRow>> BenchColumns(const analysis::BenchOptions& options
          Fixed(Align::Right, 8), "ns_per_check.spread"},
         {"", "window_ms", timed([](const BenchRow& r) { return r.windowMs; }, 2)},
         {"", "error",
-         [](const BenchRow& r) { return Cell{r.error.empty() ? Absent() : nlohmann::json(r.error), ""}; }, kRight,
-         "error.message"},
-        {"", "error_points", [](const BenchRow& r) { return Cell{r.errorPoints, ""}; }, kRight, ""},
+         [](const BenchRow& r) {
+             return Cell{r.error.empty() ? Absent() : nlohmann::json(r.error), ""};
+         },
+         kRight, "error.message"},
+        {"", "error_points",
+         [](const BenchRow& r) {
+             return Cell{r.errorPoints, ""};
+         },
+         kRight, ""},
         json("error.points",
              [](const BenchRow& r) { return r.error.empty() ? Absent() : nlohmann::json(r.errorPoints); }),
         {"", "ci95_low_ns", summary(&BenchRow::cpuNs, &Summary::ciLow), kRight, "ns_per_check.ci95_low"},
@@ -248,9 +261,15 @@ std::vector<Column<BenchRow>> BenchColumns(const analysis::BenchOptions& options
          "ratio_to_loop.median"},
         {"wall ns", "wall_median_ns", summary(&BenchRow::wallNs, &Summary::median), Fixed(Align::Right, 9),
          "wall_ns_per_check.median"},
-        {"window ms", "", timed([](const BenchRow& r) { return r.windowMs; }, 2), Fixed(Align::Right, 11), ""},
-        {"cpu", "window_cpu_ms", timed([](const BenchRow& r) { return r.windowCpuMs; }, 2), Fixed(Align::Right, 5)},
-        {"", "cpu_share", [share = result.cpuShare](const BenchRow&) { return Cell{share, ""}; }, kRight, ""},
+        {"window ms", "", timed([](const BenchRow& r) { return r.windowMs; }, 2), Fixed(Align::Right, 11),
+         ""},
+        {"cpu", "window_cpu_ms", timed([](const BenchRow& r) { return r.windowCpuMs; }, 2),
+         Fixed(Align::Right, 5)},
+        {"", "cpu_share",
+         [share = result.cpuShare](const BenchRow&) {
+             return Cell{share, ""};
+         },
+         kRight, ""},
     };
     for (const auto& [key, which] : {std::pair{"wall_ns_per_check", &BenchRow::wallNs},
                                      std::pair{"ratio_to_loop", &BenchRow::ratioToLoop}})
@@ -263,8 +282,11 @@ std::vector<Column<BenchRow>> BenchColumns(const analysis::BenchOptions& options
     columns.push_back(json("samples_ns", whenTimed([](const BenchRow& r) { return r.cpuSamples; })));
     // With doubles, CSV counts the points float(x) moved (input rounding).
     if (options.real)
-        columns.push_back(
-            {"", "input_rounding_points", [](const BenchRow& r) { return Cell{r.roundedPoints, ""}; }, kRight, ""});
+        columns.push_back({"", "input_rounding_points",
+                           [](const BenchRow& r) {
+                               return Cell{r.roundedPoints, ""};
+                           },
+                           kRight, ""});
     columns.push_back(json("input_rounding.points", [](const BenchRow& r) {
         return r.roundedPoints > 0 ? nlohmann::json(r.roundedPoints) : Absent();
     }));
@@ -273,21 +295,24 @@ std::vector<Column<BenchRow>> BenchColumns(const analysis::BenchOptions& options
     }));
     // Beside a timed row's figures: the points where it failed, and where float(x) moved the
     // point, since its answer is then for another point than the one given.
-    columns.push_back({"", "",
-                       [](const BenchRow& r) {
-                           std::string notes;
-                           if (r.errorPoints > 0)
-                               notes += "  (error at " + std::to_string(r.errorPoints) + " points: " + r.error + ")";
-                           if (r.roundedPoints > 0)
-                               notes += "  (input rounding: " +
-                                        (r.timedPoints == 1 ? r.rounding
-                                                            : "float moves " + std::to_string(r.roundedPoints) +
-                                                                  " of " + std::to_string(r.timedPoints) +
-                                                                  " points across the boundary") +
-                                        ")";
-                           return Cell{nullptr, notes};
-                       },
-                       {Align::Left, 0, false, 0, 0, true}, ""});
+    columns.push_back(
+        {"",
+         "",
+         [](const BenchRow& r) {
+             std::string notes;
+             if (r.errorPoints > 0)
+                 notes += "  (error at " + std::to_string(r.errorPoints) + " points: " + r.error + ")";
+             if (r.roundedPoints > 0)
+                 notes += "  (input rounding: " +
+                          (r.timedPoints == 1
+                               ? r.rounding
+                               : "float moves " + std::to_string(r.roundedPoints) + " of " +
+                                     std::to_string(r.timedPoints) + " points across the boundary") +
+                          ")";
+             return Cell{nullptr, notes};
+         },
+         {Align::Left, 0, false, 0, 0, true},
+         ""});
     return columns;
 }
 
@@ -333,7 +358,8 @@ void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResu
     std::ostringstream text;
     const std::size_t points = options.real ? options.realPoints.size() : options.points.size();
     text << "triangle "
-         << (options.real ? analysis::TriangleText(options.realTriangle) : analysis::TriangleText(options.triangle))
+         << (options.real ? analysis::TriangleText(options.realTriangle)
+                          : analysis::TriangleText(options.triangle))
          << ", ";
     if (points == 1 && options.real)
         text << "point (" << analysis::ShortestDecimal(options.realPoints[0].x) << ","

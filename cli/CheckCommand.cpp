@@ -102,8 +102,8 @@ struct Row {
     std::string libraryMessage;
     std::string rounding; // for the four tests, where float(x) moves the point
     bool agrees = false;
-    std::string verdict;      // the table's: with 32-bit integers, by the answer alone
-    std::string jsonVerdict;  // JSON's: "input rounding" where float(x) moved the point
+    std::string verdict;     // the table's: with 32-bit integers, by the answer alone
+    std::string jsonVerdict; // JSON's: "input rounding" where float(x) moved the point
 };
 
 // As study counts it: an arithmetic or library error is the method's own, whatever the
@@ -163,8 +163,9 @@ std::vector<Row> Rows(const std::vector<const analysis::Method*>& methods, const
             row.verdict = Verdict(row, exact, t);
         else // 32-bit integers run exactly as they always have, judged by the answer alone
             row.verdict = analysis::IsError(row.answer) ? "error"
-                          : analysis::Agrees(row.answer, exact, m->boundary, input.IntTriangle()) ? "agrees"
-                                                                                                  : "disagrees";
+                          : analysis::Agrees(row.answer, exact, m->boundary, input.IntTriangle())
+                              ? "agrees"
+                              : "disagrees";
         rows.push_back(std::move(row));
     }
     return rows;
@@ -179,7 +180,10 @@ std::vector<Column<Row>> CheckColumns(std::size_t nameWidth)
         return Column<Row>{"", "", [of](const Row& r) { return Cell{of(r), ""}; }, kRight, std::move(key)};
     };
     return {
-        {"method", "", [](const Row& r) { return Cell{std::string(r.method->name), std::string(r.method->name)}; },
+        {"method", "",
+         [](const Row& r) {
+             return Cell{std::string(r.method->name), std::string(r.method->name)};
+         },
          Fixed(Align::Left, nameWidth), "name"},
         json("input", [](const Row& r) { return std::string(InputName(r.method->input)); }),
         json("boundary", [](const Row& r) { return std::string(analysis::Describe(r.method->boundary)); }),
@@ -192,17 +196,20 @@ std::vector<Column<Row>> CheckColumns(std::size_t nameWidth)
         json("agrees", [](const Row& r) { return r.agrees; }),
         json("library_message",
              [](const Row& r) {
-                 return r.answer == analysis::Answer::LibraryError ? nlohmann::json(r.libraryMessage) : Absent();
+                 return r.answer == analysis::Answer::LibraryError ? nlohmann::json(r.libraryMessage)
+                                                                   : Absent();
              }),
-        {"verdict", "",
+        {"verdict",
+         "",
          [](const Row& r) {
-             const std::string note = r.method->boundary == analysis::Boundary::Open ? " (its boundary is outside)"
-                                      : r.method->boundary == analysis::Boundary::TopLeft
-                                          ? " (inside on its top and left edges)"
-                                          : "";
+             const std::string note =
+                 r.method->boundary == analysis::Boundary::Open      ? " (its boundary is outside)"
+                 : r.method->boundary == analysis::Boundary::TopLeft ? " (inside on its top and left edges)"
+                                                                     : "";
              return Cell{r.jsonVerdict, r.verdict + note};
          },
-         {Align::Left, 0, true, 0, 0, false}, "verdict"},
+         {Align::Left, 0, true, 0, 0, false},
+         "verdict"},
         json("input_rounding",
              [](const Row& r) { return r.rounding.empty() ? nlohmann::json() : nlohmann::json(r.rounding); }),
     };
@@ -210,11 +217,13 @@ std::vector<Column<Row>> CheckColumns(std::size_t nameWidth)
 
 // The lines under the exact answer: every method's but the exact answer's own, which the line
 // above gives.
-void WriteMethodLines(const std::vector<Row>& rows, std::size_t nameWidth, OutputFormat format, std::ostream& out)
+void WriteMethodLines(const std::vector<Row>& rows, std::size_t nameWidth, OutputFormat format,
+                      std::ostream& out)
 {
     std::vector<Row> lines;
     for (const Row& row : rows)
-        if (row.method->family != analysis::Family::Exact || row.method->boundary != analysis::Boundary::Closed)
+        if (row.method->family != analysis::Family::Exact ||
+            row.method->boundary != analysis::Boundary::Closed)
             lines.push_back(row);
     if (!lines.empty() || format != OutputFormat::Markdown)
         WriteTableRows<Row>(CheckColumns(nameWidth), lines, out, format, false);
@@ -300,7 +309,8 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
     text << "triangle " << analysis::TriangleText(t) << ", point (" << ShortestDecimal(px) << ","
          << ShortestDecimal(py) << ")\n";
     text << ReadAsLines(a.coordinates, input.read);
-    text << std::left << std::setw(static_cast<int>(nameWidth)) << "exact" << geometry::Describe(exact.region);
+    text << std::left << std::setw(static_cast<int>(nameWidth)) << "exact"
+         << geometry::Describe(exact.region);
     if (exact.shape != geometry::Shape::Proper)
         text << " (the triangle is degenerate: " << geometry::Describe(exact.shape) << " vertices)";
     text << "\n\n";
@@ -333,7 +343,8 @@ int Check(const CheckArgs& a, Streams io)
     const CheckInput input = ReadInput(a.coordinates);
     const std::vector<const analysis::Method*> methods = MethodList(a.methods);
     if (a.explain && a.format != OutputFormat::Table)
-        throw UsageError("check: --explain is for the table, not --format " + std::string(FormatName(a.format)));
+        throw UsageError("check: --explain is for the table, not --format " +
+                         std::string(FormatName(a.format)));
     if (a.format == OutputFormat::Json)
         return CheckJson(a, input, methods, out);
     if (!input.integers)
@@ -350,7 +361,8 @@ int Check(const CheckArgs& a, Streams io)
 
     std::ostringstream text;
     text << "triangle " << analysis::TriangleText(t) << ", point (" << p.x << "," << p.y << ")\n";
-    text << std::left << std::setw(static_cast<int>(nameWidth)) << "exact" << geometry::Describe(exact.region);
+    text << std::left << std::setw(static_cast<int>(nameWidth)) << "exact"
+         << geometry::Describe(exact.region);
     if (exact.shape != geometry::Shape::Proper)
         text << " (the triangle is degenerate: " << geometry::Describe(exact.shape) << " vertices)";
     text << "\n\n";

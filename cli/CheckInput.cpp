@@ -123,8 +123,9 @@ public:
     {
         std::ostringstream out;
         if (format_ == OutputFormat::Table || format_ == OutputFormat::Markdown)
-            WriteTextLines("each method's answer; ! wrong, ~ input rounding: float(x) moved the point, not judged\n",
-                           format_, out);
+            WriteTextLines(
+                "each method's answer; ! wrong, ~ input rounding: float(x) moved the point, not judged\n",
+                format_, out);
         return out.str() + writer_.Header();
     }
 
@@ -169,8 +170,8 @@ public:
         out << "\n"; // after the records: in Markdown, the end of their table
         WriteTextLines(text, format_, out);
         WriteTableRows<SummaryRow>(columns, rows, out, format_);
-        WriteTextLines("* open boundary: an edge or a vertex is outside; the others count it inside\n", format_,
-                       out);
+        WriteTextLines("* open boundary: an edge or a vertex is outside; the others count it inside\n",
+                       format_, out);
         return out.str();
     }
 
@@ -179,27 +180,31 @@ private:
     static constexpr std::size_t kExactWidth = 14;
 
     // Each case's columns: its line, the exact answer, and each method's answer and verdict.
-    static std::vector<StreamColumn<Record>> RecordColumns(const std::vector<const analysis::Method*>& methods)
+    static std::vector<StreamColumn<Record>>
+    RecordColumns(const std::vector<const analysis::Method*>& methods)
     {
         std::vector<StreamColumn<Record>> columns;
-        columns.push_back({"line", "line", "line", Fixed(Align::Right, kLineWidth),
-                            [](std::string& out, const Record& r) { AppendNumber(out, r.batch->cases[r.i].line); },
-                            [](std::string& out, const Record& r) { AppendNumber(out, r.batch->cases[r.i].line); },
-                            false});
-        columns.push_back({"exact", "exact", "exact", {Align::Left, kExactWidth, false, 0, 2, false},
-                            [](std::string& out, const Record& r) {
-                                const geometry::ExactAnswer& exact = r.batch->exact[r.i];
-                                out += geometry::Describe(exact.region);
-                                if (exact.shape != geometry::Shape::Proper)
-                                    out += '*';
-                            },
-                            [](std::string& out, const Record& r) {
-                                out += analysis::RegionKey(r.batch->exact[r.i].region);
-                            }});
-        columns.push_back({"", "shape", "shape", Fixed(Align::Left, 0), nullptr,
-                            [](std::string& out, const Record& r) {
-                                out += geometry::Describe(r.batch->exact[r.i].shape);
-                            }});
+        columns.push_back(
+            {"line", "line", "line", Fixed(Align::Right, kLineWidth),
+             [](std::string& out, const Record& r) { AppendNumber(out, r.batch->cases[r.i].line); },
+             [](std::string& out, const Record& r) { AppendNumber(out, r.batch->cases[r.i].line); }, false});
+        columns.push_back({"exact",
+                           "exact",
+                           "exact",
+                           {Align::Left, kExactWidth, false, 0, 2, false},
+                           [](std::string& out, const Record& r) {
+                               const geometry::ExactAnswer& exact = r.batch->exact[r.i];
+                               out += geometry::Describe(exact.region);
+                               if (exact.shape != geometry::Shape::Proper)
+                                   out += '*';
+                           },
+                           [](std::string& out, const Record& r) {
+                               out += analysis::RegionKey(r.batch->exact[r.i].region);
+                           }});
+        columns.push_back(
+            {"", "shape", "shape", Fixed(Align::Left, 0), nullptr, [](std::string& out, const Record& r) {
+                 out += geometry::Describe(r.batch->exact[r.i].shape);
+             }});
         const std::size_t k = methods.size();
         for (std::size_t m = 0; m < k; ++m) {
             const analysis::Method* method = methods[m];
@@ -217,12 +222,13 @@ private:
                     out += v == Verdict::Disagrees ? "!" : v == Verdict::InputRounding ? "~" : "";
                 };
             columns.push_back({name, name, "methods." + name + ".answer",
-                                Fixed(Align::Left, std::max<std::size_t>(name.size(), 8) + 2), shown,
-                                [answer](std::string& out, const Record& r) { out += Key(answer(r)); }});
+                               Fixed(Align::Left, std::max<std::size_t>(name.size(), 8) + 2), shown,
+                               [answer](std::string& out, const Record& r) { out += Key(answer(r)); }});
             columns.push_back({"", name + "_verdict", "methods." + name + ".verdict", Fixed(Align::Left, 0),
-                                nullptr, [verdict](std::string& out, const Record& r) { out += Key(verdict(r)); }});
+                               nullptr,
+                               [verdict](std::string& out, const Record& r) { out += Key(verdict(r)); }});
         }
-            return columns;
+        return columns;
     }
 
     static std::vector<Column<SummaryRow>> SummaryColumns()
@@ -234,7 +240,11 @@ private:
                  return Cell{name, name + (r.method->boundary == analysis::Boundary::Open ? "*" : "")};
              },
              Fixed(Align::Left, 18), "name"},
-            {"", "", [](const SummaryRow& r) { return Cell{r.counts->answers.Points(), ""}; }, kRight, "points"},
+            {"", "",
+             [](const SummaryRow& r) {
+                 return Cell{r.counts->answers.Points(), ""};
+             },
+             kRight, "points"},
             {"right", "",
              [](const SummaryRow& r) {
                  return Cell{r.counts->right, analysis::Percent(r.counts->right, r.counts->answers.Points())};
@@ -246,12 +256,14 @@ private:
                                [count = column.count](const SummaryRow& r) {
                                    return Cell{count(*r.counts), std::to_string(count(*r.counts))};
                                },
-                               Fixed(Align::Right, static_cast<std::size_t>(column.width)), std::string(column.key)});
+                               Fixed(Align::Right, static_cast<std::size_t>(column.width)),
+                               std::string(column.key)});
         columns.push_back({"input", "",
                            [](const SummaryRow& r) {
-                               return Cell{r.counts->inputRounding, r.method->input == analysis::Input::Float
-                                                                        ? std::to_string(r.counts->inputRounding)
-                                                                        : "-"};
+                               return Cell{r.counts->inputRounding,
+                                           r.method->input == analysis::Input::Float
+                                               ? std::to_string(r.counts->inputRounding)
+                                               : "-"};
                            },
                            Fixed(Align::Right, 7), "input_rounding"});
         return columns;

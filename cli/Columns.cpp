@@ -12,11 +12,11 @@ std::string MarkdownText(std::string_view line)
     const std::size_t digits = std::min(line.find_first_not_of("0123456789"), line.size());
     const auto spaceAfter = [&](std::size_t at) { return at + 1 >= line.size() || line[at + 1] == ' '; };
     const bool opens =
-        !line.empty() &&
-        (line[0] == '#' || line[0] == '>' ||
-         ((line[0] == '-' || line[0] == '+' || line[0] == '=') &&
-          (spaceAfter(0) || line.find_first_not_of(line[0]) == std::string_view::npos)) ||
-         (digits > 0 && digits < line.size() && (line[digits] == '.' || line[digits] == ')') && spaceAfter(digits)));
+        !line.empty() && (line[0] == '#' || line[0] == '>' ||
+                          ((line[0] == '-' || line[0] == '+' || line[0] == '=') &&
+                           (spaceAfter(0) || line.find_first_not_of(line[0]) == std::string_view::npos)) ||
+                          (digits > 0 && digits < line.size() &&
+                           (line[digits] == '.' || line[digits] == ')') && spaceAfter(digits)));
     if (opens) {
         text.append(line.substr(0, digits));
         line.remove_prefix(digits);

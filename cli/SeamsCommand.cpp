@@ -100,7 +100,8 @@ std::vector<Column<Row>> Columns()
             {"overlaps", "overlaps", [](const Row& r) { return Share(r.counts.overlaps, r.counts.points); }},
             {"watertight", "watertight",
              [](const Row& r) { return Share(r.counts.watertight, r.counts.points); }},
-            {"rule", "", [](const Row& r) {
+            {"rule", "",
+             [](const Row& r) {
                  return Cell{nullptr, std::string(analysis::Describe(r.method->boundary)) +
                                           (r.counts.Watertight() ? ", watertight" : "")};
              },
@@ -159,9 +160,9 @@ int Seams(const SeamsArgs& a, Streams io)
         return kExitOk;
     }
     std::ostringstream heading;
-    heading << a.mesh << ": " << mesh.triangles.size() << " triangles, " << mesh.vertices.size() << " vertices, "
-            << mesh.shared.size() << " shared edges, " << mesh.inner.size() << " vertices inside, "
-            << (mesh.integers ? "integers" : "doubles") << "\n"
+    heading << a.mesh << ": " << mesh.triangles.size() << " triangles, " << mesh.vertices.size()
+            << " vertices, " << mesh.shared.size() << " shared edges, " << mesh.inner.size()
+            << " vertices inside, " << (mesh.integers ? "integers" : "doubles") << "\n"
             << points << " points (seed " << seed
             << "): on shared edges, at vertices inside and inside triangles; each should be in exactly one "
                "triangle\n\n";
@@ -171,8 +172,9 @@ int Seams(const SeamsArgs& a, Streams io)
     if (!seams.examples.empty() && a.format == OutputFormat::Table)
         examplesText << "\n";
     for (const analysis::SeamExample& e : seams.examples) {
-        examplesText << methods[e.method]->name << ": " << kind(e) << " at " << Argument(e.at.x, mesh.integers)
-                     << " " << Argument(e.at.y, mesh.integers) << " (claimed " << e.claims << " times)\n";
+        examplesText << methods[e.method]->name << ": " << kind(e) << " at "
+                     << Argument(e.at.x, mesh.integers) << " " << Argument(e.at.y, mesh.integers)
+                     << " (claimed " << e.claims << " times)\n";
         for (const std::string& line : exampleLines(e))
             examplesText << "  " << line << "\n";
     }

@@ -3,13 +3,13 @@
 
 #include "Columns.h"
 #include "Command.h"
-#include "Progress.h"
-#include "StudyArgs.h"
-#include "StudyExamples.h"
 #include "CompareRuns.h"
 #include "EnvironmentJson.h"
 #include "OutputFormat.h"
+#include "Progress.h"
 #include "SavedRuns.h"
+#include "StudyArgs.h"
+#include "StudyExamples.h"
 #include "analysis/Environment.h"
 #include "analysis/Study.h"
 #include "analysis/UserClass.h"
@@ -94,23 +94,32 @@ std::vector<Column<StudyLine>> StudyColumns()
         };
     };
     const auto json = [](std::string key, auto of) {
-        return Column<StudyLine>{"", "", [of](const StudyLine& l) { return Cell{of(l), ""}; }, kRight,
-                                 std::move(key)};
+        return Column<StudyLine>{"", "",
+                                 [of](const StudyLine& l) {
+                                     return Cell{of(l), ""};
+                                 },
+                                 kRight, std::move(key)};
     };
     // A time where the row was timed.
     const auto time = [](double analysis::Summary::*part) {
-        return [part](const StudyLine& l) { return Cell{l.Timed() ? nlohmann::json(l.row->cpuNs.*part) : Absent(), ""}; };
+        return [part](const StudyLine& l) {
+            return Cell{l.Timed() ? nlohmann::json(l.row->cpuNs.*part) : Absent(), ""};
+        };
     };
     const auto seams = [](std::int64_t analysis::SeamCounts::*part) {
         return [part](const StudyLine& l) {
-            return Cell{!l.Loop() && analysis::HasSeams(*l.block->inputClass) ? nlohmann::json(l.row->seams.*part)
-                                                                               : Absent(),
+            return Cell{!l.Loop() && analysis::HasSeams(*l.block->inputClass)
+                            ? nlohmann::json(l.row->seams.*part)
+                            : Absent(),
                         ""};
         };
     };
     std::vector<Column<StudyLine>> columns = {
-        {"", "class", [](const StudyLine& l) { return Cell{std::string(l.block->inputClass->name), ""}; }, kRight,
-         ""},
+        {"", "class",
+         [](const StudyLine& l) {
+             return Cell{std::string(l.block->inputClass->name), ""};
+         },
+         kRight, ""},
         {"method", "method",
          [](const StudyLine& l) {
              if (l.Loop())
@@ -119,8 +128,13 @@ std::vector<Column<StudyLine>> StudyColumns()
              return Cell{std::string(m.name), std::string(m.name) + std::string(analysis::Mark(m.boundary))};
          },
          Fixed(Align::Left, 18)},
-        json("caption", [](const StudyLine& l) { return l.Loop() ? kLoopCaption : std::string(l.row->method->caption); }),
-        {"ns", "", [](const StudyLine& l) { return Cell{nullptr, l.Timed() ? Ns(l.row->cpuNs.median) : "-"}; },
+        json(
+            "caption",
+            [](const StudyLine& l) { return l.Loop() ? kLoopCaption : std::string(l.row->method->caption); }),
+        {"ns", "",
+         [](const StudyLine& l) {
+             return Cell{nullptr, l.Timed() ? Ns(l.row->cpuNs.median) : "-"};
+         },
          Fixed(Align::Right, 6), ""},
         {"95% CI", "",
          [](const StudyLine& l) {
@@ -144,25 +158,29 @@ std::vector<Column<StudyLine>> StudyColumns()
                  const analysis::Method& m = *l.row->method;
                  return nlohmann::json(m.version ? m.version() : std::string(TRILAB_VERSION));
              }),
-        {"", "points", counted([](const analysis::StudyRow& r) { return r.counts.answers.Points(); },
-                               [](const analysis::StudyRow&) { return std::string(); })},
+        {"", "points",
+         counted([](const analysis::StudyRow& r) { return r.counts.answers.Points(); },
+                 [](const analysis::StudyRow&) { return std::string(); })},
         {"right", "right",
-         counted([](const analysis::StudyRow& r) { return r.counts.right; },
-                 [](const analysis::StudyRow& r) { return Percent(r.counts.right, r.counts.answers.Points()); }),
+         counted(
+             [](const analysis::StudyRow& r) { return r.counts.right; },
+             [](const analysis::StudyRow& r) { return Percent(r.counts.right, r.counts.answers.Points()); }),
          Fixed(Align::Right, 8)},
     };
     for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
-        columns.push_back({std::string(column.header), std::string(column.key),
-                           counted([count = column.count](const analysis::StudyRow& r) { return count(r.counts); },
-                                   [count = column.count](const analysis::StudyRow& r) {
-                                       return std::to_string(count(r.counts));
-                                   }),
-                           Fixed(Align::Right, static_cast<std::size_t>(column.width))});
+        columns.push_back(
+            {std::string(column.header), std::string(column.key),
+             counted([count = column.count](const analysis::StudyRow& r) { return count(r.counts); },
+                     [count = column.count](const analysis::StudyRow& r) {
+                         return std::to_string(count(r.counts));
+                     }),
+             Fixed(Align::Right, static_cast<std::size_t>(column.width))});
     const std::vector<Column<StudyLine>> rest = {
         {"input", "input_rounding",
          counted([](const analysis::StudyRow& r) { return r.counts.inputRounding; },
                  [](const analysis::StudyRow& r) {
-                     return r.method->input == analysis::Input::Float ? std::to_string(r.counts.inputRounding) : "-";
+                     return r.method->input == analysis::Input::Float ? std::to_string(r.counts.inputRounding)
+                                                                      : "-";
                  }),
          Fixed(Align::Right, 7)},
         {"order", "order_inconsistent",
@@ -175,7 +193,10 @@ std::vector<Column<StudyLine>> StudyColumns()
         {"", "cracks", seams(&analysis::SeamCounts::cracks), kRight, "seams.cracks"},
         {"", "overlaps", seams(&analysis::SeamCounts::overlaps), kRight, "seams.overlaps"},
         {"", "watertight", seams(&analysis::SeamCounts::watertight), kRight, "seams.watertight"},
-        {"", "timed_checks", [](const StudyLine& l) { return Cell{l.row->timedChecks, ""}; }},
+        {"", "timed_checks",
+         [](const StudyLine& l) {
+             return Cell{l.row->timedChecks, ""};
+         }},
         // null where the row was not timed; else an object of the times below.
         json("ns_per_check", [](const StudyLine& l) { return l.Timed() ? Absent() : nlohmann::json(); }),
         {"", "ns_median", time(&analysis::Summary::median), kRight, "ns_per_check.median"},
@@ -280,10 +301,15 @@ std::vector<Column<analysis::StudyRow>> SeamColumns()
         };
     };
     return {
-        {"method", "", [](const analysis::StudyRow& r) { return Cell{nullptr, std::string(r.method->name)}; },
+        {"method", "",
+         [](const analysis::StudyRow& r) {
+             return Cell{nullptr, std::string(r.method->name)};
+         },
          Fixed(Align::Left, 18)},
         {"rule", "",
-         [](const analysis::StudyRow& r) { return Cell{nullptr, std::string(analysis::Describe(r.method->boundary))}; },
+         [](const analysis::StudyRow& r) {
+             return Cell{nullptr, std::string(analysis::Describe(r.method->boundary))};
+         },
          Fixed(Align::Left, 10)},
         {"cracks", "", share(&analysis::SeamCounts::cracks), Fixed(Align::Right, 9)},
         {"overlaps", "", share(&analysis::SeamCounts::overlaps), Fixed(Align::Right, 10)},
