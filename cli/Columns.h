@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -314,11 +315,10 @@ struct StreamColumn {
     bool quoted = true;
 };
 
-/// A JSON string's text, quotes and all.
-inline void AppendJsonString(std::string& out, std::string_view text)
+/// A JSON string's characters, escaped, without its quotes.
+inline void AppendJsonEscaped(std::string& out, std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\')
@@ -328,6 +328,13 @@ inline void AppendJsonString(std::string& out, std::string_view text)
         else
             out += c;
     }
+}
+
+/// A JSON string's text, quotes and all.
+inline void AppendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    AppendJsonEscaped(out, text);
     out += '"';
 }
 
@@ -424,31 +431,40 @@ public:
             out += '\n';
             return;
         case OutputFormat::Csv:
+            // Each value straight into the line, quoted afterwards in the rare case it must be.
             for (const StreamColumn<Row>& column : columns_)
                 if (!column.key.empty()) {
-                    cell.clear();
-                    column.value(cell, row);
                     if (!first)
                         out += ',';
-                    if (column.quoted && cell.find_first_of(",\"\r\n") != std::string::npos)
-                        out += CsvField(cell);
-                    else
-                        out += cell;
+                    const std::size_t start = out.size();
+                    column.value(out, row);
+                    if (column.quoted &&
+                        std::any_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+                                    [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
+                        const std::string field = CsvField(std::string_view(out).substr(start));
+                        out.replace(start, std::string::npos, field);
+                    }
                     first = false;
                 }
             out += '\n';
             return;
         case OutputFormat::Json:
         case OutputFormat::Jsonl:
+            // The text between values holds the quotes around them: a value goes straight in,
+            // escaped afterwards in the rare case it must be.
             for (std::size_t j = 0; j < columns_.size(); ++j)
                 if (!columns_[j].json.empty()) {
                     out += jsonBefore_[j];
-                    cell.clear();
-                    columns_[j].value(cell, row);
-                    if (columns_[j].quoted)
-                        AppendJsonString(out, cell);
-                    else
-                        out += cell;
+                    const std::size_t start = out.size();
+                    columns_[j].value(out, row);
+                    if (columns_[j].quoted &&
+                        std::any_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), [](char c) {
+                            return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+                        })) {
+                        cell.assign(out, start);
+                        out.resize(start);
+                        AppendJsonEscaped(out, cell);
+                    }
                 }
             out += jsonEnd_;
             return;
@@ -456,9 +472,9 @@ public:
     }
 
 private:
-    // The text before each value is the same in every record: the braces that close and open
-    // objects as a key's path leaves the one before it ("a.b" then "a.c" share the object a),
-    // the comma, and the key.
+    // The text before each value is the same in every record: the quote that ends the value
+    // before it, the braces that close and open objects as a key's path leaves the one before
+    // it ("a.b" then "a.c" share the object a), the comma, the key and the value's own quote.
     void PlanJson()
     {
         std::string_view open; // the path of the object the last key went into, "" for the record
@@ -497,8 +513,8 @@ private:
             }
             open = parent;
             AppendJsonString(text, path.substr(dot == std::string_view::npos ? 0 : dot + 1));
-            text += ':';
-            jsonBefore_[j] = std::exchange(text, {});
+            text += columns_[j].quoted ? ":\"" : ":";
+            jsonBefore_[j] = std::exchange(text, columns_[j].quoted ? "\"" : "");
             first = false;
         }
         closeTo(0);
@@ -508,7 +524,7 @@ private:
     std::vector<StreamColumn<Row>> columns_;
     OutputFormat format_;
     std::vector<std::string> jsonBefore_; // a JSON column's: the text before its value
-    std::string jsonEnd_;                 // after the last value
+    std::string jsonEnd_;                 // after the last value, its quote included
 };
 
 /// Lines of text around a table, as the table's format writes them: as they are, or in
