@@ -2,8 +2,10 @@
 
 // One list of columns, many writers: a result's rows are written as a table, Markdown, CSV or
 // JSON from the same columns, so that a column is added in one place and the formats cannot
-// drift apart. A command that writes its own lines around the table (a heading, a legend)
-// writes them through TextLines, which Markdown makes paragraphs.
+// drift apart. Records that stream out a batch at a time (check --input's) have columns of
+// their own kind and a writer that builds no values on the way. A command that writes its own
+// lines around a table (a heading, a legend) writes them through WriteTextLines, which Markdown
+// makes paragraphs.
 
 #include "Command.h"
 #include "OutputFormat.h"
@@ -69,7 +71,8 @@ constexpr Layout Fitted(Align align, std::size_t width, std::size_t margin)
     return {align, width, true, margin, 0, false};
 }
 
-/// One column: its heading in a table and in Markdown (none: not in either), its name in CSV
+/// One column: its heading in a table and in Markdown (none: not in either, unless the layout
+/// is `untitled`), its name in CSV
 /// (none: not in CSV), its cell for a row, where it stands in the table, and its place in
 /// JSON: `key` unless `json` says otherwise ("" for none; "a.b" is b in the object a).
 template <typename Row>
