@@ -100,9 +100,16 @@ void AppendNumber(std::string& out, std::uint64_t n)
 struct Record {
     const analysis::CaseBatch* batch;
     std::size_t i;
+    std::span<const analysis::Method* const> methods;
     geometry::RealTriangle triangle; // the rules judge by the triangle itself (top-left by its edges)
     bool moved;                      // float(x) moved the point: the four tests answered for another
 };
+
+// Method m's answer for the record's case.
+analysis::Answer AnswerOf(const Record& r, std::size_t m)
+{
+    return r.batch->answers[r.i * r.methods.size() + m];
+}
 
 // A method's counts over every case, a row of the closing summary.
 struct SummaryRow {
@@ -136,7 +143,7 @@ public:
         for (std::size_t i = 0; i < batch.cases.size(); ++i) {
             // An integer triangle is the same triangle of doubles.
             const std::array<double, 8>& v = batch.cases[i].coordinates;
-            const Record record{&batch, i, {v[0], v[1], v[2], v[3], v[4], v[5]}, batch.moved[i] != 0};
+            const Record record{&batch, i, methods_, {v[0], v[1], v[2], v[3], v[4], v[5]}, batch.moved[i] != 0};
             writer_.Append(record, out);
         }
     }
@@ -183,50 +190,48 @@ private:
     static std::vector<StreamColumn<Record>>
     RecordColumns(const std::vector<const analysis::Method*>& methods)
     {
-        std::vector<StreamColumn<Record>> columns;
-        columns.push_back(
-            {"line", "line", "line", Fixed(Align::Right, kLineWidth),
-             [](std::string& out, const Record& r) { AppendNumber(out, r.batch->cases[r.i].line); },
-             [](std::string& out, const Record& r) { AppendNumber(out, r.batch->cases[r.i].line); }, false});
-        columns.push_back({"exact",
-                           "exact",
-                           "exact",
-                           {Align::Left, kExactWidth, false, 0, 2, false},
-                           [](std::string& out, const Record& r) {
+        using Column = StreamColumn<Record>;
+        std::vector<Column> columns;
+        const auto line = [](std::string& out, const Record& r, std::size_t) {
+            AppendNumber(out, r.batch->cases[r.i].line);
+        };
+        columns.push_back({"line", "line", "line", Fixed(Align::Right, kLineWidth), line, line, 0, false});
+        columns.push_back({"exact", "exact", "exact", {Align::Left, kExactWidth, false, 0, 2, false},
+                           [](std::string& out, const Record& r, std::size_t) {
                                const geometry::ExactAnswer& exact = r.batch->exact[r.i];
                                out += geometry::Describe(exact.region);
                                if (exact.shape != geometry::Shape::Proper)
                                    out += '*';
                            },
-                           [](std::string& out, const Record& r) {
+                           [](std::string& out, const Record& r, std::size_t) {
                                out += analysis::RegionKey(r.batch->exact[r.i].region);
                            }});
-        columns.push_back(
-            {"", "shape", "shape", Fixed(Align::Left, 0), nullptr, [](std::string& out, const Record& r) {
-                 out += geometry::Describe(r.batch->exact[r.i].shape);
-             }});
-        const std::size_t k = methods.size();
-        for (std::size_t m = 0; m < k; ++m) {
-            const analysis::Method* method = methods[m];
-            const std::string name(method->name);
-            const auto answer = [m, k](const Record& r) { return r.batch->answers[r.i * k + m]; };
-            const auto verdict = [method, answer](const Record& r) {
-                return Judge(answer(r), *method, r.batch->exact[r.i], r.triangle, r.moved);
-            };
+        columns.push_back({"", "shape", "shape", Fixed(Align::Left, 0), nullptr,
+                           [](std::string& out, const Record& r, std::size_t) {
+                               out += geometry::Describe(r.batch->exact[r.i].shape);
+                           }});
+        // Method m's columns, `m` their index.
+        const Column::Append shown = [](std::string& out, const Record& r, std::size_t m) {
+            const analysis::Answer answer = AnswerOf(r, m);
+            out += TableWord(answer);
+            const Verdict v = Judge(answer, *r.methods[m], r.batch->exact[r.i], r.triangle, r.moved);
+            out += v == Verdict::Disagrees ? "!" : v == Verdict::InputRounding ? "~" : "";
+        };
+        for (std::size_t m = 0; m < methods.size(); ++m) {
+            const std::string name(methods[m]->name);
             // The exact column before them stands for the exact method.
-            std::function<void(std::string&, const Record&)> shown;
-            if (!IsTheExactColumn(*method))
-                shown = [answer, verdict](std::string& out, const Record& r) {
-                    out += TableWord(answer(r));
-                    const Verdict v = verdict(r);
-                    out += v == Verdict::Disagrees ? "!" : v == Verdict::InputRounding ? "~" : "";
-                };
             columns.push_back({name, name, "methods." + name + ".answer",
-                               Fixed(Align::Left, std::max<std::size_t>(name.size(), 8) + 2), shown,
-                               [answer](std::string& out, const Record& r) { out += Key(answer(r)); }});
+                               Fixed(Align::Left, std::max<std::size_t>(name.size(), 8) + 2),
+                               IsTheExactColumn(*methods[m]) ? nullptr : shown,
+                               [](std::string& out, const Record& r, std::size_t i) { out += Key(AnswerOf(r, i)); },
+                               m});
             columns.push_back({"", name + "_verdict", "methods." + name + ".verdict", Fixed(Align::Left, 0),
                                nullptr,
-                               [verdict](std::string& out, const Record& r) { out += Key(verdict(r)); }});
+                               [](std::string& out, const Record& r, std::size_t i) {
+                                   out += Key(Judge(AnswerOf(r, i), *r.methods[i], r.batch->exact[r.i], r.triangle,
+                                                    r.moved));
+                               },
+                               m});
         }
         return columns;
     }

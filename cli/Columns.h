@@ -306,15 +306,19 @@ void WriteTableRows(std::span<const Column<Row>> columns, std::span<const Row> r
 /// widest: a fixed field in the table, and text appended straight into the output, so that a
 /// million records cost their text and no values built on the way. `text` appends the table's
 /// and Markdown's text (none: not in either), `value` the text of CSV's field (`key`, none: not
-/// in CSV) and of JSON's value at `json` ("a.b" is b in the object a; quoted where `quoted`).
+/// in CSV) and of JSON's value at `json` ("a.b" is b in the object a; quoted where `quoted`);
+/// both get `index`, which tells apart the columns that share a function (a method's).
 template <typename Row>
 struct StreamColumn {
+    using Append = void (*)(std::string& out, const Row& row, std::size_t index);
+
     std::string header;
     std::string key;
     std::string json;
     Layout layout;
-    std::function<void(std::string&, const Row&)> text;
-    std::function<void(std::string&, const Row&)> value;
+    Append text;
+    Append value;
+    std::size_t index = 0;
     bool quoted = true;
 };
 
@@ -415,7 +419,7 @@ public:
             for (const StreamColumn<Row>& column : columns_)
                 if (column.text) {
                     cell.clear();
-                    column.text(cell, row);
+                    column.text(cell, row, column.index);
                     AppendField(out, cell, column.layout, first);
                     first = false;
                 }
@@ -428,7 +432,7 @@ public:
             for (const StreamColumn<Row>& column : columns_)
                 if (column.text) {
                     cell.clear();
-                    column.text(cell, row);
+                    column.text(cell, row, column.index);
                     out.append(" ").append(MarkdownCell(cell)).append(" |");
                 }
             out += '\n';
@@ -440,7 +444,7 @@ public:
                     if (!first)
                         out += ',';
                     const std::size_t start = out.size();
-                    column.value(out, row);
+                    column.value(out, row, column.index);
                     if (column.quoted &&
                         std::any_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
                                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
@@ -459,7 +463,7 @@ public:
                 if (!columns_[j].json.empty()) {
                     out += jsonBefore_[j];
                     const std::size_t start = out.size();
-                    columns_[j].value(out, row);
+                    columns_[j].value(out, row, columns_[j].index);
                     if (columns_[j].quoted &&
                         std::any_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), [](char c) {
                             return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;

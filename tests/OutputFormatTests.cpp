@@ -286,11 +286,10 @@ using Record = std::vector<std::string>; // a record's values, a column each
 std::vector<cli::StreamColumn<Record>> StreamColumns(const std::vector<std::string>& paths)
 {
     std::vector<cli::StreamColumn<Record>> columns;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const auto value = [i](std::string& out, const Record& r) { out += r[i]; };
+    const auto value = [](std::string& out, const Record& r, std::size_t i) { out += r[i]; };
+    for (std::size_t i = 0; i < paths.size(); ++i)
         columns.push_back({"h" + std::to_string(i), "k" + std::to_string(i), paths[i],
-                           cli::Fixed(i == 0 ? Align::Right : Align::Left, 6), value, value});
-    }
+                           cli::Fixed(i == 0 ? Align::Right : Align::Left, 6), value, value, i});
     return columns;
 }
 
