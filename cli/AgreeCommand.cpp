@@ -1,5 +1,6 @@
 // trilab-cli agree: how often each method agrees with the exact answer, by class of point.
 
+#include "Columns.h"
 #include "Command.h"
 #include "Progress.h"
 #include "analysis/Agree.h"
@@ -7,7 +8,6 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <iomanip>
 #include <memory>
 #include <ostream>
 
@@ -27,7 +27,7 @@ struct AgreeArgs {
     std::string range = "1000";
     std::string seed = "1";
     std::string threads;
-    std::string format = "table";
+    OutputFormat format = OutputFormat::Table;
     std::string methods = "all";
 };
 
@@ -45,69 +45,86 @@ analysis::AgreeOptions Options(const AgreeArgs& a)
     return o;
 }
 
-void WriteJson(const analysis::AgreeOptions& options, const analysis::AgreeResult& result, std::ostream& out)
+// A method's counts in a class of points, a row of the result.
+struct AgreeRow {
+    const analysis::Method* method;
+    std::string_view className;
+    const analysis::Tally* tally;
+    bool first; // the method's first class: the table names the method there only
+};
+
+std::vector<Column<AgreeRow>> AgreeColumns()
 {
-    nlohmann::json j{{"triangles", options.triangles},
-                     {"points_per_triangle", options.points},
-                     {"range", options.range},
-                     {"seed", options.seed},
-                     {"results", nlohmann::json::array()}};
-    for (std::size_t m = 0; m < options.methods.size(); ++m)
-        for (std::size_t cls = 0; cls < analysis::kClassNames.size(); ++cls) {
-            const analysis::Tally& t = result[m][cls];
-            j["results"].push_back({{"method", options.methods[m]->name},
-                                    {"boundary", analysis::Describe(options.methods[m]->boundary)},
-                                    {"class", analysis::kClassNames[cls]},
-                                    {"points", t.answers.Points()},
-                                    {"agree", t.agree},
-                                    {"disagree", t.disagree},
-                                    {"division_by_zero", t.answers[analysis::Answer::DivisionByZero]},
-                                    {"invalid_operation", t.answers[analysis::Answer::InvalidOperation]},
-                                    {"library_error", t.answers[analysis::Answer::LibraryError]}});
-        }
-    out << j.dump(2) << "\n";
+    const auto count = [](std::int64_t (*of)(const analysis::Tally&)) {
+        return [of](const AgreeRow& r) { return Cell{of(*r.tally), std::to_string(of(*r.tally))}; };
+    };
+    const auto answers = [](analysis::Answer answer) {
+        return [answer](const AgreeRow& r) {
+            const std::int64_t n = r.tally->answers[answer];
+            return Cell{n, std::to_string(n)};
+        };
+    };
+    return {
+        {"method", "method",
+         [](const AgreeRow& r) {
+             const analysis::Method& m = *r.method;
+             const std::string note = m.boundary == analysis::Boundary::Closed
+                                          ? ""
+                                          : " (" + std::string(analysis::Describe(m.boundary)) + ")";
+             return Cell{std::string(m.name), r.first ? std::string(m.name) + note : ""};
+         },
+         Fixed(Align::Left, 18)},
+        {"", "boundary",
+         [](const AgreeRow& r) {
+             return Cell{std::string(analysis::Describe(r.method->boundary)), ""};
+         }},
+        {"class", "class",
+         [](const AgreeRow& r) {
+             return Cell{std::string(r.className), std::string(r.className)};
+         },
+         Fixed(Align::Left, 10)},
+        {"points", "points", count([](const analysis::Tally& t) { return t.answers.Points(); }),
+         Fixed(Align::Right, 10)},
+        {"agree", "agree", count([](const analysis::Tally& t) { return t.agree; }), Fixed(Align::Right, 10)},
+        {"disagree", "disagree", count([](const analysis::Tally& t) { return t.disagree; }),
+         Fixed(Align::Right, 10)},
+        {"div-by-zero", "division_by_zero", answers(analysis::Answer::DivisionByZero),
+         Fixed(Align::Right, 12)},
+        {"invalid", "invalid_operation", answers(analysis::Answer::InvalidOperation),
+         Fixed(Align::Right, 10)},
+        {"library", "library_error", answers(analysis::Answer::LibraryError), Fixed(Align::Right, 10)},
+    };
 }
 
-void WriteRows(const analysis::AgreeOptions& options, const analysis::AgreeResult& result, bool csv,
-               std::ostream& out)
+void WriteResult(const analysis::AgreeOptions& options, const analysis::AgreeResult& result,
+                 OutputFormat format, std::ostream& out)
 {
-    if (csv) {
-        out << "method,boundary,class,points,agree,disagree,division_by_zero,invalid_operation,library_"
-               "error\n";
-    } else {
-        out << options.triangles << " triangles x " << options.points << " points, vertices in 0.."
-            << options.range - 1 << ", seed " << options.seed << "\n";
-        out << "agree: the method's answer is the exact one, the boundary judged by its rule (open: "
-               "outside)\n\n";
-        out << std::left << std::setw(18) << "method" << std::setw(10) << "class" << std::right
-            << std::setw(10) << "points" << std::setw(10) << "agree" << std::setw(10) << "disagree"
-            << std::setw(12) << "div-by-zero" << std::setw(10) << "invalid" << std::setw(10) << "library"
-            << "\n";
+    std::vector<AgreeRow> rows;
+    for (std::size_t m = 0; m < options.methods.size(); ++m)
+        for (std::size_t cls = 0; cls < analysis::kClassNames.size(); ++cls)
+            rows.push_back({options.methods[m], analysis::kClassNames[cls], &result[m][cls], cls == 0});
+    const std::vector<Column<AgreeRow>> columns = AgreeColumns();
+    if (format == OutputFormat::Json) {
+        const nlohmann::json j{{"triangles", options.triangles},
+                               {"points_per_triangle", options.points},
+                               {"range", options.range},
+                               {"seed", options.seed},
+                               {"results", JsonRows<AgreeRow>(columns, rows)}};
+        out << j.dump(2) << "\n";
+        return;
     }
-    for (std::size_t m = 0; m < options.methods.size(); ++m) {
-        const analysis::Method& method = *options.methods[m];
-        for (std::size_t cls = 0; cls < analysis::kClassNames.size(); ++cls) {
-            const analysis::Tally& t = result[m][cls];
-            if (csv)
-                out << method.name << "," << analysis::Describe(method.boundary) << ","
-                    << analysis::kClassNames[cls] << "," << t.answers.Points() << "," << t.agree << ","
-                    << t.disagree << "," << t.answers[analysis::Answer::DivisionByZero] << ","
-                    << t.answers[analysis::Answer::InvalidOperation] << ","
-                    << t.answers[analysis::Answer::LibraryError] << "\n";
-            else
-                out << std::left << std::setw(18)
-                    << (cls == 0 ? std::string(method.name) +
-                                       (method.boundary == analysis::Boundary::Closed
-                                            ? ""
-                                            : " (" + std::string(analysis::Describe(method.boundary)) + ")")
-                                 : "")
-                    << std::setw(10) << analysis::kClassNames[cls] << std::right << std::setw(10)
-                    << t.answers.Points() << std::setw(10) << t.agree << std::setw(10) << t.disagree
-                    << std::setw(12) << t.answers[analysis::Answer::DivisionByZero] << std::setw(10)
-                    << t.answers[analysis::Answer::InvalidOperation] << std::setw(10)
-                    << t.answers[analysis::Answer::LibraryError] << "\n";
-        }
+    if (format == OutputFormat::Csv) {
+        WriteCsvRows<AgreeRow>(columns, rows, out);
+        return;
     }
+    WriteTextLines(
+        std::to_string(options.triangles) + " triangles x " + std::to_string(options.points) +
+            " points, vertices in 0.." + std::to_string(options.range - 1) + ", seed " +
+            std::to_string(options.seed) +
+            "\nagree: the method's answer is the exact one, the boundary judged by its rule (open: "
+            "outside)\n\n",
+        format, out);
+    WriteTableRows<AgreeRow>(columns, rows, out, format);
 }
 
 int Agree(const AgreeArgs& a, Streams io)
@@ -118,10 +135,7 @@ int Agree(const AgreeArgs& a, Streams io)
         Progress progress(io.err, io.errIsTerminal, "agree", options.triangles);
         result = analysis::RunAgree(options, [&progress](std::int64_t done) { progress.Add(done); });
     }
-    if (a.format == "json")
-        WriteJson(options, result, io.out);
-    else
-        WriteRows(options, result, a.format == "csv", io.out);
+    WriteResult(options, result, a.format, io.out);
     return kExitOk;
 }
 
@@ -145,9 +159,7 @@ CommandRun AddAgreeCommand(CLI::App& app)
     agree->add_option("--seed", a->seed, "Seed, 0 to 2^64-1 (default 1)")->type_name("SEED");
     agree->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     agree->add_option("--threads", a->threads, ThreadsHelp())->type_name("N");
-    agree->add_option("--format", a->format, "table, csv or json (default table)")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
+    AddFormatOption(*agree, a->format, kTableFormats);
     agree->footer("--triangles x --points is at most " + std::to_string(kMaxPointsInAll) + ".");
     return [a](Streams io) { return Agree(*a, io); };
 }

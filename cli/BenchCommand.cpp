@@ -1,8 +1,10 @@
 // trilab-cli bench: the window's timed loop for each method, in nanoseconds of CPU time per check.
 
+#include "Columns.h"
 #include "Command.h"
 #include "CompareRuns.h"
 #include "EnvironmentJson.h"
+#include "OutputFormat.h"
 #include "Progress.h"
 #include "SavedRuns.h"
 #include "analysis/Bench.h"
@@ -21,6 +23,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -41,7 +44,7 @@ struct BenchArgs {
     std::string randomPoints;
     std::string seed;
     std::vector<std::string> triangle, point;
-    std::string format = "table";
+    OutputFormat format = OutputFormat::Table;
     std::string methods = "all";
     bool movingPoint = false;
     bool repeatPoints = false;
@@ -163,13 +166,160 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
     return options;
 }
 
-nlohmann::json Json(const analysis::Summary& s, double spread)
+std::string Digits(double value, int digits)
 {
-    nlohmann::json j{
-        {"median", s.median}, {"min", s.min}, {"max", s.max}, {"ci95_low", s.ciLow}, {"ci95_high", s.ciHigh}};
-    if (spread >= 0)
-        j["spread"] = spread;
-    return j;
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(digits) << value;
+    return text.str();
+}
+
+// Every column of a row, for every format. The table's order is not CSV's, and JSON nests the
+// times: where they differ, a column is the table's only, or the data's only. Rows that were
+// not timed have no times; a row whose every check failed says so in place of its figures.
+std::vector<Column<BenchRow>> BenchColumns(const analysis::BenchOptions& options,
+                                           const analysis::BenchResult& result)
+{
+    using Summary = analysis::Summary;
+    // A time where the row was timed: the value, and the table's text with `digits` decimals.
+    const auto timed = [](auto of, int digits) {
+        return [of, digits](const BenchRow& r) {
+            if (r.timedPoints == 0)
+                return Cell{Absent(), ""};
+            const auto value = of(r);
+            if constexpr (std::is_integral_v<decltype(value)>) // a count of milliseconds
+                return Cell{value, std::to_string(value)};
+            else
+                return Cell{value, Digits(value, digits)};
+        };
+    };
+    const auto summary = [timed](Summary BenchRow::*which, double Summary::*part) {
+        return timed([which, part](const BenchRow& r) { return r.*which.*part; }, 2);
+    };
+    const auto json = [](std::string key, auto of) {
+        return Column<BenchRow>{"", "",
+                                [of](const BenchRow& r) {
+                                    return Cell{of(r), ""};
+                                },
+                                kRight, std::move(key)};
+    };
+    const auto whenTimed = [](auto of) {
+        return [of](const BenchRow& r) { return r.timedPoints > 0 ? nlohmann::json(of(r)) : Absent(); };
+    };
+    std::vector<Column<BenchRow>> columns = {
+        {"method", "method",
+         [](const BenchRow& r) {
+             const std::string name(analysis::RowName(r));
+             return Cell{name, name};
+         },
+         Fitted(Align::Left, 8, 2)},
+        json("caption", [](const BenchRow& r) { return Caption(r); }),
+        {"", "boundary",
+         [](const BenchRow& r) {
+             return Cell{r.method->family != analysis::Family::Baseline
+                             ? nlohmann::json(analysis::Describe(r.method->boundary))
+                             : Absent(),
+                         ""};
+         }},
+        {"verdict", "verdict",
+         [](const BenchRow& r) {
+             if (r.timedPoints == 0)
+                 return Cell{Absent(), "error: " + r.error, true};
+             return Cell{Verdict(r), Verdict(r)};
+         },
+         Fitted(Align::Left, 20, 2)},
+        json("inside", whenTimed([](const BenchRow& r) { return r.insideCount; })),
+        json("points", whenTimed([](const BenchRow& r) { return r.timedPoints; })),
+        {"median ns", "median_ns", summary(&BenchRow::cpuNs, &Summary::median), Fixed(Align::Right, 10),
+         "ns_per_check.median"},
+        {"min", "min_ns", summary(&BenchRow::cpuNs, &Summary::min), Fixed(Align::Right, 9),
+         "ns_per_check.min"},
+        {"95% CI", "",
+         [](const BenchRow& r) {
+             return Cell{nullptr, r.timedPoints == 0
+                                      ? ""
+                                      : Digits(r.cpuNs.ciLow, 2) + "-" + Digits(r.cpuNs.ciHigh, 2)};
+         },
+         Fixed(Align::Right, 17)},
+        {"", "max_ns", summary(&BenchRow::cpuNs, &Summary::max), kRight, "ns_per_check.max"},
+        {"spread", "spread",
+         [](const BenchRow& r) {
+             if (r.timedPoints == 0)
+                 return Cell{Absent(), ""};
+             return Cell{r.spread, Digits(r.spread * 100, 1) + "%"};
+         },
+         Fixed(Align::Right, 8), "ns_per_check.spread"},
+        {"", "window_ms", timed([](const BenchRow& r) { return r.windowMs; }, 2)},
+        {"", "error",
+         [](const BenchRow& r) {
+             return Cell{r.error.empty() ? Absent() : nlohmann::json(r.error), ""};
+         },
+         kRight, "error.message"},
+        {"", "error_points",
+         [](const BenchRow& r) {
+             return Cell{r.errorPoints, ""};
+         },
+         kRight, ""},
+        json("error.points",
+             [](const BenchRow& r) { return r.error.empty() ? Absent() : nlohmann::json(r.errorPoints); }),
+        {"", "ci95_low_ns", summary(&BenchRow::cpuNs, &Summary::ciLow), kRight, "ns_per_check.ci95_low"},
+        {"", "ci95_high_ns", summary(&BenchRow::cpuNs, &Summary::ciHigh), kRight, "ns_per_check.ci95_high"},
+        {"x loop", "ratio_to_loop", summary(&BenchRow::ratioToLoop, &Summary::median), Fixed(Align::Right, 8),
+         "ratio_to_loop.median"},
+        {"wall ns", "wall_median_ns", summary(&BenchRow::wallNs, &Summary::median), Fixed(Align::Right, 9),
+         "wall_ns_per_check.median"},
+        {"window ms", "", timed([](const BenchRow& r) { return r.windowMs; }, 2), Fixed(Align::Right, 11),
+         ""},
+        {"cpu", "window_cpu_ms", timed([](const BenchRow& r) { return r.windowCpuMs; }, 2),
+         Fixed(Align::Right, 5)},
+        {"", "cpu_share",
+         [share = result.cpuShare](const BenchRow&) {
+             return Cell{share, ""};
+         },
+         kRight, ""},
+    };
+    for (const auto& [key, which] : {std::pair{"wall_ns_per_check", &BenchRow::wallNs},
+                                     std::pair{"ratio_to_loop", &BenchRow::ratioToLoop}})
+        for (const auto& [part, member] :
+             {std::pair{".min", &Summary::min}, std::pair{".max", &Summary::max},
+              std::pair{".ci95_low", &Summary::ciLow}, std::pair{".ci95_high", &Summary::ciHigh}})
+            columns.push_back(json(key + std::string(part), whenTimed([which, member](const BenchRow& r) {
+                                       return r.*which.*member;
+                                   })));
+    columns.push_back(json("samples_ns", whenTimed([](const BenchRow& r) { return r.cpuSamples; })));
+    // With doubles, CSV counts the points float(x) moved (input rounding).
+    if (std::holds_alternative<analysis::RealTrianglePoints>(options.input))
+        columns.push_back({"", "input_rounding_points",
+                           [](const BenchRow& r) {
+                               return Cell{r.roundedPoints, ""};
+                           },
+                           kRight, ""});
+    columns.push_back(json("input_rounding.points", [](const BenchRow& r) {
+        return r.roundedPoints > 0 ? nlohmann::json(r.roundedPoints) : Absent();
+    }));
+    columns.push_back(json("input_rounding.first", [](const BenchRow& r) {
+        return r.roundedPoints > 0 ? nlohmann::json(r.rounding) : Absent();
+    }));
+    // Beside a timed row's figures: the points where it failed, and where float(x) moved the
+    // point, since its answer is then for another point than the one given.
+    columns.push_back(
+        {"",
+         "",
+         [](const BenchRow& r) {
+             std::string notes;
+             if (r.errorPoints > 0)
+                 notes += "  (error at " + std::to_string(r.errorPoints) + " points: " + r.error + ")";
+             if (r.roundedPoints > 0)
+                 notes += "  (input rounding: " +
+                          (r.timedPoints == 1
+                               ? r.rounding
+                               : "float moves " + std::to_string(r.roundedPoints) + " of " +
+                                     std::to_string(r.timedPoints) + " points across the boundary") +
+                          ")";
+             return Cell{nullptr, notes};
+         },
+         {Align::Left, 0, false, 0, 0, true},
+         ""});
+    return columns;
 }
 
 // The triangle and its points, and for doubles the doubles themselves, which a decimal can only
@@ -210,58 +360,8 @@ nlohmann::json BenchJson(const analysis::BenchOptions& options, const analysis::
     j["cpu_share"] = result.cpuShare;
     j["environment"] = EnvironmentJson(environment);
     j["warnings"] = warnings;
-    j["methods"] = nlohmann::json::array();
-    for (const BenchRow& r : result.rows) {
-        nlohmann::json t{{"method", analysis::RowName(r)}, {"caption", Caption(r)}};
-        if (r.method->family != analysis::Family::Baseline)
-            t["boundary"] = analysis::Describe(r.method->boundary);
-        if (!r.error.empty())
-            t["error"] = {{"message", r.error}, {"points", r.errorPoints}};
-        if (r.roundedPoints > 0)
-            t["input_rounding"] = {{"points", r.roundedPoints}, {"first", r.rounding}};
-        if (r.timedPoints > 0) {
-            t["verdict"] = Verdict(r);
-            t["inside"] = r.insideCount;
-            t["points"] = r.timedPoints;
-            t["ns_per_check"] = Json(r.cpuNs, r.spread);
-            t["samples_ns"] = r.cpuSamples;
-            t["wall_ns_per_check"] = Json(r.wallNs, -1);
-            t["ratio_to_loop"] = Json(r.ratioToLoop, -1);
-            t["window_ms"] = r.windowMs;
-            t["window_cpu_ms"] = r.windowCpuMs;
-        }
-        j["methods"].push_back(t);
-    }
+    j["methods"] = JsonRows<BenchRow>(BenchColumns(options, result), result.rows);
     return j;
-}
-
-// With doubles, a last column counts the points float(x) moved (input rounding).
-void WriteCsv(const analysis::BenchOptions& options, const analysis::BenchResult& result, std::ostream& out)
-{
-    const bool doubles = std::holds_alternative<analysis::RealTrianglePoints>(options.input);
-    out << "method,boundary,verdict,median_ns,min_ns,max_ns,spread,window_ms,error,error_points,"
-           "ci95_low_ns,ci95_high_ns,ratio_to_loop,wall_median_ns,window_cpu_ms,cpu_share"
-        << (doubles ? ",input_rounding_points" : "") << "\n";
-    for (const BenchRow& r : result.rows) {
-        out << analysis::RowName(r) << ","
-            << (r.method->family != analysis::Family::Baseline ? analysis::Describe(r.method->boundary) : "")
-            << ",";
-        if (r.timedPoints > 0)
-            out << Verdict(r) << "," << r.cpuNs.median << "," << r.cpuNs.min << "," << r.cpuNs.max << ","
-                << r.spread << "," << r.windowMs;
-        else
-            out << ",,,,,";
-        out << "," << r.error << "," << r.errorPoints << ",";
-        if (r.timedPoints > 0)
-            out << r.cpuNs.ciLow << "," << r.cpuNs.ciHigh << "," << r.ratioToLoop.median << ","
-                << r.wallNs.median << "," << r.windowCpuMs;
-        else
-            out << ",,,,";
-        out << "," << result.cpuShare;
-        if (doubles)
-            out << "," << r.roundedPoints;
-        out << "\n";
-    }
 }
 
 // "(x,y)", a double as ShortestDecimal writes it.
@@ -276,63 +376,32 @@ std::string PointText(const analysis::RealPoint& p)
 }
 
 void WriteTable(const analysis::BenchOptions& options, const analysis::BenchResult& result,
-                const analysis::Environment& environment, const std::string& readAs, std::ostream& out)
+                const analysis::Environment& environment, const std::string& readAs, OutputFormat format,
+                std::ostream& out)
 {
+    std::ostringstream text;
     const std::size_t points = std::visit(
-        [&out](const auto& input) {
-            out << "triangle " << analysis::TriangleText(input.triangle) << ", ";
+        [&text](const auto& input) {
+            text << "triangle " << analysis::TriangleText(input.triangle) << ", ";
             if (input.points.size() == 1)
-                out << "point " << PointText(input.points[0]);
+                text << "point " << PointText(input.points[0]);
             else
-                out << input.points.size() << " random points";
+                text << input.points.size() << " random points";
             return input.points.size();
         },
         options.input);
     if (options.movingPoint)
-        out << ", a new one at every check, " << options.checks << " checks";
+        text << ", a new one at every check, " << options.checks << " checks";
     else if (points > 1) // said, because a branch predictor learns each point so repeated
-        out << ", each repeated for " << options.checks << " checks in a row";
+        text << ", each repeated for " << options.checks << " checks in a row";
     else
-        out << ", " << options.checks << " checks";
-    out << ", " << options.repetitions << " samples\n" << readAs;
-    out << EnvironmentLine(environment) << "\n";
-    out << "ns per check in thread CPU time; x loop: the median ratio to the loop row's sample beside it;\n"
-           "window ms: what the window would show for a run of the checks (wall-clock), and in CPU time\n\n";
-    std::size_t nameWidth = 8, verdictWidth = 20;
-    for (const BenchRow& r : result.rows) {
-        nameWidth = std::max(nameWidth, analysis::RowName(r).size() + 2);
-        verdictWidth = std::max(verdictWidth, Verdict(r).size() + 2);
-    }
-    out << std::left << std::setw(static_cast<int>(nameWidth)) << "method"
-        << std::setw(static_cast<int>(verdictWidth)) << "verdict" << std::right << std::setw(10)
-        << "median ns" << std::setw(9) << "min" << std::setw(17) << "95% CI" << std::setw(8) << "spread"
-        << std::setw(8) << "x loop" << std::setw(9) << "wall ns" << std::setw(11) << "window ms"
-        << std::setw(5) << "cpu"
-        << "\n";
-    for (const BenchRow& r : result.rows) {
-        out << std::left << std::setw(static_cast<int>(nameWidth)) << analysis::RowName(r);
-        if (r.timedPoints == 0) {
-            out << "error: " << r.error << "\n";
-            continue;
-        }
-        std::ostringstream ci;
-        ci << std::fixed << std::setprecision(2) << r.cpuNs.ciLow << "-" << r.cpuNs.ciHigh;
-        out << std::setw(static_cast<int>(verdictWidth)) << Verdict(r) << std::right << std::fixed
-            << std::setprecision(2) << std::setw(10) << r.cpuNs.median << std::setw(9) << r.cpuNs.min
-            << std::setw(17) << ci.str() << std::setw(7) << std::setprecision(1) << r.spread * 100 << "%"
-            << std::setw(8) << std::setprecision(2) << r.ratioToLoop.median << std::setw(9) << r.wallNs.median
-            << std::setw(11) << r.windowMs << std::setw(5) << r.windowCpuMs;
-        if (r.errorPoints > 0)
-            out << "  (error at " << r.errorPoints << " points: " << r.error << ")";
-        // The answer is for the point float(x) made of it, not the point given.
-        if (r.roundedPoints > 0)
-            out << "  (input rounding: "
-                << (r.timedPoints == 1 ? r.rounding
-                                       : "float moves " + std::to_string(r.roundedPoints) + " of " +
-                                             std::to_string(r.timedPoints) + " points across the boundary")
-                << ")";
-        out << "\n";
-    }
+        text << ", " << options.checks << " checks";
+    text << ", " << options.repetitions << " samples\n" << readAs;
+    text << EnvironmentLine(environment) << "\n";
+    text << "ns per check in thread CPU time; x loop: the median ratio to the loop row's sample beside it;\n"
+            "window ms: what the window would show for a run of the checks (wall-clock), and in CPU time\n\n";
+    WriteTextLines(text.str(), format, out);
+    WriteTableRows<BenchRow>(BenchColumns(options, result), result.rows, out, format);
 }
 
 // A run as bench makes it, with what it said on standard error.
@@ -390,12 +459,12 @@ int Bench(const BenchArgs& a, Streams io)
                                 a.noiseBand.empty() ? analysis::kDefaultNoiseBand : NoiseBand(a.noiseBand), a.format,
                                 io);
     const BenchRun run = RunNow(a, io);
-    if (a.format == "json")
+    if (a.format == OutputFormat::Json)
         io.out << JsonText(BenchJson(run.options, run.result, run.environment, run.warnings)) << "\n";
-    else if (a.format == "csv")
-        WriteCsv(run.options, run.result, io.out);
+    else if (a.format == OutputFormat::Csv)
+        WriteCsvRows<BenchRow>(BenchColumns(run.options, run.result), run.result.rows, io.out);
     else
-        WriteTable(run.options, run.result, run.environment, run.readAs, io.out);
+        WriteTable(run.options, run.result, run.environment, run.readAs, a.format, io.out);
     return kExitOk;
 }
 
@@ -450,9 +519,7 @@ CommandRun AddBenchCommand(CLI::App& app)
         ->excludes(movingOption);
     bench->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     AddCompareOptions(*bench, a->compare, a->noiseBand, "each method's time", "timing");
-    bench->add_option("--format", a->format, "table, csv or json (default table)")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
+    AddFormatOption(*bench, a->format, kTableFormats);
     bench->footer(
         "What it times: one point (the default, or --point) is checked --checks times in a row, as the "
         "window's loop does, and a branch predictor learns that point: a test that branches on the point "

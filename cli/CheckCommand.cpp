@@ -1,6 +1,7 @@
 // trilab-cli check: each method's answer for one point, beside the exact answer.
 
 #include "CheckInput.h"
+#include "Columns.h"
 #include "Command.h"
 #include "EnvironmentJson.h"
 #include "analysis/Explain.h"
@@ -22,12 +23,19 @@ namespace cli {
 
 namespace {
 
+// One point's formats, --input's, and both as --format takes them.
+constexpr OutputFormat kPointFormats[] = {OutputFormat::Table, OutputFormat::Json, OutputFormat::Markdown};
+constexpr OutputFormat kInputFormats[] = {OutputFormat::Table, OutputFormat::Csv, OutputFormat::Jsonl,
+                                          OutputFormat::Markdown};
+constexpr OutputFormat kCheckFormats[] = {OutputFormat::Table, OutputFormat::Csv, OutputFormat::Json,
+                                          OutputFormat::Jsonl, OutputFormat::Markdown};
+
 constexpr const char* kArgumentNames[8] = {"X1", "Y1", "X2", "Y2", "X3", "Y3", "PX", "PY"};
 
 struct CheckArgs {
     std::vector<std::string> coordinates;
     std::string methods = "all";
-    std::string format = "table";
+    OutputFormat format = OutputFormat::Table;
     bool explain = false;
     bool hex = false;
     CheckInputArgs file;
@@ -87,12 +95,15 @@ std::string FloatRounding(const geometry::RealTriangle& t, double px, double py,
            " to " + std::string(geometry::Describe(*moved));
 }
 
-// Each method's answer, asked as its users ask it.
+// Each method's answer, asked as its users ask it, and judged.
 struct Row {
     const analysis::Method* method;
     analysis::Answer answer;
     std::string libraryMessage;
     std::string rounding; // for the four tests, where float(x) moves the point
+    bool agrees = false;
+    std::string verdict;     // the table's: with 32-bit integers, by the answer alone
+    std::string jsonVerdict; // JSON's: "input rounding" where float(x) moved the point
 };
 
 // As study counts it: an arithmetic or library error is the method's own, whatever the
@@ -106,14 +117,6 @@ std::string Verdict(const Row& row, const geometry::ExactAnswer& exact, const ge
     return analysis::Agrees(row.answer, exact, row.method->boundary, t) ? "agrees" : "disagrees";
 }
 
-// A method's line under the exact answer.
-struct MethodLine {
-    std::string_view name;
-    std::string said; // the answer, with a library's message
-    std::string verdict;
-    analysis::Boundary boundary;
-};
-
 // What a method said: its answer, and a library's message on the same line, its control
 // characters escaped.
 std::string Said(analysis::Answer answer, const std::string& libraryMessage)
@@ -122,52 +125,6 @@ std::string Said(analysis::Answer answer, const std::string& libraryMessage)
     if (answer == analysis::Answer::LibraryError)
         said += ": " + OneLine(libraryMessage);
     return said;
-}
-
-// Characters, not bytes, so that a message in UTF-8 keeps the columns.
-std::size_t Width(std::string_view text)
-{
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
-}
-
-// The answers in a column at least 34 wide and as wide as the longest, so that no verdict joins
-// a long message.
-void WriteMethodLines(const std::vector<MethodLine>& lines, std::size_t nameWidth, std::ostream& out)
-{
-    std::size_t saidWidth = 32;
-    for (const MethodLine& line : lines)
-        saidWidth = std::max(saidWidth, Width(line.said));
-    for (const MethodLine& line : lines) {
-        out << std::left << std::setw(static_cast<int>(nameWidth)) << line.name << line.said
-            << std::string(saidWidth + 2 - Width(line.said), ' ') << line.verdict;
-        if (line.boundary == analysis::Boundary::Open)
-            out << " (its boundary is outside)";
-        if (line.boundary == analysis::Boundary::TopLeft)
-            out << " (inside on its top and left edges)";
-        out << "\n";
-    }
-}
-
-std::vector<Row> Rows(const std::vector<const analysis::Method*>& methods, const CheckInput& input,
-                      const geometry::ExactAnswer& exact)
-{
-    const geometry::RealTriangle t = input.RealTriangle();
-    const double px = input.read[6].value, py = input.read[7].value;
-    const std::string rounding = FloatRounding(t, px, py, exact);
-    std::vector<Row> rows;
-    for (const analysis::Method* m : methods) {
-        Row row{m, analysis::Answer::Outside, {}, {}};
-        row.answer = input.integers
-                         ? analysis::Ask(*m, input.IntTriangle(),
-                                         {static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)},
-                                         &row.libraryMessage)
-                         : analysis::AskReal(*m, t, px, py, &row.libraryMessage);
-        if (m->input == analysis::Input::Float)
-            row.rounding = rounding;
-        rows.push_back(std::move(row));
-    }
-    return rows;
 }
 
 std::string_view InputName(analysis::Input input)
@@ -181,6 +138,94 @@ std::string_view InputName(analysis::Input input)
         return "as read"; // the integers, or the doubles through the form its row states
     }
     return "?";
+}
+
+std::vector<Row> Rows(const std::vector<const analysis::Method*>& methods, const CheckInput& input,
+                      const geometry::ExactAnswer& exact)
+{
+    const geometry::RealTriangle t = input.RealTriangle();
+    const double px = input.read[6].value, py = input.read[7].value;
+    const std::string rounding = FloatRounding(t, px, py, exact);
+    std::vector<Row> rows;
+    for (const analysis::Method* m : methods) {
+        Row row{m, analysis::Answer::Outside, {}, {}, false, {}, {}};
+        row.answer = input.integers
+                         ? analysis::Ask(*m, input.IntTriangle(),
+                                         {static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)},
+                                         &row.libraryMessage)
+                         : analysis::AskReal(*m, t, px, py, &row.libraryMessage);
+        if (m->input == analysis::Input::Float)
+            row.rounding = rounding;
+        row.agrees = analysis::Agrees(row.answer, exact, m->boundary, t);
+        row.jsonVerdict =
+            row.rounding.empty() || analysis::IsError(row.answer) ? Verdict(row, exact, t) : "input rounding";
+        if (!input.integers)
+            row.verdict = Verdict(row, exact, t);
+        else // 32-bit integers run exactly as they always have, judged by the answer alone
+            row.verdict = analysis::IsError(row.answer) ? "error"
+                          : analysis::Agrees(row.answer, exact, m->boundary, input.IntTriangle())
+                              ? "agrees"
+                              : "disagrees";
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Every column of a method's row: the table's lines under the exact answer, its name in a field
+// `nameWidth` wide and its answer in one at least 34 wide and as wide as the longest, so that
+// no verdict joins a long message; and JSON's objects.
+std::vector<Column<Row>> CheckColumns(std::size_t nameWidth)
+{
+    const auto json = [](std::string key, auto of) {
+        return Column<Row>{"", "", [of](const Row& r) { return Cell{of(r), ""}; }, kRight, std::move(key)};
+    };
+    return {
+        {"method", "",
+         [](const Row& r) {
+             return Cell{std::string(r.method->name), std::string(r.method->name)};
+         },
+         Fixed(Align::Left, nameWidth), "name"},
+        json("input", [](const Row& r) { return std::string(InputName(r.method->input)); }),
+        json("boundary", [](const Row& r) { return std::string(analysis::Describe(r.method->boundary)); }),
+        {"answer", "",
+         [](const Row& r) {
+             return Cell{std::string(analysis::Describe(r.answer)), Said(r.answer, r.libraryMessage)};
+         },
+         Fitted(Align::Left, 34, 2), "answer"},
+        json("error", [](const Row& r) { return analysis::IsError(r.answer); }),
+        json("agrees", [](const Row& r) { return r.agrees; }),
+        json("library_message",
+             [](const Row& r) {
+                 return r.answer == analysis::Answer::LibraryError ? nlohmann::json(r.libraryMessage)
+                                                                   : Absent();
+             }),
+        {"verdict",
+         "",
+         [](const Row& r) {
+             const std::string note =
+                 r.method->boundary == analysis::Boundary::Open      ? " (its boundary is outside)"
+                 : r.method->boundary == analysis::Boundary::TopLeft ? " (inside on its top and left edges)"
+                                                                     : "";
+             return Cell{r.jsonVerdict, r.verdict + note};
+         },
+         {Align::Left, 0, true, 0, 0, false},
+         "verdict"},
+        json("input_rounding",
+             [](const Row& r) { return r.rounding.empty() ? nlohmann::json() : nlohmann::json(r.rounding); }),
+    };
+}
+
+// The lines under the exact answer: every method's but the exact answer's own, which the line
+// above gives.
+void WriteMethodLines(const std::vector<Row>& rows, std::size_t nameWidth, OutputFormat format,
+                      std::ostream& out)
+{
+    std::vector<Row> lines;
+    for (const Row& row : rows)
+        if (!analysis::IsTheExactAnswer(*row.method))
+            lines.push_back(row);
+    if (!lines.empty() || format != OutputFormat::Markdown)
+        WriteTableRows<Row>(CheckColumns(nameWidth), lines, out, format, false);
 }
 
 nlohmann::json CoordinateJson(const std::string& text, const RealCoordinate& c)
@@ -212,21 +257,7 @@ int CheckJson(const CheckArgs& a, const CheckInput& input,
                   {"shape", geometry::Describe(exact.shape)},
                   // Each the sign of (P - U) x (V - U) for the edge from U to V, exactly.
                   {"edge_sides", {{"AB", sides[0]}, {"BC", sides[1]}, {"CA", sides[2]}}}};
-    j["methods"] = nlohmann::json::array();
-    for (const Row& row : Rows(methods, input, exact)) {
-        nlohmann::json m = {{"name", row.method->name},
-                            {"input", InputName(row.method->input)},
-                            {"boundary", analysis::Describe(row.method->boundary)},
-                            {"answer", analysis::Describe(row.answer)},
-                            {"error", analysis::IsError(row.answer)},
-                            {"agrees", analysis::Agrees(row.answer, exact, row.method->boundary, t)}};
-        if (row.answer == analysis::Answer::LibraryError)
-            m["library_message"] = row.libraryMessage;
-        m["verdict"] =
-            row.rounding.empty() || analysis::IsError(row.answer) ? Verdict(row, exact, t) : "input rounding";
-        m["input_rounding"] = row.rounding.empty() ? nlohmann::json() : nlohmann::json(row.rounding);
-        j["methods"].push_back(std::move(m));
-    }
+    j["methods"] = JsonRows<Row>(CheckColumns(0), Rows(methods, input, exact));
     out << JsonText(j) << "\n";
     return kExitOk;
 }
@@ -265,6 +296,7 @@ std::string RealExplanation(const CheckInput& input)
 int CheckReal(const CheckArgs& a, const CheckInput& input,
               const std::vector<const analysis::Method*>& methods, std::ostream& out)
 {
+    std::ostringstream text;
     const geometry::RealTriangle t = input.RealTriangle();
     const double px = input.read[6].value, py = input.read[7].value;
     const geometry::ExactAnswer exact = geometry::ClassifyExactly(t, px, py);
@@ -273,19 +305,16 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
     for (const analysis::Method* m : methods)
         nameWidth = std::max(nameWidth, m->name.size() + 2);
 
-    out << "triangle " << analysis::TriangleText(t) << ", point (" << ShortestDecimal(px) << ","
-        << ShortestDecimal(py) << ")\n";
-    out << ReadAsLines(a.coordinates, input.read);
-    out << std::left << std::setw(static_cast<int>(nameWidth)) << "exact" << geometry::Describe(exact.region);
+    text << "triangle " << analysis::TriangleText(t) << ", point (" << ShortestDecimal(px) << ","
+         << ShortestDecimal(py) << ")\n";
+    text << ReadAsLines(a.coordinates, input.read);
+    text << std::left << std::setw(static_cast<int>(nameWidth)) << "exact"
+         << geometry::Describe(exact.region);
     if (exact.shape != geometry::Shape::Proper)
-        out << " (the triangle is degenerate: " << geometry::Describe(exact.shape) << " vertices)";
-    out << "\n\n";
-    std::vector<MethodLine> lines;
-    for (const Row& row : Rows(methods, input, exact))
-        if (!analysis::IsTheExactAnswer(*row.method)) // the line above
-            lines.push_back({row.method->name, Said(row.answer, row.libraryMessage), Verdict(row, exact, t),
-                             row.method->boundary});
-    WriteMethodLines(lines, nameWidth, out);
+        text << " (the triangle is degenerate: " << geometry::Describe(exact.shape) << " vertices)";
+    text << "\n\n";
+    WriteTextLines(text.str(), a.format, out);
+    WriteMethodLines(Rows(methods, input, exact), nameWidth, a.format, out);
     if (a.explain) {
         out << "\n" << RealExplanation(input) << "\n";
         analysis::ExplainFormat format;
@@ -300,21 +329,22 @@ int CheckReal(const CheckArgs& a, const CheckInput& input,
 int Check(const CheckArgs& a, Streams io)
 {
     std::ostream& out = io.out;
-    const bool stream = a.format == "csv" || a.format == "jsonl";
+    const bool stream = a.format == OutputFormat::Csv || a.format == OutputFormat::Jsonl;
     if (!a.file.input.empty()) {
         if (!a.coordinates.empty())
             throw UsageError("check: --input or 8 coordinates, not both");
-        if (a.explain || a.format == "json")
-            throw UsageError("check: --input writes table, csv or jsonl, without --explain");
+        if (a.explain || a.format == OutputFormat::Json)
+            throw UsageError("check: --input writes " + FormatList(kInputFormats) + ", without --explain");
         return CheckInputRun(a.file, a.methods, a.format, io);
     }
     if (stream)
-        throw UsageError("check: --format " + a.format + " is for --input");
+        throw UsageError("check: --format " + std::string(FormatName(a.format)) + " is for --input");
     const CheckInput input = ReadInput(a.coordinates);
     const std::vector<const analysis::Method*> methods = MethodList(a.methods);
-    if (a.explain && a.format == "json")
-        throw UsageError("check: --explain is for the table, not --format json");
-    if (a.format == "json")
+    if (a.explain && a.format != OutputFormat::Table)
+        throw UsageError("check: --explain is for the table, not --format " +
+                         std::string(FormatName(a.format)));
+    if (a.format == OutputFormat::Json)
         return CheckJson(a, input, methods, out);
     if (!input.integers)
         return CheckReal(a, input, methods, out);
@@ -328,24 +358,15 @@ int Check(const CheckArgs& a, Streams io)
     for (const analysis::Method* m : methods)
         nameWidth = std::max(nameWidth, m->name.size() + 2);
 
-    out << "triangle " << analysis::TriangleText(t) << ", point (" << p.x << "," << p.y << ")\n";
-    out << std::left << std::setw(static_cast<int>(nameWidth)) << "exact" << geometry::Describe(exact.region);
+    std::ostringstream text;
+    text << "triangle " << analysis::TriangleText(t) << ", point (" << p.x << "," << p.y << ")\n";
+    text << std::left << std::setw(static_cast<int>(nameWidth)) << "exact"
+         << geometry::Describe(exact.region);
     if (exact.shape != geometry::Shape::Proper)
-        out << " (the triangle is degenerate: " << geometry::Describe(exact.shape) << " vertices)";
-    out << "\n\n";
-    std::vector<MethodLine> lines;
-    for (const analysis::Method* m : methods) {
-        if (analysis::IsTheExactAnswer(*m))
-            continue; // the line above
-        std::string libraryMessage;
-        const analysis::Answer answer = analysis::Ask(*m, t, p, &libraryMessage);
-        lines.push_back({m->name, Said(answer, libraryMessage),
-                         analysis::IsError(answer)                      ? "error"
-                         : analysis::Agrees(answer, exact, m->boundary, t) ? "agrees"
-                                                                           : "disagrees",
-                         m->boundary});
-    }
-    WriteMethodLines(lines, nameWidth, out);
+        text << " (the triangle is degenerate: " << geometry::Describe(exact.shape) << " vertices)";
+    text << "\n\n";
+    WriteTextLines(text.str(), a.format, out);
+    WriteMethodLines(Rows(methods, input, exact), nameWidth, a.format, out);
     if (a.explain) {
         analysis::ExplainFormat format;
         format.hex = a.hex;
@@ -384,13 +405,11 @@ CommandRun AddCheckCommand(CLI::App& app)
             "--hex", a->hex,
             "With --explain, every value also in hexadecimal floating point (with doubles it always is)")
         ->needs(explain);
-    check
-        ->add_option("--format", a->format,
-                     "table or json (default table); json gives the coordinates as read (hex float and "
-                     "decimal), each method's answer, the exact region and the exact sign of each edge; with "
-                     "--input: table, csv or jsonl (one object a line, the last the counts)")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember(std::vector<std::string>{"table", "json", "csv", "jsonl"}));
+    AddFormatOption(*check, a->format, kCheckFormats,
+                    FormatList(kPointFormats) +
+                        " (default table); json gives the coordinates as read (hex float and decimal), each "
+                        "method's answer, the exact region and the exact sign of each edge; with --input: " +
+                        FormatList(kInputFormats) + ", jsonl an object a line, the last the counts");
     AddCheckInputOptions(*check, a->file);
     std::string open, topLeft;
     for (const analysis::Method& m : analysis::AllMethods()) {

@@ -1,5 +1,6 @@
 #include "CheckInput.h"
 
+#include "Columns.h"
 #include "Command.h"
 #include "EnvironmentJson.h"
 #include "InputFile.h"
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <cstring>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 namespace cli {
@@ -94,190 +96,187 @@ void AppendNumber(std::string& out, std::uint64_t n)
     out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
 }
 
-void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right = false)
+// A case of a batch, as its record's columns read it.
+struct Record {
+    const analysis::CaseBatch* batch;
+    std::size_t i;
+    std::span<const analysis::Method* const> methods;
+    geometry::RealTriangle triangle; // the rules judge by the triangle itself (top-left by its edges)
+    bool moved;                      // float(x) moved the point: the four tests answered for another
+};
+
+// Method m's answer for the record's case.
+analysis::Answer AnswerOf(const Record& r, std::size_t m)
 {
-    const std::size_t pad = width > text.size() ? width - text.size() : 0;
-    if (right)
-        out.append(pad, ' ');
-    out += text;
-    if (!right)
-        out.append(pad, ' ');
+    return r.batch->answers[r.i * r.methods.size() + m];
 }
 
-// Each output format's records of a batch, its header and its closing summary.
+// A method's counts over every case, a row of the closing summary.
+struct SummaryRow {
+    const analysis::Method* method;
+    const analysis::StudyCounts* counts;
+};
+
+// Each output format's records of a batch, its header and its closing summary, from one list of
+// columns for the records and one for the summary.
 class Records {
 public:
-    Records(std::string format, std::vector<const analysis::Method*> methods)
-        : format_(std::move(format)), methods_(std::move(methods))
+    Records(OutputFormat format, std::vector<const analysis::Method*> methods)
+        : format_(format), methods_(std::move(methods)), writer_(RecordColumns(methods_), format)
     {
-        for (const analysis::Method* m : methods_)
-            widths_.push_back(std::max<std::size_t>(m->name.size(), 8) + 2);
     }
 
     std::string Header() const
     {
-        std::string out;
-        if (format_ == "csv") {
-            out = "line,exact,shape";
-            for (const analysis::Method* m : methods_)
-                out += "," + std::string(m->name) + "," + std::string(m->name) + "_verdict";
-            return out + "\n";
-        }
-        if (format_ != "table")
-            return out;
-        out = "each method's answer; ! wrong, ~ input rounding: float(x) moved the point, not judged\n";
-        AppendPadded(out, "line", kLineWidth, true);
-        out += "  ";
-        AppendPadded(out, "exact", kExactWidth);
-        for (std::size_t m = 0; m < methods_.size(); ++m)
-            if (!IsTheExactColumn(*methods_[m])) // the exact column before them
-                AppendPadded(out, methods_[m]->name, widths_[m]);
-        TrimEnd(out);
-        return out + "\n";
+        std::ostringstream out;
+        if (format_ == OutputFormat::Table || format_ == OutputFormat::Markdown)
+            WriteTextLines(
+                "each method's answer; ! wrong, ~ input rounding: float(x) moved the point, not judged\n",
+                format_, out);
+        return out.str() + writer_.Header();
     }
 
     void Format(analysis::CaseBatch& batch) const
     {
         std::string& out = batch.text;
         out.reserve(batch.cases.size() * (24 + 32 * methods_.size())); // a record's most, nearly
-        const std::size_t k = methods_.size();
-        // Once a batch, not once a record.
-        const bool table = format_ == "table", csv = format_ == "csv";
-        std::array<std::string_view, analysis::kAnswerKinds> answerKeys;
-        for (std::size_t a = 0; a < answerKeys.size(); ++a)
-            answerKeys[a] = Key(static_cast<analysis::Answer>(a));
         for (std::size_t i = 0; i < batch.cases.size(); ++i) {
-            const geometry::ExactAnswer& exact = batch.exact[i];
-            const bool moved = batch.moved[i] != 0;
-            // The rules judge by the triangle itself (top-left by its edges' directions); an
-            // integer triangle is the same triangle of doubles.
+            // An integer triangle is the same triangle of doubles.
             const std::array<double, 8>& v = batch.cases[i].coordinates;
-            const geometry::RealTriangle triangle{v[0], v[1], v[2], v[3], v[4], v[5]};
-            if (table) {
-                std::string line;
-                AppendNumber(line, batch.cases[i].line);
-                AppendPadded(out, line, kLineWidth, true);
-                out += "  ";
-                std::string where(geometry::Describe(exact.region));
-                if (exact.shape != geometry::Shape::Proper)
-                    where += "*";
-                AppendPadded(out, where, kExactWidth);
-                for (std::size_t m = 0; m < k; ++m) {
-                    if (IsTheExactColumn(*methods_[m]))
-                        continue;
-                    const analysis::Answer answer = batch.answers[i * k + m];
-                    std::string cell(TableWord(answer));
-                    const Verdict verdict = Judge(answer, *methods_[m], exact, triangle, moved);
-                    cell += verdict == Verdict::Disagrees       ? "!"
-                            : verdict == Verdict::InputRounding ? "~"
-                                                                : "";
-                    AppendPadded(out, cell, widths_[m]);
-                }
-                TrimEnd(out);
-                out += '\n';
-            } else if (csv) {
-                AppendNumber(out, batch.cases[i].line);
-                out += ',';
-                out += analysis::RegionKey(exact.region);
-                out += ',';
-                out += geometry::Describe(exact.shape);
-                for (std::size_t m = 0; m < k; ++m) {
-                    const analysis::Answer answer = batch.answers[i * k + m];
-                    out += ',';
-                    out += answerKeys[static_cast<std::size_t>(answer)];
-                    out += ',';
-                    out += Key(Judge(answer, *methods_[m], exact, triangle, moved));
-                }
-                out += '\n';
-            } else {
-                // Method names and the words are plain ASCII: nothing to escape.
-                out += "{\"line\":";
-                AppendNumber(out, batch.cases[i].line);
-                out += ",\"exact\":\"";
-                out += analysis::RegionKey(exact.region);
-                out += "\",\"shape\":\"";
-                out += geometry::Describe(exact.shape);
-                out += "\",\"methods\":{";
-                for (std::size_t m = 0; m < k; ++m) {
-                    const analysis::Answer answer = batch.answers[i * k + m];
-                    out += m > 0 ? ",\"" : "\"";
-                    out += methods_[m]->name;
-                    out += "\":{\"answer\":\"";
-                    out += answerKeys[static_cast<std::size_t>(answer)];
-                    out += "\",\"verdict\":\"";
-                    out += Key(Judge(answer, *methods_[m], exact, triangle, moved));
-                    out += "\"}";
-                }
-                out += "}}\n";
-            }
+            const Record record{&batch, i, methods_, {v[0], v[1], v[2], v[3], v[4], v[5]}, batch.moved[i] != 0};
+            writer_.Append(record, out);
         }
     }
 
     std::string Summary(const analysis::CaseRunResult& r, const std::string& name) const
     {
-        if (format_ == "jsonl") {
+        std::vector<SummaryRow> rows;
+        for (std::size_t m = 0; m < methods_.size(); ++m)
+            rows.push_back({methods_[m], &r.counts[m]});
+        const std::vector<Column<SummaryRow>> columns = SummaryColumns();
+        if (format_ == OutputFormat::Jsonl) {
             nlohmann::json s;
             s["cases"] = r.cases;
             s["invalid"] = r.invalid;
             s["first_invalid_line"] =
                 r.invalid > 0 && r.firstProblem ? nlohmann::json(r.firstProblem->line) : nlohmann::json();
-            s["methods"] = nlohmann::json::array();
-            for (std::size_t m = 0; m < methods_.size(); ++m) {
-                const analysis::StudyCounts& c = r.counts[m];
-                nlohmann::json row = {
-                    {"name", methods_[m]->name}, {"points", c.answers.Points()}, {"right", c.right}};
-                for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
-                    row[std::string(column.key)] = column.count(c);
-                row["input_rounding"] = c.inputRounding;
-                s["methods"].push_back(std::move(row));
-            }
+            s["methods"] = JsonRows<SummaryRow>(columns, rows);
             return "{\"summary\":" + s.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}\n";
         }
-        if (format_ != "table")
+        if (format_ != OutputFormat::Table && format_ != OutputFormat::Markdown)
             return {};
-        std::string out = "\n" + name + ": " + std::to_string(r.cases) + " cases";
+        std::ostringstream out;
+        std::string text = name + ": " + std::to_string(r.cases) + " cases";
         if (r.invalid > 0 && r.firstProblem)
-            out += "; " + std::to_string(r.invalid) + " invalid records skipped, the first at line " +
-                   std::to_string(r.firstProblem->line);
-        out += "\nright: share of the cases where the answer is right\n"
-               "rounding, boundary: wrong inside or outside; wrong on an edge or at a vertex\n"
-               "div/0, invalid, library: the errors raised instead of an answer\n"
-               "input: float inputs whose exact class the conversion changed, not judged\n";
-        AppendPadded(out, "method", 18);
-        AppendPadded(out, "right", 8, true);
-        for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
-            AppendPadded(out, column.header, static_cast<std::size_t>(column.width), true);
-        AppendPadded(out, "input", 7, true);
-        out += "\n";
-        for (std::size_t m = 0; m < methods_.size(); ++m) {
-            const analysis::StudyCounts& c = r.counts[m];
-            const analysis::Method& method = *methods_[m];
-            AppendPadded(
-                out, std::string(method.name) + (method.boundary == analysis::Boundary::Open ? "*" : ""), 18);
-            AppendPadded(out, analysis::Percent(c.right, c.answers.Points()), 8, true);
-            for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
-                AppendPadded(out, std::to_string(column.count(c)), static_cast<std::size_t>(column.width),
-                             true);
-            AppendPadded(out, method.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-",
-                         7, true);
-            out += "\n";
-        }
-        return out + "* open boundary: an edge or a vertex is outside; the others count it inside\n";
+            text += "; " + std::to_string(r.invalid) + " invalid records skipped, the first at line " +
+                    std::to_string(r.firstProblem->line);
+        text += "\nright: share of the cases where the answer is right\n"
+                "rounding, boundary: wrong inside or outside; wrong on an edge or at a vertex\n"
+                "div/0, invalid, library: the errors raised instead of an answer\n"
+                "input: float inputs whose exact class the conversion changed, not judged\n";
+        out << "\n"; // after the records: in Markdown, the end of their table
+        WriteTextLines(text, format_, out);
+        WriteTableRows<SummaryRow>(columns, rows, out, format_);
+        WriteTextLines("* open boundary: an edge or a vertex is outside; the others count it inside\n",
+                       format_, out);
+        return out.str();
     }
 
 private:
     static constexpr std::size_t kLineWidth = 6;
     static constexpr std::size_t kExactWidth = 14;
 
-    static void TrimEnd(std::string& out)
+    // Each case's columns: its line, the exact answer, and each method's answer and verdict.
+    static std::vector<StreamColumn<Record>>
+    RecordColumns(const std::vector<const analysis::Method*>& methods)
     {
-        while (!out.empty() && out.back() == ' ')
-            out.pop_back();
+        using Column = StreamColumn<Record>;
+        std::vector<Column> columns;
+        const auto line = [](std::string& out, const Record& r, std::size_t) {
+            AppendNumber(out, r.batch->cases[r.i].line);
+        };
+        columns.push_back({"line", "line", "line", Fixed(Align::Right, kLineWidth), line, line, 0, false});
+        columns.push_back({"exact", "exact", "exact", {Align::Left, kExactWidth, false, 0, 2, false},
+                           [](std::string& out, const Record& r, std::size_t) {
+                               const geometry::ExactAnswer& exact = r.batch->exact[r.i];
+                               out += geometry::Describe(exact.region);
+                               if (exact.shape != geometry::Shape::Proper)
+                                   out += '*';
+                           },
+                           [](std::string& out, const Record& r, std::size_t) {
+                               out += analysis::RegionKey(r.batch->exact[r.i].region);
+                           }});
+        columns.push_back({"", "shape", "shape", Fixed(Align::Left, 0), nullptr,
+                           [](std::string& out, const Record& r, std::size_t) {
+                               out += geometry::Describe(r.batch->exact[r.i].shape);
+                           }});
+        // Method m's columns, `m` their index.
+        const Column::Append shown = [](std::string& out, const Record& r, std::size_t m) {
+            const analysis::Answer answer = AnswerOf(r, m);
+            out += TableWord(answer);
+            const Verdict v = Judge(answer, *r.methods[m], r.batch->exact[r.i], r.triangle, r.moved);
+            out += v == Verdict::Disagrees ? "!" : v == Verdict::InputRounding ? "~" : "";
+        };
+        for (std::size_t m = 0; m < methods.size(); ++m) {
+            const std::string name(methods[m]->name);
+            // The exact column before them stands for the exact method.
+            columns.push_back({name, name, "methods." + name + ".answer",
+                               Fixed(Align::Left, std::max<std::size_t>(name.size(), 8) + 2),
+                               IsTheExactColumn(*methods[m]) ? nullptr : shown,
+                               [](std::string& out, const Record& r, std::size_t i) { out += Key(AnswerOf(r, i)); },
+                               m});
+            columns.push_back({"", name + "_verdict", "methods." + name + ".verdict", Fixed(Align::Left, 0),
+                               nullptr,
+                               [](std::string& out, const Record& r, std::size_t i) {
+                                   out += Key(Judge(AnswerOf(r, i), *r.methods[i], r.batch->exact[r.i], r.triangle,
+                                                    r.moved));
+                               },
+                               m});
+        }
+        return columns;
     }
 
-    std::string format_;
+    static std::vector<Column<SummaryRow>> SummaryColumns()
+    {
+        std::vector<Column<SummaryRow>> columns = {
+            {"method", "",
+             [](const SummaryRow& r) {
+                 const std::string name(r.method->name);
+                 return Cell{name, name + (r.method->boundary == analysis::Boundary::Open ? "*" : "")};
+             },
+             Fixed(Align::Left, 18), "name"},
+            {"", "",
+             [](const SummaryRow& r) {
+                 return Cell{r.counts->answers.Points(), ""};
+             },
+             kRight, "points"},
+            {"right", "",
+             [](const SummaryRow& r) {
+                 return Cell{r.counts->right, analysis::Percent(r.counts->right, r.counts->answers.Points())};
+             },
+             Fixed(Align::Right, 8), "right"},
+        };
+        for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
+            columns.push_back({std::string(column.header), "",
+                               [count = column.count](const SummaryRow& r) {
+                                   return Cell{count(*r.counts), std::to_string(count(*r.counts))};
+                               },
+                               Fixed(Align::Right, static_cast<std::size_t>(column.width)),
+                               std::string(column.key)});
+        columns.push_back({"input", "",
+                           [](const SummaryRow& r) {
+                               return Cell{r.counts->inputRounding,
+                                           r.method->input == analysis::Input::Float
+                                               ? std::to_string(r.counts->inputRounding)
+                                               : "-"};
+                           },
+                           Fixed(Align::Right, 7), "input_rounding"});
+        return columns;
+    }
+
+    OutputFormat format_;
     std::vector<const analysis::Method*> methods_;
-    std::vector<std::size_t> widths_;
+    StreamWriter<Record> writer_;
 };
 
 std::optional<cases::Format> NamedFormat(const std::string& text)
@@ -318,8 +317,7 @@ void AddCheckInputOptions(CLI::App& check, CheckInputArgs& a)
     check.add_option("--threads", a.threads, ThreadsHelp())->type_name("N")->needs(input);
 }
 
-int CheckInputRun(const CheckInputArgs& a, const std::string& methodNames, const std::string& format,
-                  Streams io)
+int CheckInputRun(const CheckInputArgs& a, const std::string& methodNames, OutputFormat format, Streams io)
 {
     analysis::CaseRunOptions options;
     options.methods = MethodList(methodNames);
@@ -374,7 +372,7 @@ int CheckInputRun(const CheckInputArgs& a, const std::string& methodNames, const
         return kExitFailure;
     }
     io.out << records.Summary(result, file.Name());
-    if (format == "csv" && result.invalid > 0 && result.firstProblem)
+    if (format == OutputFormat::Csv && result.invalid > 0 && result.firstProblem)
         io.err << "trilab-cli: " << file.Name() << ": " << result.invalid
                << " invalid records skipped, the first at line " << result.firstProblem->line << "\n";
     return kExitOk;

@@ -3,6 +3,7 @@
 // check --input: the cases of a file or of standard input, one record each, streamed.
 
 #include "Cli.h"
+#include "OutputFormat.h"
 
 #include <cstddef>
 #include <string>
@@ -26,11 +27,10 @@ struct CheckInputArgs {
 /// --input, --input-format, --skip-invalid and --threads on check.
 void AddCheckInputOptions(CLI::App& check, CheckInputArgs& args);
 
-/// Every case of args.input with `methods` (as --methods names them), as `format` (table, csv
-/// or jsonl) writes them: exit 0, 2 where a regular file holds a record that cannot be read
-/// (nothing run), 1 where such a record arrives on a stream after rows were written. A regular
-/// file whose cases take more than args.heldBytes is read twice, first for its problems alone.
-int CheckInputRun(const CheckInputArgs& args, const std::string& methods, const std::string& format,
-                  Streams io);
+/// Every case of args.input with `methods` (as --methods names them), as `format` writes them:
+/// exit 0, 2 where a regular file holds a record that cannot be read (nothing run), 1 where such
+/// a record arrives on a stream after rows were written. A regular file whose cases take more
+/// than args.heldBytes is read twice, first for its problems alone.
+int CheckInputRun(const CheckInputArgs& args, const std::string& methods, OutputFormat format, Streams io);
 
 } // namespace cli

@@ -45,7 +45,7 @@ std::vector<Column<Comparison>> ComparisonColumns(const std::string& rowKind)
 {
     const auto number = [](double value, int digits) { return Cell{value, Fixed(value, digits)}; };
     return {
-        {rowKind, rowKind, [](const Comparison& c) { return Cell{c.name, Quoted(c.name)}; }},
+        {rowKind, rowKind, [](const Comparison& c) { return Cell{c.name, Quoted(c.name)}; }, kLeft},
         {"old ns", "old_median_ns", [=](const Comparison& c) { return number(c.oldMedian, 2); }},
         {"new ns", "new_median_ns", [=](const Comparison& c) { return number(c.newMedian, 2); }},
         {"", "old_samples", [](const Comparison& c) { return Cell{c.oldCount, ""}; }},
@@ -63,7 +63,8 @@ std::vector<Column<Comparison>> ComparisonColumns(const std::string& rowKind)
              if (c.confidence < 0.95 - 1e-9)
                  shown += " (too few samples: the interval holds " + Percent(c.confidence) + ")";
              return Cell{analysis::Describe(c.verdict), shown};
-         }},
+         },
+         kLeft},
     };
 }
 
@@ -71,10 +72,10 @@ std::vector<Column<Comparison>> ComparisonColumns(const std::string& rowKind)
 
 void WriteComparison(const analysis::TimedRun& oldRun, const analysis::TimedRun& newRun,
                      const std::vector<analysis::Comparison>& comparisons, double noiseBand,
-                     const std::vector<std::string>& warnings, const std::string& format, std::ostream& out)
+                     const std::vector<std::string>& warnings, OutputFormat format, std::ostream& out)
 {
     const std::vector<Column<Comparison>> columns = ComparisonColumns(newRun.rowKind);
-    if (format == "json") {
+    if (format == OutputFormat::Json) {
         nlohmann::json j;
         j["old"] = {{"source", oldRun.source}, {"environment", EnvironmentJson(oldRun.environment)}};
         j["new"] = {{"source", newRun.source}, {"environment", EnvironmentJson(newRun.environment)}};
@@ -83,17 +84,19 @@ void WriteComparison(const analysis::TimedRun& oldRun, const analysis::TimedRun&
         j["methods"] = JsonRows<Comparison>(columns, comparisons);
         j["warnings"] = warnings;
         out << JsonText(j) << "\n";
-    } else if (format == "csv") {
+    } else if (format == OutputFormat::Csv) {
         WriteCsvRows<Comparison>(columns, comparisons, out);
     } else {
-        out << "old: " << Quoted(oldRun.source) << "\nnew: " << Quoted(newRun.source) << "\n"
-            << "ratio: new over old, the median of the ratios of their samples (Hodges-Lehmann), with its\n"
-               "95% interval from the Mann-Whitney statistic; ns per check in thread CPU time. Faster or\n"
-               "slower: the whole interval beyond "
-            << Fixed(noiseBand * 100, 1)
-            << " % of 1 (--noise-band); within noise: the interval excludes 1\n"
-               "but reaches into that band; no significant change: the interval holds 1\n\n";
-        WriteTableRows<Comparison>(columns, comparisons, out);
+        std::ostringstream text;
+        text << "old: " << Quoted(oldRun.source) << "\nnew: " << Quoted(newRun.source) << "\n"
+             << "ratio: new over old, the median of the ratios of their samples (Hodges-Lehmann), with its\n"
+                "95% interval from the Mann-Whitney statistic; ns per check in thread CPU time. Faster or\n"
+                "slower: the whole interval beyond "
+             << Fixed(noiseBand * 100, 1)
+             << " % of 1 (--noise-band); within noise: the interval excludes 1\n"
+                "but reaches into that band; no significant change: the interval holds 1\n\n";
+        WriteTextLines(text.str(), format, out);
+        WriteTableRows<Comparison>(columns, comparisons, out, format);
     }
 }
 
@@ -131,7 +134,7 @@ void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err)
 }
 
 int CompareWithSaved(const std::vector<std::string>& files, ReadSavedRunFunction read,
-                     const std::function<analysis::TimedRun()>& runNow, double noiseBand, const std::string& format,
+                     const std::function<analysis::TimedRun()>& runNow, double noiseBand, OutputFormat format,
                      Streams io)
 {
     const analysis::TimedRun oldRun = read(files.at(0), "--compare");

@@ -3,6 +3,7 @@
 // Comparing a run with a saved one, or two saved runs: one flow for bench and study.
 
 #include "Cli.h"
+#include "OutputFormat.h"
 #include "analysis/Compare.h"
 
 #include <functional>
@@ -25,7 +26,7 @@ using ReadSavedRunFunction = analysis::TimedRun (*)(const std::string& path, std
 /// command says of a run), and its warnings go into the output. The comparison is written as
 /// `format` on standard output, its warnings on standard error. Returns the exit status.
 int CompareWithSaved(const std::vector<std::string>& files, ReadSavedRunFunction read,
-                     const std::function<analysis::TimedRun()>& runNow, double noiseBand, const std::string& format,
+                     const std::function<analysis::TimedRun()>& runNow, double noiseBand, OutputFormat format,
                      Streams io);
 
 /// A command's --compare OLD.json [NEW.json] and --noise-band PERCENT, into `files` and
@@ -51,9 +52,9 @@ std::string WarningText(const analysis::ComparisonWarning& warning);
 /// One line on standard error for each warning.
 void WriteWarnings(const std::vector<std::string>& warnings, std::ostream& err);
 
-/// The comparison as "table", "csv" or "json".
+/// The comparison in `format`.
 void WriteComparison(const analysis::TimedRun& oldRun, const analysis::TimedRun& newRun,
                      const std::vector<analysis::Comparison>& comparisons, double noiseBand,
-                     const std::vector<std::string>& warnings, const std::string& format, std::ostream& out);
+                     const std::vector<std::string>& warnings, OutputFormat format, std::ostream& out);
 
 } // namespace cli

@@ -7,6 +7,7 @@
 // tests) after DrawMapsWith() or WriteReportsWith(). Two helpers, so that map loads only Qt Gui.
 
 #include "Cli.h"
+#include "OutputFormat.h"
 #include "analysis/MapOptions.h"
 #include "analysis/Study.h"
 
@@ -18,7 +19,7 @@ namespace cli {
 struct MapRun {
     analysis::MapOptions options;
     std::string output;           // -o
-    std::string format = "table"; // of the legend's counts on standard output: table, csv or json
+    OutputFormat format = OutputFormat::Table; // of the legend's counts on standard output
     std::string readAs;           // the numbers not read exactly, as the doubles they became
 };
 

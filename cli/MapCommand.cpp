@@ -24,7 +24,7 @@ namespace {
 struct MapArgs {
     std::vector<std::string> triangle, origin, size;
     std::optional<std::string> step;
-    std::string format = "table";
+    OutputFormat format = OutputFormat::Table;
     std::optional<std::string> output;
     std::optional<std::string> zoom;
     std::string threads;
@@ -348,11 +348,10 @@ CommandRun AddMapCommand(CLI::App& app)
                     "W H: the window's size in points (default: the triangle and a margin)")
         ->type_name("INT")
         ->expected(2);
-    map->add_option("--format", a->format,
-                    "table, csv or json (default table): the legend's counts, which map writes on standard "
-                    "output when the PNG goes to a file")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
+    AddFormatOption(*map, a->format, kTableFormats,
+                    FormatList(kTableFormats) +
+                        " (default table): the legend's counts, which map writes on standard output when the "
+                        "PNG goes to a file");
     map->add_option("--zoom", a->zoom,
                     "K: pixels per point, each way (default: to make a panel about 480 pixels; at most " +
                         std::to_string(analysis::kMaxPanelPixels) + ")")

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -40,7 +41,8 @@ std::vector<Column<CountsRow>> CountsColumns()
         {"method", "method",
          [](const CountsRow& r) {
              return Cell{std::string(r.method->name), std::string(r.method->name)};
-         }},
+         },
+         kLeft},
         {"inside", "inside", answers(Answer::Inside)},
         {"outside", "outside", answers(Answer::Outside)},
         {"division by zero", "division_by_zero", answers(Answer::DivisionByZero)},
@@ -54,7 +56,8 @@ std::vector<Column<CountsRow>> CountsColumns()
          [](const CountsRow& r) {
              const std::string rule(analysis::Describe(r.method->boundary));
              return Cell{rule, rule};
-         }},
+         },
+         kLeft},
     };
 }
 
@@ -82,11 +85,11 @@ void WriteLegend(const MapRun& run, QSize size, const std::vector<Row>& rows,
                  std::ostream& out)
 {
     const analysis::MapOptions& o = run.options;
-    if (run.format == "csv") {
+    if (run.format == OutputFormat::Csv) {
         WriteCsvRows<Row>(columns, rows, out);
         return;
     }
-    if (run.format == "json") {
+    if (run.format == OutputFormat::Json) {
         nlohmann::json& j = described;
         j["output"] = run.output;
         j["pixels"] = {size.width(), size.height()};
@@ -97,10 +100,12 @@ void WriteLegend(const MapRun& run, QSize size, const std::vector<Row>& rows,
         out << JsonText(j) << "\n";
         return;
     }
-    out << Quoted(run.output) << ": " << size.width() << "x" << size.height() << " pixels, points "
-        << analysis::MapWindowText(o) << ", zoom " << o.zoom << "\n"
-        << run.readAs << heading;
-    WriteTableRows<Row>(columns, rows, out);
+    std::ostringstream text;
+    text << Quoted(run.output) << ": " << size.width() << "x" << size.height() << " pixels, points "
+         << analysis::MapWindowText(o) << ", zoom " << o.zoom << "\n"
+         << run.readAs << heading;
+    WriteTextLines(text.str(), run.format, out);
+    WriteTableRows<Row>(columns, rows, out, run.format);
 }
 
 void WriteCounts(const MapRun& run, QSize size, const drawing::MapCounts& counts, std::ostream& out)
@@ -143,7 +148,8 @@ std::vector<Column<MeshRow>> MeshColumns()
         {"method", "method",
          [](const MeshRow& r) {
              return Cell{std::string(r.method->name), std::string(r.method->name)};
-         }},
+         },
+         kLeft},
         {"once", "once", count(&Counts::once)},
         {"cracks", "cracks", count(&Counts::cracks)},
         {"overlaps", "overlaps", count(&Counts::overlaps)},
@@ -156,7 +162,8 @@ std::vector<Column<MeshRow>> MeshColumns()
          [](const MeshRow& r) {
              const std::string rule(analysis::Describe(r.method->boundary));
              return Cell{rule, rule};
-         }},
+         },
+         kLeft},
     };
 }
 

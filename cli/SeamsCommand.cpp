@@ -36,7 +36,7 @@ struct SeamsArgs {
     std::string examples = "3";
     std::string methods = "all";
     std::string threads;
-    std::string format = "table";
+    OutputFormat format = OutputFormat::Table;
     std::string input; // a file of points, or "-" for standard input; empty: sampled points
     std::string inputFormat;
 };
@@ -103,7 +103,8 @@ std::vector<Column<Row>> Columns()
              [](const Row& r) {
                  return Cell{std::string(r.method->name),
                              std::string(r.method->name) + std::string(analysis::Mark(r.method->boundary))};
-             }},
+             },
+             kLeft},
             {"", "boundary",
              [](const Row& r) {
                  return Cell{std::string(analysis::Describe(r.method->boundary)), ""};
@@ -116,10 +117,12 @@ std::vector<Column<Row>> Columns()
             {"overlaps", "overlaps", [](const Row& r) { return Share(r.counts.overlaps, r.counts.points); }},
             {"watertight", "watertight",
              [](const Row& r) { return Share(r.counts.watertight, r.counts.points); }},
-            {"rule", "", [](const Row& r) {
+            {"rule", "",
+             [](const Row& r) {
                  return Cell{nullptr, std::string(analysis::Describe(r.method->boundary)) +
                                           (r.counts.Watertight() ? ", watertight" : "")};
-             }}};
+             },
+             kLeft}};
 }
 
 // With a user's points, CSV and JSON add those counted apart: the same for every method, which
@@ -159,7 +162,7 @@ int WriteSeams(const SeamsArgs& a, const SeamsRun& run, std::int64_t points, std
         return lines;
     };
     const auto kind = [](const analysis::SeamExample& e) { return e.claims == 0 ? "crack" : "overlap"; };
-    if (a.format == "json") {
+    if (a.format == OutputFormat::Json) {
         nlohmann::json j{{"mesh",
                           {{"file", a.mesh},
                            {"format", analysis::Describe(run.format)},
@@ -198,43 +201,45 @@ int WriteSeams(const SeamsArgs& a, const SeamsRun& run, std::int64_t points, std
         io.out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         return kExitOk;
     }
-    if (a.format == "csv") {
+    if (a.format == OutputFormat::Csv) {
         WriteCsvRows<Row>(columns, rows, io.out);
         return kExitOk;
     }
-    io.out << a.mesh << ": " << mesh.triangles.size() << " triangles, " << mesh.vertices.size()
-           << " vertices, " << mesh.shared.size() << " shared edges, " << mesh.inner.size()
-           << " vertices inside, " << (mesh.integers ? "integers" : "doubles") << "\n";
+    std::ostringstream heading;
+    heading << a.mesh << ": " << mesh.triangles.size() << " triangles, " << mesh.vertices.size()
+            << " vertices, " << mesh.shared.size() << " shared edges, " << mesh.inner.size()
+            << " vertices inside, " << (mesh.integers ? "integers" : "doubles") << "\n";
     if (user) {
         const analysis::MeshInputSeams& in = *run.input;
         const std::int64_t inside = in.read - in.outside - in.outline;
-        io.out << run.inputName << ": " << in.read << " points"
-               << (run.inputFormat ? " (" + std::string(cases::Describe(*run.inputFormat)) + ")" : "") << ", "
-               << inside << " in the mesh, each should be in exactly one triangle";
+        heading << run.inputName << ": " << in.read << " points"
+                << (run.inputFormat ? " (" + std::string(cases::Describe(*run.inputFormat)) + ")" : "") << ", "
+                << inside << " in the mesh, each should be in exactly one triangle";
         if (mesh.integers)
-            io.out << " (" << in.integers << " asked with the integer forms, " << inside - in.integers
-                   << " at doubles)";
-        io.out << "\nnot counted: " << in.outside << " outside the mesh and " << in.outline
-               << " on its outline (an edge of one triangle only)";
-        io.out << "\n\n";
+            heading << " (" << in.integers << " asked with the integer forms, " << inside - in.integers
+                    << " at doubles)";
+        heading << "\nnot counted: " << in.outside << " outside the mesh and " << in.outline
+                << " on its outline (an edge of one triangle only)\n\n";
     } else {
-        io.out
-            << points << " points (seed " << seed
-            << "): on shared edges, at vertices inside and inside triangles; each should be in exactly one "
-               "triangle\n\n";
+        heading << points << " points (seed " << seed
+                << "): on shared edges, at vertices inside and inside triangles; each should be in exactly one "
+                   "triangle\n\n";
     }
-    WriteTableRows<Row>(columns, rows, io.out);
-    if (!run.seams.examples.empty())
-        io.out << "\n";
+    WriteTextLines(heading.str(), a.format, io.out);
+    WriteTableRows<Row>(columns, rows, io.out, a.format);
+    std::ostringstream examplesText;
+    if (!run.seams.examples.empty() && a.format == OutputFormat::Table)
+        examplesText << "\n";
     for (const analysis::SeamExample& e : run.seams.examples) {
-        io.out << methods[e.method]->name << ": " << kind(e) << " at " << Argument(e.at.x, e.integers) << " "
-               << Argument(e.at.y, e.integers);
+        examplesText << methods[e.method]->name << ": " << kind(e) << " at " << Argument(e.at.x, e.integers)
+                     << " " << Argument(e.at.y, e.integers);
         if (user)
-            io.out << ", line " << e.line;
-        io.out << " (claimed " << e.claims << " times)\n";
+            examplesText << ", line " << e.line;
+        examplesText << " (claimed " << e.claims << " times)\n";
         for (const std::string& line : exampleLines(e))
-            io.out << "  " << line << "\n";
+            examplesText << "  " << line << "\n";
     }
+    WriteTextLines(examplesText.str(), a.format, io.out);
     return kExitOk;
 }
 
@@ -398,9 +403,7 @@ CommandRun AddSeamsCommand(CLI::App& app)
         ->needs(input);
     seams->add_option("--methods", a->methods, MethodsHelp("all"))->type_name("LIST");
     seams->add_option("--threads", a->threads, ThreadsHelp())->type_name("N");
-    seams->add_option("--format", a->format, "table, csv or json (default table)")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
+    AddFormatOption(*seams, a->format, kTableFormats);
     seams->footer(
         "The mesh is checked first: vertices with the same x and y are one, found exactly; a degenerate or "
         "repeated triangle, an edge in three triangles, and an edge two triangles traverse the same way or "

@@ -1,13 +1,15 @@
 // trilab-cli study: every method against every class of input, its speed, its answers judged
 // against the exact ones, and whether the order of the vertices changes them.
 
+#include "Columns.h"
 #include "Command.h"
-#include "Progress.h"
-#include "StudyArgs.h"
-#include "StudyExamples.h"
 #include "CompareRuns.h"
 #include "EnvironmentJson.h"
+#include "OutputFormat.h"
+#include "Progress.h"
 #include "SavedRuns.h"
+#include "StudyArgs.h"
+#include "StudyExamples.h"
 #include "analysis/Environment.h"
 #include "analysis/Study.h"
 #include "analysis/UserClass.h"
@@ -32,7 +34,7 @@ constexpr auto kPointsPerCase = static_cast<std::int64_t>(analysis::kPointsPerCa
 
 struct StudyCommandArgs {
     StudyArgs run;
-    std::string format = "table";
+    OutputFormat format = OutputFormat::Table;
     std::vector<std::string> compare; // OLD.json, and NEW.json to compare saved runs only
     std::string noiseBand;            // percent; the default when empty
 };
@@ -46,7 +48,7 @@ unsigned Threads(const analysis::StudyOptions& o)
 // The options in full, so that the run repeats even where the defaults change.
 std::string CommandLine(const analysis::StudyOptions& o, const StudyCommandArgs& a)
 {
-    return "trilab-cli study" + StudyOptionsText(o) + " --format " + a.format;
+    return "trilab-cli study" + StudyOptionsText(o) + " --format " + std::string(FormatName(a.format));
 }
 
 std::string_view Describe(analysis::Family family)
@@ -64,34 +66,159 @@ std::string_view Describe(analysis::Family family)
     return "?";
 }
 
-void AddTimes(const analysis::StudyRow& row, nlohmann::json& r)
+// A row of a class's block: a method's, or the loop alone's, which has a time and no counts.
+struct StudyLine {
+    const analysis::StudyBlock* block;
+    const analysis::StudyRow* row;
+
+    bool Loop() const { return row->method->family == analysis::Family::Baseline; }
+    bool Timed() const { return row->timedChecks > 0; }
+};
+
+// Every column of a row, for every format: the table's order is not CSV's, and JSON nests the
+// times and the seams, so a few columns are the table's only or the data's only. The loop's
+// row leaves every count out.
+std::vector<Column<StudyLine>> StudyColumns()
 {
-    if (row.timedChecks == 0)
-        return;
-    r["ns_per_check"] = {{"median", row.cpuNs.median},
-                         {"ci95_low", row.cpuNs.ciLow},
-                         {"ci95_high", row.cpuNs.ciHigh},
-                         {"min", row.cpuNs.min},
-                         {"max", row.cpuNs.max}};
-    r["samples_ns"] = row.cpuSamples; // for study --compare
+    // A method's value, which the loop's row leaves out; the table shows "-" for it.
+    const auto counted = [](auto of, auto shown) {
+        return [of, shown](const StudyLine& l) {
+            if (l.Loop())
+                return Cell{Absent(), "-"};
+            return Cell{of(*l.row), shown(*l.row)};
+        };
+    };
+    const auto text = [](auto of) {
+        return [of](const StudyLine& l) {
+            return Cell{l.Loop() ? Absent() : nlohmann::json(std::string(of(*l.row->method))), ""};
+        };
+    };
+    const auto json = [](std::string key, auto of) {
+        return Column<StudyLine>{"", "",
+                                 [of](const StudyLine& l) {
+                                     return Cell{of(l), ""};
+                                 },
+                                 kRight, std::move(key)};
+    };
+    // A time where the row was timed.
+    const auto time = [](double analysis::Summary::*part) {
+        return [part](const StudyLine& l) {
+            return Cell{l.Timed() ? nlohmann::json(l.row->cpuNs.*part) : Absent(), ""};
+        };
+    };
+    const auto seams = [](std::int64_t analysis::SeamCounts::*part) {
+        return [part](const StudyLine& l) {
+            return Cell{!l.Loop() && analysis::HasSeams(*l.block->inputClass)
+                            ? nlohmann::json(l.row->seams.*part)
+                            : Absent(),
+                        ""};
+        };
+    };
+    std::vector<Column<StudyLine>> columns = {
+        {"", "class",
+         [](const StudyLine& l) {
+             return Cell{std::string(l.block->inputClass->name), ""};
+         },
+         kRight, ""},
+        {"method", "method",
+         [](const StudyLine& l) {
+             const analysis::Method& m = *l.row->method;
+             if (l.Loop())
+                 return Cell{std::string(m.name), std::string(m.name)};
+             return Cell{std::string(m.name), std::string(m.name) + std::string(analysis::Mark(m.boundary))};
+         },
+         Fixed(Align::Left, 18)},
+        json(
+            "caption",
+            [](const StudyLine& l) { return std::string(l.row->method->caption); }),
+        {"ns", "",
+         [](const StudyLine& l) {
+             return Cell{nullptr, l.Timed() ? Ns(l.row->cpuNs.median) : "-"};
+         },
+         Fixed(Align::Right, 6), ""},
+        {"95% CI", "",
+         [](const StudyLine& l) {
+             return Cell{nullptr, l.Timed() ? Ns(l.row->cpuNs.ciLow) + "-" + Ns(l.row->cpuNs.ciHigh) : "-"};
+         },
+         Fixed(Align::Right, 12), ""},
+        {"", "family", text([](const analysis::Method& m) { return Describe(m.family); })},
+        {"", "boundary_rule", text([](const analysis::Method& m) { return analysis::Describe(m.boundary); })},
+        {"", "input", text([](const analysis::Method& m) { return analysis::Describe(m.input); })},
+        json("library",
+             [](const StudyLine& l) {
+                 if (l.Loop())
+                     return Absent();
+                 const analysis::Method& m = *l.row->method;
+                 return nlohmann::json(m.library.empty() ? "trilab" : std::string(m.library));
+             }),
+        json("version",
+             [](const StudyLine& l) {
+                 if (l.Loop())
+                     return Absent();
+                 const analysis::Method& m = *l.row->method;
+                 return nlohmann::json(m.version ? m.version() : std::string(TRILAB_VERSION));
+             }),
+        {"", "points",
+         counted([](const analysis::StudyRow& r) { return r.counts.answers.Points(); },
+                 [](const analysis::StudyRow&) { return std::string(); })},
+        {"right", "right",
+         counted(
+             [](const analysis::StudyRow& r) { return r.counts.right; },
+             [](const analysis::StudyRow& r) { return Percent(r.counts.right, r.counts.answers.Points()); }),
+         Fixed(Align::Right, 8)},
+    };
+    for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
+        columns.push_back(
+            {std::string(column.header), std::string(column.key),
+             counted([count = column.count](const analysis::StudyRow& r) { return count(r.counts); },
+                     [count = column.count](const analysis::StudyRow& r) {
+                         return std::to_string(count(r.counts));
+                     }),
+             Fixed(Align::Right, static_cast<std::size_t>(column.width))});
+    const std::vector<Column<StudyLine>> rest = {
+        {"input", "input_rounding",
+         counted([](const analysis::StudyRow& r) { return r.counts.inputRounding; },
+                 [](const analysis::StudyRow& r) {
+                     return r.method->input == analysis::Input::Float ? std::to_string(r.counts.inputRounding)
+                                                                      : "-";
+                 }),
+         Fixed(Align::Right, 7)},
+        {"order", "order_inconsistent",
+         counted([](const analysis::StudyRow& r) { return r.counts.orderInconsistent; },
+                 [](const analysis::StudyRow& r) {
+                     return Percent(r.counts.orderInconsistent, r.counts.answers.Points());
+                 }),
+         Fixed(Align::Right, 7)},
+        {"", "seam_points", seams(&analysis::SeamCounts::points), kRight, "seams.points"},
+        {"", "cracks", seams(&analysis::SeamCounts::cracks), kRight, "seams.cracks"},
+        {"", "overlaps", seams(&analysis::SeamCounts::overlaps), kRight, "seams.overlaps"},
+        {"", "watertight", seams(&analysis::SeamCounts::watertight), kRight, "seams.watertight"},
+        {"", "timed_checks",
+         [](const StudyLine& l) {
+             return Cell{l.row->timedChecks, ""};
+         }},
+        // null where the row was not timed; else an object of the times below.
+        json("ns_per_check", [](const StudyLine& l) { return l.Timed() ? Absent() : nlohmann::json(); }),
+        {"", "ns_median", time(&analysis::Summary::median), kRight, "ns_per_check.median"},
+        {"", "ns_ci95_low", time(&analysis::Summary::ciLow), kRight, "ns_per_check.ci95_low"},
+        {"", "ns_ci95_high", time(&analysis::Summary::ciHigh), kRight, "ns_per_check.ci95_high"},
+        {"", "", time(&analysis::Summary::min), kRight, "ns_per_check.min"},
+        {"", "", time(&analysis::Summary::max), kRight, "ns_per_check.max"},
+        json("samples_ns", // for study --compare
+             [](const StudyLine& l) { return l.Timed() ? nlohmann::json(l.row->cpuSamples) : Absent(); }),
+        json("examples", [](const StudyLine& l) { return l.Loop() ? Absent() : ExamplesJson(*l.row); }),
+    };
+    columns.insert(columns.end(), rest.begin(), rest.end());
+    return columns;
 }
 
-// How many of a case's triangles claim each point: none, one, or two and more.
-nlohmann::json SeamsJson(const analysis::SeamCounts& s)
+// The rows of a class's block as the outputs show them, the loop's among them.
+std::vector<StudyLine> Lines(const analysis::StudyBlock& block)
 {
-    return {
-        {"points", s.points}, {"cracks", s.cracks}, {"overlaps", s.overlaps}, {"watertight", s.watertight}};
-}
-
-// The baseline has a time and nothing to count.
-nlohmann::json LoopJson(const analysis::StudyRow& row)
-{
-    nlohmann::json r{{"method", row.method->name},
-                     {"caption", row.method->caption},
-                     {"timed_checks", row.timedChecks},
-                     {"ns_per_check", nullptr}};
-    AddTimes(row, r);
-    return r;
+    std::vector<StudyLine> lines;
+    for (const analysis::StudyRow* row : analysis::ShownRows(block))
+        lines.push_back({&block, row});
+    return lines;
 }
 
 nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs& a,
@@ -112,37 +239,9 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
                      {"environment", EnvironmentJson(environment)},
                      {"warnings", warnings},
                      {"classes", nlohmann::json::array()}};
+    const std::vector<Column<StudyLine>> columns = StudyColumns();
     for (const analysis::StudyBlock& block : result.blocks) {
-        nlohmann::json rows = nlohmann::json::array();
-        for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
-            const analysis::StudyRow& row = *shown;
-            if (row.method->family == analysis::Family::Baseline) {
-                rows.push_back(LoopJson(row));
-                continue;
-            }
-            const analysis::Method& m = *row.method;
-            const analysis::StudyCounts& c = row.counts;
-            nlohmann::json r{{"method", m.name},
-                             {"caption", m.caption},
-                             {"family", Describe(m.family)},
-                             {"boundary_rule", analysis::Describe(m.boundary)},
-                             {"input", analysis::Describe(m.input)},
-                             {"library", m.library.empty() ? "trilab" : std::string(m.library)},
-                             {"version", m.version ? m.version() : std::string(TRILAB_VERSION)},
-                             {"points", c.answers.Points()},
-                             {"right", c.right},
-                             {"input_rounding", c.inputRounding},
-                             {"order_inconsistent", c.orderInconsistent},
-                             {"timed_checks", row.timedChecks},
-                             {"ns_per_check", nullptr}};
-            for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
-                r[std::string(column.key)] = column.count(c);
-            if (analysis::HasSeams(*block.inputClass))
-                r["seams"] = SeamsJson(row.seams);
-            AddTimes(row, r);
-            r["examples"] = ExamplesJson(row);
-            rows.push_back(std::move(r));
-        }
+        nlohmann::json rows = JsonRows<StudyLine>(columns, Lines(block));
         nlohmann::json c = {{"class", block.inputClass->name},
                             {"description", block.inputClass->description},
                             {"methods", std::move(rows)}};
@@ -157,43 +256,10 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
 void WriteCsv(const analysis::StudyResult& result, std::ostream& out)
 {
     // The counts first and the times last: a script comparing runs cuts the times off.
-    const auto counts = analysis::StudyCountColumns();
-    out << "class,method,family,boundary_rule,input,points,right";
-    for (const analysis::StudyCountColumn& column : counts)
-        out << "," << column.key;
-    out << ",input_rounding,order_inconsistent,seam_points,cracks,overlaps,watertight,timed_checks,ns_median,"
-           "ns_ci95_low,ns_ci95_high\n";
+    const std::vector<Column<StudyLine>> columns = StudyColumns();
+    WriteCsvHeader<StudyLine>(columns, out);
     for (const analysis::StudyBlock& block : result.blocks)
-        for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
-            const analysis::StudyRow& row = *shown;
-            if (row.method->family == analysis::Family::Baseline) { // a time and no counts
-                out << block.inputClass->name << "," << row.method->name << ",,,,,"
-                    << std::string(counts.size(), ',') << ",,,,,,," << row.timedChecks << ",";
-                if (row.timedChecks > 0)
-                    out << row.cpuNs.median << "," << row.cpuNs.ciLow << "," << row.cpuNs.ciHigh << "\n";
-                else
-                    out << ",,\n";
-                continue;
-            }
-            const analysis::Method& m = *row.method;
-            const analysis::StudyCounts& c = row.counts;
-            out << block.inputClass->name << "," << m.name << "," << Describe(m.family) << ","
-                << analysis::Describe(m.boundary) << "," << analysis::Describe(m.input) << ","
-                << c.answers.Points() << "," << c.right;
-            for (const analysis::StudyCountColumn& column : counts)
-                out << "," << column.count(c);
-            out << "," << c.inputRounding << "," << c.orderInconsistent << ",";
-            if (analysis::HasSeams(*block.inputClass))
-                out << row.seams.points << "," << row.seams.cracks << "," << row.seams.overlaps << ","
-                    << row.seams.watertight << ",";
-            else
-                out << ",,,,";
-            out << row.timedChecks << ",";
-            if (row.timedChecks > 0)
-                out << row.cpuNs.median << "," << row.cpuNs.ciLow << "," << row.cpuNs.ciHigh << "\n";
-            else
-                out << ",,\n";
-        }
+        WriteCsvLines<StudyLine>(columns, Lines(block), out);
 }
 
 // Under a class's rows, the points judged of the methods that could not judge them all (errors,
@@ -226,88 +292,74 @@ std::string JudgedNote(const analysis::StudyBlock& block)
 }
 
 // Each point of a seam class asked of every triangle of its case's mesh: the shares of the
-// points that none claims, two or more, and exactly one.
-void WriteSeams(const analysis::StudyBlock& block, std::ostream& out)
+// points that none claims, two or more, and exactly one. A table of its own, of the same rows.
+std::vector<Column<analysis::StudyRow>> SeamColumns()
 {
-    out << "\n"
-        << block.inputClass->name
-        << ": the triangles that claim each point of the mesh, as shares of the points\n"
-        << std::left << std::setw(18) << "method" << std::setw(10) << "rule" << std::right << std::setw(9)
-        << "cracks" << std::setw(10) << "overlaps" << std::setw(12) << "watertight"
-        << "\n";
-    for (const analysis::StudyRow& row : block.rows) {
-        const analysis::SeamCounts& s = row.seams;
-        out << std::left << std::setw(18) << row.method->name << std::setw(10)
-            << analysis::Describe(row.method->boundary) << std::right << std::setw(9)
-            << Percent(s.cracks, s.points) << std::setw(10) << Percent(s.overlaps, s.points) << std::setw(12)
-            << Percent(s.watertight, s.points) << "\n";
-    }
+    const auto share = [](std::int64_t analysis::SeamCounts::*part) {
+        return [part](const analysis::StudyRow& r) {
+            return Cell{r.seams.*part, Percent(r.seams.*part, r.seams.points)};
+        };
+    };
+    return {
+        {"method", "",
+         [](const analysis::StudyRow& r) {
+             return Cell{nullptr, std::string(r.method->name)};
+         },
+         Fixed(Align::Left, 18)},
+        {"rule", "",
+         [](const analysis::StudyRow& r) {
+             return Cell{nullptr, std::string(analysis::Describe(r.method->boundary))};
+         },
+         Fixed(Align::Left, 10)},
+        {"cracks", "", share(&analysis::SeamCounts::cracks), Fixed(Align::Right, 9)},
+        {"overlaps", "", share(&analysis::SeamCounts::overlaps), Fixed(Align::Right, 10)},
+        {"watertight", "", share(&analysis::SeamCounts::watertight), Fixed(Align::Right, 12)},
+    };
 }
 
-void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& result, std::ostream& out)
+void WriteTable(const analysis::StudyOptions& o, const analysis::StudyResult& result, OutputFormat format,
+                std::ostream& out)
 {
+    std::ostringstream text;
     const bool drawn = o.classes.size() > (o.userClass ? 1u : 0u);
-    out << "study: ";
+    text << "study: ";
     if (o.userClass)
-        out << o.userClass->points << " points of " << o.userClass->name << (drawn ? ", " : "");
+        text << o.userClass->points << " points of " << o.userClass->name << (drawn ? ", " : "");
     if (drawn)
-        out << o.cases << " cases of " << kPointsPerCase << " points in each class drawn";
-    out << ", seed " << o.seed << "; times over the first " << o.timedCases << " cases";
+        text << o.cases << " cases of " << kPointsPerCase << " points in each class drawn";
+    text << ", seed " << o.seed << "; times over the first " << o.timedCases << " cases";
     if (o.userClass && o.userClass->inputClass.cases < o.timedCases)
-        out << " (all " << o.userClass->inputClass.cases << " of " << o.userClass->name << ")";
-    out << ", " << o.repetitions << " samples\n"
-        << "ns: median thread CPU time per check, with its 95% confidence interval\n"
-        << "right: share of all the class's points where the answer is right\n"
-        << "judged: below a class, how many points were judged (all but errors and input), where not all\n"
-        << "rounding, boundary: wrong inside or outside; wrong on an edge or at a vertex\n"
-        << "div/0, invalid, library: the errors raised instead of an answer\n"
-        << "input: float inputs whose exact class the conversion changed, not judged\n"
-        << "order: share of points whose answer changes when the vertices are rotated or reversed\n"
-        << "* open boundary: an edge or a vertex is outside; the others count it inside\n"
-        << "^ top-left rule: inside on a top or a left edge (y down) only, so that a mesh has no point "
-           "twice\n"
-        << "seams: of a point inside a mesh, a crack where no triangle claims it, an overlap where two or "
-           "more\n";
+        text << " (all " << o.userClass->inputClass.cases << " of " << o.userClass->name << ")";
+    text << ", " << o.repetitions << " samples\n"
+         << "ns: median thread CPU time per check, with its 95% confidence interval\n"
+         << "right: share of all the class's points where the answer is right\n"
+         << "judged: below a class, how many points were judged (all but errors and input), where not all\n"
+         << "rounding, boundary: wrong inside or outside; wrong on an edge or at a vertex\n"
+         << "div/0, invalid, library: the errors raised instead of an answer\n"
+         << "input: float inputs whose exact class the conversion changed, not judged\n"
+         << "order: share of points whose answer changes when the vertices are rotated or reversed\n"
+         << "* open boundary: an edge or a vertex is outside; the others count it inside\n"
+         << "^ top-left rule: inside on a top or a left edge (y down) only, so that a mesh has no point "
+            "twice\n"
+         << "seams: of a point inside a mesh, a crack where no triangle claims it, an overlap where two or "
+            "more\n";
     if (result.cpuShare < 0.9)
-        out << "the timing thread had " << std::llround(result.cpuShare * 100)
-            << "% of a CPU: the machine was busy; ratios hold better than times\n";
+        text << "the timing thread had " << std::llround(result.cpuShare * 100)
+             << "% of a CPU: the machine was busy; ratios hold better than times\n";
+    WriteTextLines(text.str(), format, out);
+    const std::vector<Column<StudyLine>> columns = StudyColumns();
     for (const analysis::StudyBlock& block : result.blocks) {
-        out << "\n"
-            << block.inputClass->name << ": " << block.inputClass->description << "\n"
-            << std::left << std::setw(18) << "method" << std::right << std::setw(6) << "ns" << std::setw(12)
-            << "95% CI" << std::setw(8) << "right";
-        for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
-            out << std::setw(column.width) << column.header;
-        out << std::setw(7) << "input" << std::setw(7) << "order"
-            << "\n";
-        for (const analysis::StudyRow* shown : analysis::ShownRows(block)) {
-            const analysis::StudyRow& row = *shown;
-            const bool timed = row.timedChecks > 0;
-            if (row.method->family == analysis::Family::Baseline) { // a time and no counts
-                out << std::left << std::setw(18) << row.method->name << std::right << std::setw(6)
-                    << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
-                    << (timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-") << std::setw(8) << "-";
-                for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
-                    out << std::setw(column.width) << "-";
-                out << std::setw(7) << "-" << std::setw(7) << "-"
-                    << "\n";
-                continue;
-            }
-            const analysis::Method& m = *row.method;
-            const analysis::StudyCounts& c = row.counts;
-            out << std::left << std::setw(18) << std::string(m.name) + std::string(analysis::Mark(m.boundary))
-                << std::right << std::setw(6) << (timed ? Ns(row.cpuNs.median) : "-") << std::setw(12)
-                << (timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-") << std::setw(8)
-                << Percent(c.right, c.answers.Points());
-            for (const analysis::StudyCountColumn& column : analysis::StudyCountColumns())
-                out << std::setw(column.width) << column.count(c);
-            out << std::setw(7) << (m.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-")
-                << std::setw(7)
-                << Percent(c.orderInconsistent, c.answers.Points()) << "\n";
+        WriteTextLines("\n" + std::string(block.inputClass->name) + ": " +
+                           std::string(block.inputClass->description) + "\n",
+                       format, out);
+        WriteTableRows<StudyLine>(columns, Lines(block), out, format);
+        WriteTextLines(JudgedNote(block), format, out);
+        if (analysis::HasSeams(*block.inputClass)) {
+            WriteTextLines("\n" + std::string(block.inputClass->name) +
+                               ": the triangles that claim each point of the mesh, as shares of the points\n",
+                           format, out);
+            WriteTableRows<analysis::StudyRow>(SeamColumns(), block.rows, out, format);
         }
-        out << JudgedNote(block);
-        if (analysis::HasSeams(*block.inputClass))
-            WriteSeams(block, out);
     }
 }
 
@@ -365,14 +417,14 @@ int Study(const StudyCommandArgs& a, Streams io)
                                 io);
     }
     const StudyRun run = RunNow(a, io);
-    if (a.format == "json")
+    if (a.format == OutputFormat::Json)
         io.out << JsonText(StudyJson(run.options, a, run.result, run.environment, run.warnings)) << "\n";
-    else if (a.format == "csv")
+    else if (a.format == OutputFormat::Csv)
         WriteCsv(run.result, io.out);
     else
-        WriteTable(run.options, run.result, io.out);
-    if (a.format == "table" && !a.run.examples.empty())
-        io.out << ExamplesTable(run.result);
+        WriteTable(run.options, run.result, a.format, io.out);
+    if ((a.format == OutputFormat::Table || a.format == OutputFormat::Markdown) && !a.run.examples.empty())
+        WriteTextLines(ExamplesTable(run.result), a.format, io.out);
     return kExitOk;
 }
 
@@ -387,9 +439,7 @@ CommandRun AddStudyCommand(CLI::App& app)
     AddStudyOptions(*study, a->run);
     AddExamplesOption(*study, a->run.examples);
     AddCompareOptions(*study, a->compare, a->noiseBand, "each class and method's time", "running");
-    study->add_option("--format", a->format, "table, csv or json (default table)")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember(std::vector<std::string>{"table", "csv", "json"}));
+    AddFormatOption(*study, a->format, kTableFormats);
     study->footer(
         "What it times: each method, and the loop alone (a test that does nothing), in a pass of its own "
         "over the first --timed-cases cases of each class, the methods in turn in every round; each round "

@@ -44,8 +44,8 @@ expect a_command "trilab-cli ch" check
 expect two_commands "trilab-cli a" agree
 expect an_option "trilab-cli bench --ch" --checks
 expect the_version "trilab-cli --vers" --version
-expect format_choices "trilab-cli bench --format " table csv json
-expect check_formats "trilab-cli check --format " csv json jsonl table
+expect format_choices "trilab-cli bench --format " table csv json markdown
+expect check_formats "trilab-cli check --format " csv json jsonl markdown table
 expect a_method_after_a_comma "trilab-cli study --methods area,s" area,sides
 expect a_class "trilab-cli study --classes ver" vertex
 expect a_number_completes_nothing "trilab-cli bench --checks " ""

@@ -203,7 +203,7 @@ TEST(CheckInput, AFileBeyondTheHeldCasesReadsTheSame)
         args.threads = "2";
         args.heldBytes = heldBytes;
         std::ostringstream out, err;
-        const int status = cli::CheckInputRun(args, "area,lines,exact", "csv", {out, err});
+        const int status = cli::CheckInputRun(args, "area,lines,exact", cli::OutputFormat::Csv, {out, err});
         return CliRun{status, out.str(), err.str()};
     };
     const CliRun whole = run(good, std::size_t{1} << 30);
@@ -357,7 +357,13 @@ const UsageCase kUsageCases[] = {
      "check: --format csv is for --input"},
     {"JsonWithInput",
      {"check", "--input", "x", "--format", "json"},
-     "check: --input writes table, csv or jsonl, without --explain"},
+     "check: --input writes table, csv, jsonl or markdown, without --explain"},
+    {"ExplainWithMarkdown",
+     {"check", "0", "0", "1", "0", "0", "1", "0", "0", "--explain", "--format", "markdown"},
+     "check: --explain is for the table, not --format markdown"},
+    {"ExplainWithJson",
+     {"check", "0", "0", "1", "0", "0", "1", "0", "0", "--explain", "--format", "json"},
+     "check: --explain is for the table, not --format json"},
     {"InputFormatWithoutInput",
      {"check", "0", "0", "1", "0", "0", "1", "0", "0", "--input-format", "wkt"},
      "--input-format requires --input"},
