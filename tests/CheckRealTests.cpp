@@ -14,21 +14,12 @@ namespace {
 
 using testing_support::Cli;
 using testing_support::CliRun;
+using testing_support::SingleSpaced;
 
 std::vector<std::string> Check(std::vector<std::string> coordinates)
 {
     coordinates.insert(coordinates.begin(), "check");
     return coordinates;
-}
-
-// Runs of spaces as one, so that rows are matched whatever the column widths.
-std::string SingleSpaced(const std::string& text)
-{
-    std::string s;
-    for (const char c : text)
-        if (c != ' ' || s.empty() || s.back() != ' ')
-            s += c;
-    return s;
 }
 
 // The triangle's vertices A, B, C and the point; each case runs in this order and with B and C

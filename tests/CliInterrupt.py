@@ -56,15 +56,16 @@ for name, args in RUNS.items():
         # The first attempt presses the key at once, perhaps before the run is set up; the others
         # while the progress line is on the screen.
         if attempt == 0:
-            # Once the program runs (before that, the terminal is not yet the child's own, and the
-            # key would be only a character in its input).
+            # Once the program runs, itself or the helper it became (before that, the terminal is
+            # not yet the child's own, and the key would be only a character in its input).
+            python = os.path.realpath(sys.executable)
             deadline = time.time() + 20
             while time.time() < deadline:
                 try:
-                    if os.readlink(f"/proc/{pid}/exe") == os.path.realpath(args[0]):
+                    if os.readlink(f"/proc/{pid}/exe") != python:
                         break
                 except OSError:
-                    pass
+                    break  # already ended
                 time.sleep(0.001)
             out, ended = read_until(fd, time.time() + random.uniform(0.0, 0.05), b"")
         else:

@@ -18,15 +18,24 @@ struct CliRun {
 
 /// Runs "trilab-cli ARGS..."; standard error is never a terminal, standard output is one when
 /// `outIsTerminal` says so.
-inline CliRun Cli(std::vector<std::string> args, bool outIsTerminal = false)
+inline CliRun Cli(const std::vector<std::string>& args, bool outIsTerminal = false)
 {
-    args.insert(args.begin(), "trilab-cli");
-    std::vector<const char*> argv;
+    std::vector<const char*> argv{"trilab-cli"};
     for (const std::string& a : args)
         argv.push_back(a.c_str());
     std::ostringstream out, err;
     const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false, outIsTerminal});
     return {status, out.str(), err.str()};
+}
+
+/// The text with each run of spaces made one, so that a check reads past a table's padding.
+inline std::string SingleSpaced(const std::string& text)
+{
+    std::string s;
+    for (const char c : text)
+        if (c != ' ' || s.empty() || s.back() != ' ')
+            s += c;
+    return s;
 }
 
 } // namespace testing_support

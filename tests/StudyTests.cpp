@@ -18,10 +18,11 @@ namespace {
 
 using StudyRun = testing_support::CliRun;
 
-StudyRun Study(std::vector<std::string> args)
+StudyRun Study(const std::vector<std::string>& args)
 {
-    args.insert(args.begin(), "study");
-    return testing_support::Cli(std::move(args));
+    std::vector<std::string> all{"study"};
+    all.insert(all.end(), args.begin(), args.end());
+    return testing_support::Cli(all);
 }
 
 // The csv's lines without the last three fields, the times, which move from run to run.
