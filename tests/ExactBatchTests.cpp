@@ -99,6 +99,7 @@ constexpr IntTriangle kClockwise{10, 10, 60, 180, 200, 50};
 constexpr IntTriangle kCollinear{0, 0, 100, 100, 200, 200};
 constexpr IntTriangle kQuadrant{0, 0, INT32_MAX, 0, 0, INT32_MAX};
 constexpr IntTriangle kHuge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+constexpr IntTriangle kSliver{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX - 1, INT32_MAX - 1, INT32_MAX - 2};
 
 const NamedCase kCases[] = {
     {"pixel_inside", kPixel, 80, 80},
@@ -162,6 +163,11 @@ const NamedCase kCases[] = {
      {INT32_MIN, INT32_MIN, 0, 0, INT32_MAX - 1, INT32_MAX - 1},
      INT32_MAX,
      INT32_MAX},
+    // Twice the area is -1, which doubles round to zero, as they do side B-C at (0, 0): the
+    // one-point forms' first stage cannot tell, and the integers decide.
+    {"sliver_area_rounds_to_zero", kSliver, 0, INT32_MIN},
+    {"sliver_side_rounds_to_zero", kSliver, 0, 0},
+    {"sliver_beside_vertex_C", kSliver, INT32_MAX - 1, INT32_MAX - 3},
     {"huge_coincident",
      {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN},
      INT32_MAX,
