@@ -588,22 +588,49 @@ ExactAnswer FromSides(const RealTriangle& t, double px, double py, const std::ar
            (side[2] != 0 || TieSign(cx, cy, ax, ay) == inside);
 }
 
-// The filter of FilteredCross with one bound for the three edges, from the sum of their
-// |l| + |r|: rounding is monotone, so it is at least each edge's own bound, and an infinity
-// or NaN in any edge makes it infinite or NaN and the comparison false. 1 inside, 0 outside,
-// -1 where it cannot tell (a product zero or too close to it).
-[[gnu::always_inline]] inline int FilteredInside(double X1, double Y1, double X2, double Y2, double X3,
-                                                 double Y3, double PX, double PY)
+// The one-point forms' filter: FilteredCross on the three edges, with the vertices relative to
+// P, two edges at a time in SSE2 (part of every x86-64 processor), each lane rounded as the
+// scalar form rounds it; without a branch, so that random points' sides cost no
+// mispredictions. Where asked, the fourth lane is the triangle's own orientation, filtered on
+// B - A and C - A as OrientationSign does it; elsewhere it repeats edge C-A.
+struct PairedFilter {
+    bool certain; // in every lane
+    int mixed;    // nonzero where the three edges' signs differ (meaningful where certain)
+};
+
+// Lanes (l, r) of u * swap(v): the cross product u x v is l - r.
+[[gnu::always_inline]] inline __m128d CrossTerms(__m128d u, __m128d v)
 {
-    const double ax = X1 - PX, ay = Y1 - PY, bx = X2 - PX, by = Y2 - PY, cx = X3 - PX, cy = Y3 - PY;
-    const double l1 = ax * by, r1 = ay * bx, l2 = bx * cy, r2 = by * cx, l3 = cx * ay, r3 = cy * ax;
-    const double ab = l1 - r1, bc = l2 - r2, ca = l3 - r3;
-    const double sum =
-        ((std::fabs(l1) + std::fabs(r1)) + (std::fabs(l2) + std::fabs(r2))) + (std::fabs(l3) + std::fabs(r3));
-    const double least = std::min(std::min(std::fabs(ab), std::fabs(bc)), std::fabs(ca));
-    if (least > kRelativeBound * sum + kAbsoluteBound) // none is zero: inside where all are alike
-        return ((ab > 0) == (bc > 0)) & ((bc > 0) == (ca > 0));
-    return -1;
+    return _mm_mul_pd(u, _mm_shuffle_pd(v, v, 1));
+}
+
+// Two cross products from their terms: the determinants and where each is certain.
+[[gnu::always_inline]] inline __m128d CertainPair(__m128d first, __m128d second, __m128d& det)
+{
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d l = _mm_unpacklo_pd(first, second), r = _mm_unpackhi_pd(first, second);
+    det = _mm_sub_pd(l, r);
+    const __m128d sum = _mm_add_pd(_mm_and_pd(l, magnitude), _mm_and_pd(r, magnitude));
+    const __m128d bound =
+        _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kRelativeBound), sum), _mm_set1_pd(kAbsoluteBound));
+    return _mm_cmpgt_pd(_mm_and_pd(det, magnitude), bound);
+}
+
+template <bool kWithOrientation>
+[[gnu::always_inline]] inline PairedFilter FilterInPairs(double X1, double Y1, double X2, double Y2,
+                                                         double X3, double Y3, double PX, double PY)
+{
+    const __m128d va = _mm_set_pd(Y1, X1), vb = _mm_set_pd(Y2, X2), vc = _mm_set_pd(Y3, X3),
+                  p = _mm_set_pd(PY, PX);
+    const __m128d a = _mm_sub_pd(va, p), b = _mm_sub_pd(vb, p), c = _mm_sub_pd(vc, p);
+    const __m128d ca = CrossTerms(c, a);
+    const __m128d fourth = kWithOrientation ? CrossTerms(_mm_sub_pd(vb, va), _mm_sub_pd(vc, va)) : ca;
+    __m128d abbc, caFourth;
+    const __m128d certain12 = CertainPair(CrossTerms(a, b), CrossTerms(b, c), abbc);
+    const __m128d certain34 = CertainPair(ca, fourth, caFourth);
+    // Certain determinants are not zero: their sign bits are their signs.
+    return {_mm_movemask_pd(_mm_and_pd(certain12, certain34)) == 3,
+            _mm_movemask_pd(_mm_xor_pd(abbc, _mm_unpacklo_pd(caFourth, caFourth)))};
 }
 
 // The three edges' filtered cross products with the vertices taken relative to P: the sign of
@@ -698,6 +725,19 @@ struct LaneEdge {
     ScalarRealBatch(t, xs + i, ys + i, out + i, n - i, outsideShape);
 }
 
+// Where the filter in pairs cannot tell: each edge's filter and the exact signs where it cannot
+// tell either, and the exact orientation for the outside's shape.
+[[gnu::noinline]] ExactAnswer ClassifyUncertain(const RealTriangle& t, double px, double py)
+{
+    const FilteredEdges f = FilterEdges(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
+    if (!f.Certain())
+        return ClassifySlow(t, px, py);
+    if (f.AllAlike())
+        return {Shape::Proper, Region::Inside};
+    return {OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]) != 0 ? Shape::Proper : Shape::Collinear,
+            Region::Outside};
+}
+
 } // namespace
 
 int OrientationSign(double ax, double ay, double bx, double by, double cx, double cy)
@@ -729,23 +769,22 @@ bool ExactProductsAreFused()
     return fma;
 }
 
+// Every lane certain: inside where the signs are alike, else outside a triangle that the
+// fourth lane shows is proper. Where only that lane is uncertain (a degenerate triangle, or
+// one close to it), the exact orientation says which.
 ExactAnswer ClassifyExactly(const RealTriangle& t, double px, double py)
 {
-    const FilteredEdges f = FilterEdges(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
-    if (f.Certain()) {
-        if (f.AllAlike())
-            return {Shape::Proper, Region::Inside};
-        return {OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]) != 0 ? Shape::Proper : Shape::Collinear,
-                Region::Outside};
-    }
-    return ClassifySlow(t, px, py);
+    const PairedFilter f = FilterInPairs<true>(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
+    if (f.certain) [[likely]]
+        return {Shape::Proper, f.mixed != 0 ? Region::Outside : Region::Inside};
+    return ClassifyUncertain(t, px, py);
 }
 
 bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
 {
-    const int inside = FilteredInside(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-    if (inside >= 0)
-        return inside;
+    const PairedFilter f = FilterInPairs<false>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    if (f.certain) [[likely]] // mixed: outside, whatever the shape; alike: a proper triangle's inside
+        return f.mixed == 0;
     return InClosedSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
@@ -766,9 +805,9 @@ void ClassifyBatch(const RealTriangle& t, std::span<const double> xs, std::span<
 
 bool InTopLeftTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
 {
-    const int inside = FilteredInside(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-    if (inside >= 0) // no side zero: no tie to decide
-        return inside;
+    const PairedFilter f = FilterInPairs<false>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    if (f.certain) [[likely]] // no side zero: no tie to decide
+        return f.mixed == 0;
     return InTopLeftSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 

@@ -114,6 +114,25 @@ const HardCase kHardCases[] = {
      Shape::Proper,
      Region::Inside,
      1},
+    // The same where all three edges pass the relative bound: P is just off edge A-B's line, on
+    // the side opposite to where the rounded products put it, and far from the other two edges,
+    // so that a filter without its absolute term would certify every edge and answer wrongly.
+    {"SubnormalProductsEveryEdgeOutside",
+     {0x1.bf3d487316dc0p-540, 0x1.f7f114dd93c56p-570, 0x1.24a3f30853c12p-500, 0x1.0ddb47f063220p-530,
+      0x1p-501, 0x1p-526},
+     0x1.0ad81f3562d30p-501,
+     0x1.ec2334586cbaap-532,
+     Shape::Proper,
+     Region::Outside,
+     1},
+    {"SubnormalProductsEveryEdgeInside",
+     {0x1.bf3d487316dc0p-540, 0x1.f7f114dd93c56p-570, 0x1.24a3f30853c12p-500, 0x1.0ddb47f063220p-530,
+      0x1p-501, -0x1p-526},
+     0x1.0ad81f3562d30p-501,
+     0x1.ec2334586cbaap-532,
+     Shape::Proper,
+     Region::Inside,
+     -1},
     // Differences such as DBL_MAX - (-DBL_MAX) overflow a double.
     {"NearOverflowInside", {-kMax, -kMax, kMax, -kMax, 0, kMax}, 0, 0, Shape::Proper, Region::Inside, 1},
     {"NearOverflowOnEdge",
@@ -160,6 +179,9 @@ const HardCase kHardCases[] = {
     {"CollinearAtMiddleVertex", kCollinear, 1.0, 1.5, Shape::Collinear, Region::VertexB, 0},
     {"CollinearOneUlpOffLine", kCollinear, 2.0, Up(2.5), Shape::Collinear, Region::Outside, 0},
     {"CollinearOnLineBeyond", kCollinear, 4.0, 4.5, Shape::Collinear, Region::Outside, 0},
+    // Far from the line, where differences to P round: (B - P) - (A - P) is 1, not 0.75, and
+    // the triangle is collinear for all that.
+    {"CollinearFarPointDifferencesRound", kCollinear, 0x1p53, 0, Shape::Collinear, Region::Outside, 0},
     {"SegmentOnEdge", kSegment, 0.5, -0.75, Shape::Collinear, Region::EdgeBC, 0},
     {"SegmentAtDoubledVertex", kSegment, -1.5, 2.25, Shape::Collinear, Region::VertexA, 0, Region::VertexB},
     {"SegmentOnLineBeyond", kSegment, 6.5, -9.75, Shape::Collinear, Region::Outside, 0},
