@@ -616,12 +616,10 @@ struct PairedFilter {
     return _mm_cmpgt_pd(_mm_and_pd(det, magnitude), bound);
 }
 
+// The vertices A, B, C and the point P as (x, y) pairs.
 template <bool kWithOrientation>
-[[gnu::always_inline]] inline PairedFilter FilterInPairs(double X1, double Y1, double X2, double Y2,
-                                                         double X3, double Y3, double PX, double PY)
+[[gnu::always_inline]] inline PairedFilter FilterInPairs(__m128d va, __m128d vb, __m128d vc, __m128d p)
 {
-    const __m128d va = _mm_set_pd(Y1, X1), vb = _mm_set_pd(Y2, X2), vc = _mm_set_pd(Y3, X3),
-                  p = _mm_set_pd(PY, PX);
     const __m128d a = _mm_sub_pd(va, p), b = _mm_sub_pd(vb, p), c = _mm_sub_pd(vc, p);
     const __m128d ca = CrossTerms(c, a);
     const __m128d fourth = kWithOrientation ? CrossTerms(_mm_sub_pd(vb, va), _mm_sub_pd(vc, va)) : ca;
@@ -631,6 +629,55 @@ template <bool kWithOrientation>
     // Certain determinants are not zero: their sign bits are their signs.
     return {_mm_movemask_pd(_mm_and_pd(certain12, certain34)) == 3,
             _mm_movemask_pd(_mm_xor_pd(abbc, _mm_unpacklo_pd(caFourth, caFourth)))};
+}
+
+// Four cross products l - r from their terms, each filtered as FilteredCross does it.
+[[gnu::target("avx2"), gnu::always_inline]] inline PairedFilter LanesFromTerms(__m256d l, __m256d r)
+{
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const __m256d det = _mm256_sub_pd(l, r);
+    const __m256d sum = _mm256_add_pd(_mm256_and_pd(l, magnitude), _mm256_and_pd(r, magnitude));
+    const __m256d bound =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kRelativeBound), sum), _mm256_set1_pd(kAbsoluteBound));
+    const int certain = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_and_pd(det, magnitude), bound, _CMP_GT_OQ));
+    // The three edges' sign bits all set or all clear: (bits + 1) & 6 is zero.
+    return {certain == 0xf, (_mm256_movemask_pd(det) + 1) & 6};
+}
+
+// The same filter with AVX2, the four lanes in one vector, the fourth the orientation's: the
+// lanes' values and their rounding are the pairs'. From the vertices as pairs, as they lie in
+// a triangle's memory.
+[[gnu::target("avx2"), gnu::always_inline]] inline PairedFilter FilterInLanes(__m128d va, __m128d vb,
+                                                                              __m128d vc, __m128d p)
+{
+    const __m128d a = _mm_sub_pd(va, p), b = _mm_sub_pd(vb, p), c = _mm_sub_pd(vc, p);
+    const __m128d u = _mm_sub_pd(vb, va), v = _mm_sub_pd(vc, va);
+    // Lane i's product is x yn - y xn: edges A-B, B-C, C-A with the vertices relative to P,
+    // then (B - A) x (C - A).
+    const __m256d x = _mm256_set_m128d(_mm_unpacklo_pd(c, u), _mm_unpacklo_pd(a, b)),
+                  y = _mm256_set_m128d(_mm_unpackhi_pd(c, u), _mm_unpackhi_pd(a, b)),
+                  xn = _mm256_set_m128d(_mm_unpacklo_pd(a, v), _mm_unpacklo_pd(b, c)),
+                  yn = _mm256_set_m128d(_mm_unpackhi_pd(a, v), _mm_unpackhi_pd(b, c));
+    return LanesFromTerms(_mm256_mul_pd(x, yn), _mm256_mul_pd(y, xn));
+}
+
+// The same for the closed and top-left forms, from their arguments: each vector built from
+// them, P's coordinates broadcast, took fewer operations than the pairs and their unpacking.
+[[gnu::target("avx2"), gnu::always_inline]] inline PairedFilter
+FilterInLanes(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
+{
+    // Lane i's product is (x - px)(yn - py) - (y - py)(xn - px); the fourth lane repeats C-A.
+    const __m256d x = _mm256_setr_pd(X1, X2, X3, X3), y = _mm256_setr_pd(Y1, Y2, Y3, Y3),
+                  xn = _mm256_setr_pd(X2, X3, X1, X1), yn = _mm256_setr_pd(Y2, Y3, Y1, Y1),
+                  px = _mm256_set1_pd(PX), py = _mm256_set1_pd(PY);
+    return LanesFromTerms(_mm256_mul_pd(_mm256_sub_pd(x, px), _mm256_sub_pd(yn, py)),
+                          _mm256_mul_pd(_mm256_sub_pd(y, py), _mm256_sub_pd(xn, px)));
+}
+
+// A triangle's vertices as pairs, read as they lie in memory.
+[[gnu::always_inline]] inline __m128d Vertex(const RealTriangle& t, std::size_t i)
+{
+    return _mm_loadu_pd(t.data() + 2 * i);
 }
 
 // The three edges' filtered cross products with the vertices taken relative to P: the sign of
@@ -738,6 +785,88 @@ struct LaneEdge {
             Region::Outside};
 }
 
+// Each one-point form from its filter, on either path: where every lane is certain, inside
+// where the signs are alike, else outside a triangle that the fourth lane, where taken, shows
+// is proper.
+[[gnu::always_inline]] inline ExactAnswer ClassifyFrom(PairedFilter f, const RealTriangle& t, double px,
+                                                       double py)
+{
+    if (f.certain) [[likely]] {
+        // Outside's value times whether the point is outside, Inside being 0. GCC compiled the
+        // select, and this product while it knew the factor to be 0 or 1, to a branch, which
+        // random points mispredicted; the empty asm hides that.
+        static_assert(static_cast<int>(Region::Inside) == 0);
+        int outside = f.mixed != 0;
+        asm("" : "+r"(outside));
+        return {Shape::Proper, static_cast<Region>(static_cast<int>(Region::Outside) * outside)};
+    }
+    return ClassifyUncertain(t, px, py);
+}
+
+// Mixed: outside, whatever the shape; alike: a proper triangle's inside.
+[[gnu::always_inline]] inline bool InClosedFrom(PairedFilter f, double X1, double Y1, double X2, double Y2,
+                                                double X3, double Y3, double PX, double PY)
+{
+    if (f.certain) [[likely]]
+        return f.mixed == 0;
+    return InClosedSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+// As closed, since no side is zero where the filter is certain: no tie to decide.
+[[gnu::always_inline]] inline bool InTopLeftFrom(PairedFilter f, double X1, double Y1, double X2, double Y2,
+                                                 double X3, double Y3, double PX, double PY)
+{
+    if (f.certain) [[likely]]
+        return f.mixed == 0;
+    return InTopLeftSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+ExactAnswer ClassifySse2(const RealTriangle& t, double px, double py)
+{
+    return ClassifyFrom(FilterInPairs<true>(Vertex(t, 0), Vertex(t, 1), Vertex(t, 2), _mm_set_pd(py, px)), t,
+                        px, py);
+}
+
+bool InClosedSse2(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
+{
+    return InClosedFrom(
+        FilterInPairs<false>(_mm_set_pd(Y1, X1), _mm_set_pd(Y2, X2), _mm_set_pd(Y3, X3), _mm_set_pd(PY, PX)),
+        X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+bool InTopLeftSse2(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
+{
+    return InTopLeftFrom(
+        FilterInPairs<false>(_mm_set_pd(Y1, X1), _mm_set_pd(Y2, X2), _mm_set_pd(Y3, X3), _mm_set_pd(PY, PX)),
+        X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+[[gnu::target("avx2"), gnu::noinline]] ExactAnswer ClassifyAvx2(const RealTriangle& t, double px, double py)
+{
+    return ClassifyFrom(FilterInLanes(Vertex(t, 0), Vertex(t, 1), Vertex(t, 2), _mm_set_pd(py, px)), t, px,
+                        py);
+}
+
+[[gnu::target("avx2"), gnu::noinline]] bool InClosedAvx2(double X1, double Y1, double X2, double Y2,
+                                                         double X3, double Y3, double PX, double PY)
+{
+    return InClosedFrom(FilterInLanes(X1, Y1, X2, Y2, X3, Y3, PX, PY), X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+[[gnu::target("avx2"), gnu::noinline]] bool InTopLeftAvx2(double X1, double Y1, double X2, double Y2,
+                                                          double X3, double Y3, double PX, double PY)
+{
+    return InTopLeftFrom(FilterInLanes(X1, Y1, X2, Y2, X3, Y3, PX, PY), X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+// Read on every call: a plain flag, not a function's static with its guard. A call made
+// before it is set (from another file's static initializer) takes the SSE2 path, which gives
+// the same answers.
+const bool kOnePointAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
 } // namespace
 
 int OrientationSign(double ax, double ay, double bx, double by, double cx, double cy)
@@ -769,23 +898,29 @@ bool ExactProductsAreFused()
     return fma;
 }
 
-// Every lane certain: inside where the signs are alike, else outside a triangle that the
-// fourth lane shows is proper. Where only that lane is uncertain (a degenerate triangle, or
-// one close to it), the exact orientation says which.
 ExactAnswer ClassifyExactly(const RealTriangle& t, double px, double py)
 {
-    const PairedFilter f = FilterInPairs<true>(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
-    if (f.certain) [[likely]]
-        return {Shape::Proper, f.mixed != 0 ? Region::Outside : Region::Inside};
-    return ClassifyUncertain(t, px, py);
+    return kOnePointAvx2 ? ClassifyAvx2(t, px, py) : ClassifySse2(t, px, py);
+}
+
+ExactAnswer ClassifyExactly(const RealTriangle& t, double px, double py, BatchPath path)
+{
+    return path == BatchPath::Fastest ? ClassifyExactly(t, px, py) : ClassifySse2(t, px, py);
 }
 
 bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
 {
-    const PairedFilter f = FilterInPairs<false>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-    if (f.certain) [[likely]] // mixed: outside, whatever the shape; alike: a proper triangle's inside
-        return f.mixed == 0;
-    return InClosedSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    if (kOnePointAvx2)
+        return InClosedAvx2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InClosedSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY,
+                      BatchPath path)
+{
+    if (path == BatchPath::Fastest)
+        return InClosedTriangle(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InClosedSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 void ClassifyBatch(const RealTriangle& t, std::span<const double> xs, std::span<const double> ys,
@@ -805,10 +940,17 @@ void ClassifyBatch(const RealTriangle& t, std::span<const double> xs, std::span<
 
 bool InTopLeftTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
 {
-    const PairedFilter f = FilterInPairs<false>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-    if (f.certain) [[likely]] // no side zero: no tie to decide
-        return f.mixed == 0;
-    return InTopLeftSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    if (kOnePointAvx2)
+        return InTopLeftAvx2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InTopLeftSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+bool InTopLeftTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY,
+                       BatchPath path)
+{
+    if (path == BatchPath::Fastest)
+        return InTopLeftTriangle(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InTopLeftSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 } // namespace geometry

@@ -26,6 +26,7 @@
 
 namespace {
 
+using geometry::BatchPath;
 using geometry::ExactAnswer;
 using geometry::RealTriangle;
 using geometry::Region;
@@ -269,10 +270,15 @@ TEST_P(ExactDoubleTable, ExactAnswer)
     const RealTriangle t = abc ? u : RealTriangle{u[4], u[5], u[2], u[3], u[0], u[1]};
     const Region region = abc ? row.region : row.reversed.value_or(Renamed(row.region));
 
-    const ExactAnswer answer = geometry::ClassifyExactly(t, row.px, row.py);
-    EXPECT_EQ(Text(answer), Text({row.shape, region}));
-    EXPECT_EQ(geometry::InClosedTriangle(t[0], t[1], t[2], t[3], t[4], t[5], row.px, row.py),
-              region != Region::Outside);
+    for (const BatchPath path : {BatchPath::Fastest, BatchPath::Scalar}) {
+        const char* where = path == BatchPath::Fastest ? "fastest" : "SSE2";
+        EXPECT_EQ(Text(geometry::ClassifyExactly(t, row.px, row.py, path)), Text({row.shape, region}))
+            << where;
+        EXPECT_EQ(geometry::InClosedTriangle(t[0], t[1], t[2], t[3], t[4], t[5], row.px, row.py, path),
+                  region != Region::Outside)
+            << where;
+    }
+    EXPECT_EQ(Text(geometry::ClassifyExactly(t, row.px, row.py)), Text({row.shape, region}));
     const int orientation = abc ? row.orientation : -row.orientation;
     EXPECT_EQ(geometry::OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]), orientation);
 
@@ -542,9 +548,19 @@ TEST(ExactDoubleAgainstIntegers, SameAnswerOn32BitIntegers)
         const RealTriangle d = Doubles(t);
         const double px = c.px, py = c.py;
         const ExactAnswer expected = geometry::ClassifyExactly(t, c.px, c.py);
+        const bool topLeft = geometry::InTopLeftTriangle(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py);
         ASSERT_EQ(Text(geometry::ClassifyExactly(d, px, py)), Text(expected)) << Show(c);
         ASSERT_EQ(geometry::InClosedTriangle(d[0], d[1], d[2], d[3], d[4], d[5], px, py),
                   expected.InClosedTriangle())
+            << Show(c);
+        ASSERT_EQ(geometry::InTopLeftTriangle(d[0], d[1], d[2], d[3], d[4], d[5], px, py), topLeft)
+            << Show(c);
+        ASSERT_EQ(Text(geometry::ClassifyExactly(d, px, py, BatchPath::Scalar)), Text(expected)) << Show(c);
+        ASSERT_EQ(geometry::InClosedTriangle(d[0], d[1], d[2], d[3], d[4], d[5], px, py, BatchPath::Scalar),
+                  expected.InClosedTriangle())
+            << Show(c);
+        ASSERT_EQ(geometry::InTopLeftTriangle(d[0], d[1], d[2], d[3], d[4], d[5], px, py, BatchPath::Scalar),
+                  topLeft)
             << Show(c);
         ASSERT_EQ(geometry::EdgeSides(d, px, py), IntegerSides(c)) << Show(c);
     }
@@ -570,10 +586,13 @@ TEST(ExactDoubleAgainstIntegers, SameAnswerScaledToSubnormalsAndNearOverflow)
         const std::string where = Show(c) + ", scaled by 2^" + std::to_string(sx) + ", 2^" +
                                   std::to_string(sy) + (mx < 0 ? ", x mirrored" : "") +
                                   (my < 0 ? ", y mirrored" : "");
+        for (const BatchPath path : {BatchPath::Fastest, BatchPath::Scalar}) {
+            ASSERT_EQ(Text(geometry::ClassifyExactly(d, x(c.px), y(c.py), path)), Text(expected)) << where;
+            ASSERT_EQ(geometry::InClosedTriangle(d[0], d[1], d[2], d[3], d[4], d[5], x(c.px), y(c.py), path),
+                      expected.InClosedTriangle())
+                << where;
+        }
         ASSERT_EQ(Text(geometry::ClassifyExactly(d, x(c.px), y(c.py))), Text(expected)) << where;
-        ASSERT_EQ(geometry::InClosedTriangle(d[0], d[1], d[2], d[3], d[4], d[5], x(c.px), y(c.py)),
-                  expected.InClosedTriangle())
-            << where;
         // A mirror reverses every side's sign.
         std::array<int, 3> sides = IntegerSides(c);
         for (int& s : sides)

@@ -61,6 +61,10 @@ TEST_P(TopLeftTies, IntegersAndDoublesAlike)
     EXPECT_EQ(
         geometry::InTopLeftTriangle(d(t[0]), d(t[1]), d(t[2]), d(t[3]), d(t[4]), d(t[5]), d(c.px), d(c.py)),
         c.inside);
+    EXPECT_EQ(geometry::InTopLeftTriangle(d(t[0]), d(t[1]), d(t[2]), d(t[3]), d(t[4]), d(t[5]), d(c.px),
+                                          d(c.py), geometry::BatchPath::Scalar),
+              c.inside)
+        << "SSE2";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TopLeftTies, testing::ValuesIn(kTies),
