@@ -772,19 +772,6 @@ struct LaneEdge {
     ScalarRealBatch(t, xs + i, ys + i, out + i, n - i, outsideShape);
 }
 
-// Where the filter in pairs cannot tell: each edge's filter and the exact signs where it cannot
-// tell either, and the exact orientation for the outside's shape.
-[[gnu::noinline]] ExactAnswer ClassifyUncertain(const RealTriangle& t, double px, double py)
-{
-    const FilteredEdges f = FilterEdges(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
-    if (!f.Certain())
-        return ClassifySlow(t, px, py);
-    if (f.AllAlike())
-        return {Shape::Proper, Region::Inside};
-    return {OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]) != 0 ? Shape::Proper : Shape::Collinear,
-            Region::Outside};
-}
-
 // Each one-point form from its filter, on either path: where every lane is certain, inside
 // where the signs are alike, else outside a triangle that the fourth lane, where taken, shows
 // is proper.
@@ -800,7 +787,7 @@ struct LaneEdge {
         asm("" : "+r"(outside));
         return {Shape::Proper, static_cast<Region>(static_cast<int>(Region::Outside) * outside)};
     }
-    return ClassifyUncertain(t, px, py);
+    return ClassifySlow(t, px, py);
 }
 
 // Mixed: outside, whatever the shape; alike: a proper triangle's inside.
