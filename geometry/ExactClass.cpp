@@ -2,7 +2,7 @@
 
 #include "ExactSigns.h"
 
-#include <emmintrin.h> // SSE2, part of every x86-64 processor
+#include <immintrin.h>
 
 #include <algorithm>
 #include <limits>
@@ -235,16 +235,31 @@ inline RoundedSides SidesInDoubles(std::int32_t X1, std::int32_t Y1, std::int32_
                                      PairOfDoubles(PX, PY));
 }
 
-} // namespace
-
-// Certain and alike: a proper triangle's inside (the sides add up to twice its area). Certain,
-// mixed, with the area certainly not zero: a proper triangle's outside.
-ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t py)
+// The same with AVX2, the four lanes in one vector: edges A-B, B-C, C-A with the vertices
+// relative to P, then (B - A) x (C - A) or C-A's again, each x yn - y xn (the pairs' sign,
+// reversed).
+template <bool kWithArea>
+[[gnu::target("avx2"), gnu::always_inline]] inline RoundedSides SidesInLanes(__m128d va, __m128d vb,
+                                                                             __m128d vc, __m128d p)
 {
-    const auto vertices = [&](std::size_t i) {
-        return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.data() + i)));
-    };
-    const RoundedSides s = SidesInDoubles<true>(vertices(0), vertices(2), vertices(4), PairOfDoubles(px, py));
+    const __m128d a = _mm_sub_pd(va, p), b = _mm_sub_pd(vb, p), c = _mm_sub_pd(vc, p);
+    const __m128d u = kWithArea ? _mm_sub_pd(vb, va) : c, v = kWithArea ? _mm_sub_pd(vc, va) : a;
+    const __m256d x = _mm256_set_m128d(_mm_unpacklo_pd(c, u), _mm_unpacklo_pd(a, b)),
+                  y = _mm256_set_m128d(_mm_unpackhi_pd(c, u), _mm_unpackhi_pd(a, b)),
+                  xn = _mm256_set_m128d(_mm_unpacklo_pd(a, v), _mm_unpacklo_pd(b, c)),
+                  yn = _mm256_set_m128d(_mm_unpackhi_pd(a, v), _mm_unpackhi_pd(b, c));
+    const __m256d side = _mm256_sub_pd(_mm256_mul_pd(x, yn), _mm256_mul_pd(y, xn));
+    const int zero = _mm256_movemask_pd(_mm256_cmp_pd(side, _mm256_setzero_pd(), _CMP_EQ_OQ));
+    // The three edges' sign bits all set or all clear: (bits + 1) & 6 is zero.
+    return {(_mm256_movemask_pd(side) + 1) & 6, zero};
+}
+
+// Each one-point form from its first stage, on either path: certain and alike, a proper
+// triangle's inside (the sides add up to twice its area); certain, mixed, with the area
+// certainly not zero, a proper triangle's outside.
+[[gnu::always_inline]] inline ExactAnswer ClassifyFrom(RoundedSides s, const IntTriangle& t, std::int32_t px,
+                                                       std::int32_t py)
+{
     if (s.zero != 0) [[unlikely]]
         return ClassifyExact(t, px, py);
     return {Shape::Proper, s.mixed != 0 ? Region::Outside : Region::Inside};
@@ -252,22 +267,148 @@ ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t 
 
 // Certain signs: outside where they are mixed, whatever the shape; alike, a proper triangle's
 // inside, and no side is zero, so no tie for the top-left rule to decide.
-bool InClosedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
-                      std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+[[gnu::always_inline]] inline bool InClosedFrom(RoundedSides s, std::int32_t X1, std::int32_t Y1,
+                                                std::int32_t X2, std::int32_t Y2, std::int32_t X3,
+                                                std::int32_t Y3, std::int32_t PX, std::int32_t PY)
 {
-    const RoundedSides s = SidesInDoubles<false>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
     if (s.zero != 0) [[unlikely]]
         return InClosedExact(X1, Y1, X2, Y2, X3, Y3, PX, PY);
     return s.mixed == 0;
 }
 
-bool InTopLeftTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
-                       std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+[[gnu::always_inline]] inline bool InTopLeftFrom(RoundedSides s, std::int32_t X1, std::int32_t Y1,
+                                                 std::int32_t X2, std::int32_t Y2, std::int32_t X3,
+                                                 std::int32_t Y3, std::int32_t PX, std::int32_t PY)
 {
-    const RoundedSides s = SidesInDoubles<false>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
     if (s.zero != 0) [[unlikely]]
         return InTopLeftExact(X1, Y1, X2, Y2, X3, Y3, PX, PY);
     return s.mixed == 0;
+}
+
+// A triangle's vertices as pairs of doubles, read as they lie in memory.
+inline __m128d Vertex(const IntTriangle& t, std::size_t i)
+{
+    return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.data() + 2 * i)));
+}
+
+ExactAnswer ClassifySse2(const IntTriangle& t, std::int32_t px, std::int32_t py)
+{
+    return ClassifyFrom(SidesInDoubles<true>(Vertex(t, 0), Vertex(t, 1), Vertex(t, 2), PairOfDoubles(px, py)),
+                        t, px, py);
+}
+
+[[gnu::noinline]] bool InClosedSse2(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                    std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    return InClosedFrom(SidesInDoubles<false>(X1, Y1, X2, Y2, X3, Y3, PX, PY), X1, Y1, X2, Y2, X3, Y3, PX,
+                        PY);
+}
+
+[[gnu::noinline]] bool InTopLeftSse2(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                     std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    return InTopLeftFrom(SidesInDoubles<false>(X1, Y1, X2, Y2, X3, Y3, PX, PY), X1, Y1, X2, Y2, X3, Y3, PX,
+                         PY);
+}
+
+[[gnu::target("avx2"), gnu::noinline]] ExactAnswer ClassifyAvx2(const IntTriangle& t, std::int32_t px,
+                                                                std::int32_t py)
+{
+    return ClassifyFrom(SidesInLanes<true>(Vertex(t, 0), Vertex(t, 1), Vertex(t, 2), PairOfDoubles(px, py)),
+                        t, px, py);
+}
+
+// P arrives as doubles, in registers: as the seventh and eighth integers it came on the
+// stack, which cost these functions a frame of their own, and so did passing it on. Its
+// coordinates convert back exactly.
+[[gnu::noinline]] bool InClosedExactAt(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                       std::int32_t X3, std::int32_t Y3, double PX, double PY)
+{
+    return InClosedExact(X1, Y1, X2, Y2, X3, Y3, static_cast<std::int32_t>(PX),
+                         static_cast<std::int32_t>(PY));
+}
+
+[[gnu::noinline]] bool InTopLeftExactAt(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                        std::int32_t X3, std::int32_t Y3, double PX, double PY)
+{
+    return InTopLeftExact(X1, Y1, X2, Y2, X3, Y3, static_cast<std::int32_t>(PX),
+                          static_cast<std::int32_t>(PY));
+}
+
+[[gnu::target("avx2"), gnu::noinline]] bool InClosedAvx2(std::int32_t X1, std::int32_t Y1, std::int32_t X2,
+                                                         std::int32_t Y2, std::int32_t X3, std::int32_t Y3,
+                                                         double PX, double PY)
+{
+    const RoundedSides s = SidesInLanes<false>(PairOfDoubles(X1, Y1), PairOfDoubles(X2, Y2),
+                                               PairOfDoubles(X3, Y3), _mm_set_pd(PY, PX));
+    if (s.zero != 0) [[unlikely]]
+        return InClosedExactAt(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return s.mixed == 0;
+}
+
+[[gnu::target("avx2"), gnu::noinline]] bool InTopLeftAvx2(std::int32_t X1, std::int32_t Y1, std::int32_t X2,
+                                                          std::int32_t Y2, std::int32_t X3, std::int32_t Y3,
+                                                          double PX, double PY)
+{
+    const RoundedSides s = SidesInLanes<false>(PairOfDoubles(X1, Y1), PairOfDoubles(X2, Y2),
+                                               PairOfDoubles(X3, Y3), _mm_set_pd(PY, PX));
+    if (s.zero != 0) [[unlikely]]
+        return InTopLeftExactAt(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return s.mixed == 0;
+}
+
+// Read on every call: a plain flag, not a function's static with its guard. A call made
+// before it is set (from another file's static initializer) takes the SSE2 path, which gives
+// the same answers.
+const bool kOnePointAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+} // namespace
+
+ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t py)
+{
+    return kOnePointAvx2 ? ClassifyAvx2(t, px, py) : ClassifySse2(t, px, py);
+}
+
+ExactAnswer ClassifyExactlyOnPath(const IntTriangle& t, std::int32_t px, std::int32_t py, BatchPath path)
+{
+    return path == BatchPath::Fastest ? ClassifyExactly(t, px, py) : ClassifySse2(t, px, py);
+}
+
+bool InClosedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
+                      std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    if (kOnePointAvx2)
+        return InClosedAvx2(X1, Y1, X2, Y2, X3, Y3, static_cast<double>(PX), static_cast<double>(PY));
+    return InClosedSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+bool InClosedTriangleOnPath(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                            std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY,
+                            BatchPath path)
+{
+    if (path == BatchPath::Fastest)
+        return InClosedTriangle(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InClosedSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+bool InTopLeftTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
+                       std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    if (kOnePointAvx2)
+        return InTopLeftAvx2(X1, Y1, X2, Y2, X3, Y3, static_cast<double>(PX), static_cast<double>(PY));
+    return InTopLeftSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+bool InTopLeftTriangleOnPath(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                             std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY,
+                             BatchPath path)
+{
+    if (path == BatchPath::Fastest)
+        return InTopLeftTriangle(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InTopLeftSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 std::string_view Describe(Region region)

@@ -890,7 +890,7 @@ ExactAnswer ClassifyExactly(const RealTriangle& t, double px, double py)
     return kOnePointAvx2 ? ClassifyAvx2(t, px, py) : ClassifySse2(t, px, py);
 }
 
-ExactAnswer ClassifyExactly(const RealTriangle& t, double px, double py, BatchPath path)
+ExactAnswer ClassifyExactlyOnPath(const RealTriangle& t, double px, double py, BatchPath path)
 {
     return path == BatchPath::Fastest ? ClassifyExactly(t, px, py) : ClassifySse2(t, px, py);
 }
@@ -902,8 +902,8 @@ bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, dou
     return InClosedSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
-bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY,
-                      BatchPath path)
+bool InClosedTriangleOnPath(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                            double PY, BatchPath path)
 {
     if (path == BatchPath::Fastest)
         return InClosedTriangle(X1, Y1, X2, Y2, X3, Y3, PX, PY);
@@ -932,8 +932,8 @@ bool InTopLeftTriangle(double X1, double Y1, double X2, double Y2, double X3, do
     return InTopLeftSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
-bool InTopLeftTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY,
-                       BatchPath path)
+bool InTopLeftTriangleOnPath(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                             double PY, BatchPath path)
 {
     if (path == BatchPath::Fastest)
         return InTopLeftTriangle(X1, Y1, X2, Y2, X3, Y3, PX, PY);

@@ -58,6 +58,16 @@ void ExpectOnePointForms(const IntTriangle& t, std::int32_t px, std::int32_t py)
     ASSERT_EQ(geometry::InClosedTriangle(t[0], t[1], t[2], t[3], t[4], t[5], px, py),
               expected.InClosedTriangle())
         << Text(t, px, py);
+    // The first stage in SSE2, as on a processor without AVX2.
+    ASSERT_EQ(Text(geometry::ClassifyExactlyOnPath(t, px, py, BatchPath::Scalar)), Text(expected))
+        << Text(t, px, py) << ", SSE2";
+    ASSERT_EQ(geometry::InClosedTriangleOnPath(t[0], t[1], t[2], t[3], t[4], t[5], px, py, BatchPath::Scalar),
+              expected.InClosedTriangle())
+        << Text(t, px, py) << ", SSE2";
+    ASSERT_EQ(
+        geometry::InTopLeftTriangleOnPath(t[0], t[1], t[2], t[3], t[4], t[5], px, py, BatchPath::Scalar),
+        geometry::InTopLeftTriangle(t[0], t[1], t[2], t[3], t[4], t[5], px, py))
+        << Text(t, px, py) << ", SSE2";
 }
 
 // Both batch forms on both paths at the given points, against the plain form point by point.

@@ -272,9 +272,9 @@ TEST_P(ExactDoubleTable, ExactAnswer)
 
     for (const BatchPath path : {BatchPath::Fastest, BatchPath::Scalar}) {
         const char* where = path == BatchPath::Fastest ? "fastest" : "SSE2";
-        EXPECT_EQ(Text(geometry::ClassifyExactly(t, row.px, row.py, path)), Text({row.shape, region}))
+        EXPECT_EQ(Text(geometry::ClassifyExactlyOnPath(t, row.px, row.py, path)), Text({row.shape, region}))
             << where;
-        EXPECT_EQ(geometry::InClosedTriangle(t[0], t[1], t[2], t[3], t[4], t[5], row.px, row.py, path),
+        EXPECT_EQ(geometry::InClosedTriangleOnPath(t[0], t[1], t[2], t[3], t[4], t[5], row.px, row.py, path),
                   region != Region::Outside)
             << where;
     }
@@ -555,12 +555,15 @@ TEST(ExactDoubleAgainstIntegers, SameAnswerOn32BitIntegers)
             << Show(c);
         ASSERT_EQ(geometry::InTopLeftTriangle(d[0], d[1], d[2], d[3], d[4], d[5], px, py), topLeft)
             << Show(c);
-        ASSERT_EQ(Text(geometry::ClassifyExactly(d, px, py, BatchPath::Scalar)), Text(expected)) << Show(c);
-        ASSERT_EQ(geometry::InClosedTriangle(d[0], d[1], d[2], d[3], d[4], d[5], px, py, BatchPath::Scalar),
-                  expected.InClosedTriangle())
+        ASSERT_EQ(Text(geometry::ClassifyExactlyOnPath(d, px, py, BatchPath::Scalar)), Text(expected))
             << Show(c);
-        ASSERT_EQ(geometry::InTopLeftTriangle(d[0], d[1], d[2], d[3], d[4], d[5], px, py, BatchPath::Scalar),
-                  topLeft)
+        ASSERT_EQ(
+            geometry::InClosedTriangleOnPath(d[0], d[1], d[2], d[3], d[4], d[5], px, py, BatchPath::Scalar),
+            expected.InClosedTriangle())
+            << Show(c);
+        ASSERT_EQ(
+            geometry::InTopLeftTriangleOnPath(d[0], d[1], d[2], d[3], d[4], d[5], px, py, BatchPath::Scalar),
+            topLeft)
             << Show(c);
         ASSERT_EQ(geometry::EdgeSides(d, px, py), IntegerSides(c)) << Show(c);
     }
@@ -587,9 +590,11 @@ TEST(ExactDoubleAgainstIntegers, SameAnswerScaledToSubnormalsAndNearOverflow)
                                   std::to_string(sy) + (mx < 0 ? ", x mirrored" : "") +
                                   (my < 0 ? ", y mirrored" : "");
         for (const BatchPath path : {BatchPath::Fastest, BatchPath::Scalar}) {
-            ASSERT_EQ(Text(geometry::ClassifyExactly(d, x(c.px), y(c.py), path)), Text(expected)) << where;
-            ASSERT_EQ(geometry::InClosedTriangle(d[0], d[1], d[2], d[3], d[4], d[5], x(c.px), y(c.py), path),
-                      expected.InClosedTriangle())
+            ASSERT_EQ(Text(geometry::ClassifyExactlyOnPath(d, x(c.px), y(c.py), path)), Text(expected))
+                << where;
+            ASSERT_EQ(
+                geometry::InClosedTriangleOnPath(d[0], d[1], d[2], d[3], d[4], d[5], x(c.px), y(c.py), path),
+                expected.InClosedTriangle())
                 << where;
         }
         ASSERT_EQ(Text(geometry::ClassifyExactly(d, x(c.px), y(c.py))), Text(expected)) << where;
