@@ -262,7 +262,7 @@ template <bool kWithArea>
 {
     if (s.zero != 0) [[unlikely]]
         return ClassifyExact(t, px, py);
-    return {Shape::Proper, s.mixed != 0 ? Region::Outside : Region::Inside};
+    return exact::ProperInsideOrOutside(s.mixed != 0);
 }
 
 // Certain signs: outside where they are mixed, whatever the shape; alike, a proper triangle's

@@ -778,15 +778,8 @@ struct LaneEdge {
 [[gnu::always_inline]] inline ExactAnswer ClassifyFrom(PairedFilter f, const RealTriangle& t, double px,
                                                        double py)
 {
-    if (f.certain) [[likely]] {
-        // Outside's value times whether the point is outside, Inside being 0. GCC compiled the
-        // select, and this product while it knew the factor to be 0 or 1, to a branch, which
-        // random points mispredicted; the empty asm hides that.
-        static_assert(static_cast<int>(Region::Inside) == 0);
-        int outside = f.mixed != 0;
-        asm("" : "+r"(outside));
-        return {Shape::Proper, static_cast<Region>(static_cast<int>(Region::Outside) * outside)};
-    }
+    if (f.certain) [[likely]]
+        return exact::ProperInsideOrOutside(f.mixed != 0);
     return ClassifySlow(t, px, py);
 }
 
