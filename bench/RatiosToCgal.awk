@@ -1,9 +1,10 @@
-# Each method's median thread CPU time per check in BM_ExactDouble's sets, and its ratio to
-# cgal's in the same set and run. Reads Google Benchmark's console output:
-#   trilab_bench --benchmark_filter=BM_ExactDouble --benchmark_enable_random_interleaving=true \
+# Each method's median thread CPU time per check in BM_ExactDouble's sets (doubles) and
+# BM_ExactRandom's (int32, int31), and its ratio to cgal's in the same set and run. Reads Google
+# Benchmark's console output:
+#   trilab_bench --benchmark_filter='BM_Exact(Double|Random)/' --benchmark_enable_random_interleaving=true \
 #       --benchmark_repetitions=10 --benchmark_min_time=0.1 --benchmark_report_aggregates_only=true \
 #     | awk -f bench/RatiosToCgal.awk
-/^BM_ExactDouble\/.*_median / {
+/^BM_Exact(Double|Random)\/.*_median / {
     split($1, part, "/")
     sub(/_median$/, "", part[3])
     if (!(part[2] in seen)) {

@@ -2,6 +2,8 @@
 
 #include "ExactSigns.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -162,138 +164,251 @@ bool InTopLeft(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t b
             (s.ca - NotTopLeft(cx, cy, ax, ay, s.area))) >= 0;
 }
 
-// Wider than 2^31, doubles first. The vertices relative to P are 33-bit integers, exact in a
-// double, and rounding is monotone: the rounded difference of two rounded products has the
-// exact difference's sign or is zero (not so for a fused multiply-add, which the geometry
-// target forbids). Only where one is zero (on an edge, or next to one where the products
-// round alike) are 128-bit products taken.
-struct FilteredSigns {
-    unsigned positive = 0, negative = 0; // bit i: edge i's product
-    bool certain = true;
-};
-
-double Difference(std::int32_t a, std::int32_t b)
+// The stage behind the doubles (below), where they cannot tell: exact integers. Within a span
+// of 2^31 the differences need 32 bits and the products 63; beyond, 33 and 66. Out of line,
+// so that the doubles' path saves no registers.
+[[gnu::noinline]] ExactAnswer ClassifyExact(const IntTriangle& t, std::int32_t px, std::int32_t py)
 {
-    return static_cast<double>(std::int64_t{a} - b);
-}
-
-// The sign of uy*vx - ux*vy, unless the doubles give zero.
-void AddSign(FilteredSigns& s, unsigned edge, double ux, double uy, double vx, double vy)
-{
-    const double side = uy * vx - ux * vy;
-    s.certain = s.certain && side != 0;
-    s.positive |= unsigned{side > 0} << edge;
-    s.negative |= unsigned{side < 0} << edge;
-}
-
-FilteredSigns SignsInDoubles(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by,
-                             std::int32_t cx, std::int32_t cy, std::int32_t x, std::int32_t y)
-{
-    const double rax = Difference(ax, x), ray = Difference(ay, y), rbx = Difference(bx, x),
-                 rby = Difference(by, y), rcx = Difference(cx, x), rcy = Difference(cy, y);
-    FilteredSigns s;
-    AddSign(s, 0, rax, ray, rbx, rby);
-    AddSign(s, 1, rbx, rby, rcx, rcy);
-    AddSign(s, 2, rcx, rcy, rax, ray);
-    return s;
-}
-
-// The 128-bit products, out of line: the doubles' path then saves no registers.
-[[gnu::noinline]] ExactAnswer ClassifyIn128(const IntTriangle& t, std::int32_t px, std::int32_t py)
-{
+    if (Narrow(t[0], t[1], t[2], t[3], t[4], t[5], px, py))
+        return Classify<std::int64_t>(t, px, py);
     return Classify<__int128>(t, px, py);
 }
 
-[[gnu::noinline]] bool InClosedIn128(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+[[gnu::noinline]] bool InClosedExact(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
                                      std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
 {
+    if (Narrow(X1, Y1, X2, Y2, X3, Y3, PX, PY))
+        return InClosed<std::int64_t>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
     return InClosed<__int128>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
-// Where the three signs are certain and alike the point is inside (a proper triangle's); where
-// they differ it is outside, and the triangle is proper where its area in doubles is not zero.
-[[gnu::noinline]] ExactAnswer ClassifyWide(const IntTriangle& t, std::int32_t px, std::int32_t py)
-{
-    const FilteredSigns s = SignsInDoubles(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
-    if (s.certain && !(s.positive && s.negative))
-        return {Shape::Proper, Region::Inside};
-    if (s.certain) {
-        FilteredSigns area;
-        AddSign(area, 0, Difference(t[2], t[0]), Difference(t[3], t[1]), Difference(t[4], t[0]),
-                Difference(t[5], t[1]));
-        if (area.certain)
-            return {Shape::Proper, Region::Outside};
-    }
-    return ClassifyIn128(t, px, py);
-}
-
-[[gnu::noinline]] bool InClosedWide(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
-                                    std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
-{
-    const FilteredSigns s = SignsInDoubles(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-    if (s.certain) // both signs: outside, whatever the shape; one sign: a proper triangle's inside
-        return !(s.positive && s.negative);
-    return InClosedIn128(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-}
-
-[[gnu::noinline]] bool InTopLeftIn128(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+[[gnu::noinline]] bool InTopLeftExact(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
                                       std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
 {
+    if (Narrow(X1, Y1, X2, Y2, X3, Y3, PX, PY))
+        return InTopLeft<std::int64_t>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
     return InTopLeft<__int128>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
-[[gnu::noinline]] bool InTopLeftWide(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+// The first stage of every one-point form, for any 32-bit input and without a branch: the
+// edges' cross products in doubles, two at a time. The vertices relative to P are 33-bit
+// integers, exact in a double, and so are edge vectors (33 bits too); each product is rounded
+// once and the difference of two once more, and rounding is monotone, so each result has the
+// exact value's sign or is zero (not so with a fused multiply-add, which the geometry target
+// forbids). Where none is zero the signs are certain; where one is (on an edge or a line, or
+// next to one where two products round alike) the integers above decide. No span check in
+// front: random triangles split about evenly between the 64- and 128-bit paths, and the branch
+// between them mispredicted.
+struct RoundedSides {
+    int mixed; // nonzero where the three sides' signs differ
+    int zero;  // nonzero where a side, or the area where asked, is zero in doubles
+};
+
+inline __m128d PairOfDoubles(std::int32_t x, std::int32_t y)
+{
+    return _mm_set_pd(y, x);
+}
+
+// Each side is hi - lo of two products u * swap(v): uy vx - ux vy. The signs are compared as
+// sign bits, ab's and bc's with ca's; a zero that is negative (-0) is caught as a zero.
+template <bool kWithArea>
+inline RoundedSides SidesInDoubles(__m128d a, __m128d b, __m128d c, __m128d p)
+{
+    a = _mm_sub_pd(a, p), b = _mm_sub_pd(b, p), c = _mm_sub_pd(c, p);
+    const auto swap = [](__m128d v) { return _mm_shuffle_pd(v, v, 1); };
+    const __m128d mab = _mm_mul_pd(a, swap(b)), mbc = _mm_mul_pd(b, swap(c)), mca = _mm_mul_pd(c, swap(a));
+    // The area's sign says nothing here, only whether it is certainly not zero; without it,
+    // ca's lane twice.
+    const __m128d area = kWithArea ? _mm_mul_pd(_mm_sub_pd(b, a), swap(_mm_sub_pd(c, a))) : mca;
+    const __m128d abbc = _mm_sub_pd(_mm_unpackhi_pd(mab, mbc), _mm_unpacklo_pd(mab, mbc));
+    const __m128d caArea = _mm_sub_pd(_mm_unpackhi_pd(mca, area), _mm_unpacklo_pd(mca, area));
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d zeros = _mm_or_pd(_mm_cmpeq_pd(abbc, zero), _mm_cmpeq_pd(caArea, zero));
+    return {_mm_movemask_pd(_mm_xor_pd(abbc, _mm_unpacklo_pd(caArea, caArea))), _mm_movemask_pd(zeros)};
+}
+
+template <bool kWithArea>
+inline RoundedSides SidesInDoubles(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                   std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    return SidesInDoubles<kWithArea>(PairOfDoubles(X1, Y1), PairOfDoubles(X2, Y2), PairOfDoubles(X3, Y3),
+                                     PairOfDoubles(PX, PY));
+}
+
+// The same with AVX2, the four lanes in one vector: edges A-B, B-C, C-A with the vertices
+// relative to P, then (B - A) x (C - A) or C-A's again, each x yn - y xn (the pairs' sign,
+// reversed).
+template <bool kWithArea>
+[[gnu::target("avx2"), gnu::always_inline]] inline RoundedSides SidesInLanes(__m128d va, __m128d vb,
+                                                                             __m128d vc, __m128d p)
+{
+    const __m128d a = _mm_sub_pd(va, p), b = _mm_sub_pd(vb, p), c = _mm_sub_pd(vc, p);
+    const __m128d u = kWithArea ? _mm_sub_pd(vb, va) : c, v = kWithArea ? _mm_sub_pd(vc, va) : a;
+    const __m256d x = _mm256_set_m128d(_mm_unpacklo_pd(c, u), _mm_unpacklo_pd(a, b)),
+                  y = _mm256_set_m128d(_mm_unpackhi_pd(c, u), _mm_unpackhi_pd(a, b)),
+                  xn = _mm256_set_m128d(_mm_unpacklo_pd(a, v), _mm_unpacklo_pd(b, c)),
+                  yn = _mm256_set_m128d(_mm_unpackhi_pd(a, v), _mm_unpackhi_pd(b, c));
+    const __m256d side = _mm256_sub_pd(_mm256_mul_pd(x, yn), _mm256_mul_pd(y, xn));
+    const int zero = _mm256_movemask_pd(_mm256_cmp_pd(side, _mm256_setzero_pd(), _CMP_EQ_OQ));
+    // The three edges' sign bits all set or all clear: (bits + 1) & 6 is zero.
+    return {(_mm256_movemask_pd(side) + 1) & 6, zero};
+}
+
+// Each one-point form from its first stage, on either path: certain and alike, a proper
+// triangle's inside (the sides add up to twice its area); certain, mixed, with the area
+// certainly not zero, a proper triangle's outside.
+[[gnu::always_inline]] inline ExactAnswer ClassifyFrom(RoundedSides s, const IntTriangle& t, std::int32_t px,
+                                                       std::int32_t py)
+{
+    if (s.zero != 0) [[unlikely]]
+        return ClassifyExact(t, px, py);
+    return exact::ProperInsideOrOutside(s.mixed != 0);
+}
+
+// Certain signs: outside where they are mixed, whatever the shape; alike, a proper triangle's
+// inside, and no side is zero, so no tie for the top-left rule to decide.
+[[gnu::always_inline]] inline bool InClosedFrom(RoundedSides s, std::int32_t X1, std::int32_t Y1,
+                                                std::int32_t X2, std::int32_t Y2, std::int32_t X3,
+                                                std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    if (s.zero != 0) [[unlikely]]
+        return InClosedExact(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return s.mixed == 0;
+}
+
+[[gnu::always_inline]] inline bool InTopLeftFrom(RoundedSides s, std::int32_t X1, std::int32_t Y1,
+                                                 std::int32_t X2, std::int32_t Y2, std::int32_t X3,
+                                                 std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    if (s.zero != 0) [[unlikely]]
+        return InTopLeftExact(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return s.mixed == 0;
+}
+
+// A triangle's vertices as pairs of doubles, read as they lie in memory.
+inline __m128d Vertex(const IntTriangle& t, std::size_t i)
+{
+    return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.data() + 2 * i)));
+}
+
+ExactAnswer ClassifySse2(const IntTriangle& t, std::int32_t px, std::int32_t py)
+{
+    return ClassifyFrom(SidesInDoubles<true>(Vertex(t, 0), Vertex(t, 1), Vertex(t, 2), PairOfDoubles(px, py)),
+                        t, px, py);
+}
+
+[[gnu::noinline]] bool InClosedSse2(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                    std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+{
+    return InClosedFrom(SidesInDoubles<false>(X1, Y1, X2, Y2, X3, Y3, PX, PY), X1, Y1, X2, Y2, X3, Y3, PX,
+                        PY);
+}
+
+[[gnu::noinline]] bool InTopLeftSse2(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
                                      std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
 {
-    const FilteredSigns s = SignsInDoubles(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-    if (s.certain) // no product zero: no tie to decide
-        return !(s.positive && s.negative);
-    return InTopLeftIn128(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InTopLeftFrom(SidesInDoubles<false>(X1, Y1, X2, Y2, X3, Y3, PX, PY), X1, Y1, X2, Y2, X3, Y3, PX,
+                         PY);
 }
 
-// The 64-bit path out of line too, so that the public functions only choose: a
-// register-hungry path inlined there would make every call save registers, whichever it takes.
-[[gnu::noinline]] ExactAnswer ClassifyNarrow(const IntTriangle& t, std::int32_t px, std::int32_t py)
+[[gnu::target("avx2"), gnu::noinline]] ExactAnswer ClassifyAvx2(const IntTriangle& t, std::int32_t px,
+                                                                std::int32_t py)
 {
-    return Classify<std::int64_t>(t, px, py);
+    return ClassifyFrom(SidesInLanes<true>(Vertex(t, 0), Vertex(t, 1), Vertex(t, 2), PairOfDoubles(px, py)),
+                        t, px, py);
 }
 
-[[gnu::noinline]] bool InClosedNarrow(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
-                                      std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+// P arrives as doubles, in registers: as the seventh and eighth integers it came on the
+// stack, which cost these functions a frame of their own, and so did passing it on. Its
+// coordinates convert back exactly.
+[[gnu::noinline]] bool InClosedExactAt(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                       std::int32_t X3, std::int32_t Y3, double PX, double PY)
 {
-    return InClosed<std::int64_t>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InClosedExact(X1, Y1, X2, Y2, X3, Y3, static_cast<std::int32_t>(PX),
+                         static_cast<std::int32_t>(PY));
 }
 
-[[gnu::noinline]] bool InTopLeftNarrow(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
-                                       std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY)
+[[gnu::noinline]] bool InTopLeftExactAt(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                                        std::int32_t X3, std::int32_t Y3, double PX, double PY)
 {
-    return InTopLeft<std::int64_t>(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InTopLeftExact(X1, Y1, X2, Y2, X3, Y3, static_cast<std::int32_t>(PX),
+                          static_cast<std::int32_t>(PY));
 }
+
+[[gnu::target("avx2"), gnu::noinline]] bool InClosedAvx2(std::int32_t X1, std::int32_t Y1, std::int32_t X2,
+                                                         std::int32_t Y2, std::int32_t X3, std::int32_t Y3,
+                                                         double PX, double PY)
+{
+    const RoundedSides s = SidesInLanes<false>(PairOfDoubles(X1, Y1), PairOfDoubles(X2, Y2),
+                                               PairOfDoubles(X3, Y3), _mm_set_pd(PY, PX));
+    if (s.zero != 0) [[unlikely]]
+        return InClosedExactAt(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return s.mixed == 0;
+}
+
+[[gnu::target("avx2"), gnu::noinline]] bool InTopLeftAvx2(std::int32_t X1, std::int32_t Y1, std::int32_t X2,
+                                                          std::int32_t Y2, std::int32_t X3, std::int32_t Y3,
+                                                          double PX, double PY)
+{
+    const RoundedSides s = SidesInLanes<false>(PairOfDoubles(X1, Y1), PairOfDoubles(X2, Y2),
+                                               PairOfDoubles(X3, Y3), _mm_set_pd(PY, PX));
+    if (s.zero != 0) [[unlikely]]
+        return InTopLeftExactAt(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return s.mixed == 0;
+}
+
+// Read on every call: a plain flag, not a function's static with its guard. A call made
+// before it is set (from another file's static initializer) takes the SSE2 path, which gives
+// the same answers.
+const bool kOnePointAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 } // namespace
 
-// Within a span of 2^31 the differences need 32 bits and the products 63; beyond, 33 and 66.
 ExactAnswer ClassifyExactly(const IntTriangle& t, std::int32_t px, std::int32_t py)
 {
-    if (Narrow(t[0], t[1], t[2], t[3], t[4], t[5], px, py))
-        return ClassifyNarrow(t, px, py);
-    return ClassifyWide(t, px, py);
+    return kOnePointAvx2 ? ClassifyAvx2(t, px, py) : ClassifySse2(t, px, py);
+}
+
+ExactAnswer ClassifyExactlyOnPath(const IntTriangle& t, std::int32_t px, std::int32_t py, BatchPath path)
+{
+    return path == BatchPath::Fastest ? ClassifyExactly(t, px, py) : ClassifySse2(t, px, py);
 }
 
 bool InClosedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
                       std::int32_t Y3, std::int32_t PX, std::int32_t PY)
 {
-    if (Narrow(X1, Y1, X2, Y2, X3, Y3, PX, PY))
-        return InClosedNarrow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-    return InClosedWide(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    if (kOnePointAvx2)
+        return InClosedAvx2(X1, Y1, X2, Y2, X3, Y3, static_cast<double>(PX), static_cast<double>(PY));
+    return InClosedSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+bool InClosedTriangleOnPath(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                            std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY,
+                            BatchPath path)
+{
+    if (path == BatchPath::Fastest)
+        return InClosedTriangle(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InClosedSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 bool InTopLeftTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X3,
                        std::int32_t Y3, std::int32_t PX, std::int32_t PY)
 {
-    if (Narrow(X1, Y1, X2, Y2, X3, Y3, PX, PY))
-        return InTopLeftNarrow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-    return InTopLeftWide(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    if (kOnePointAvx2)
+        return InTopLeftAvx2(X1, Y1, X2, Y2, X3, Y3, static_cast<double>(PX), static_cast<double>(PY));
+    return InTopLeftSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+bool InTopLeftTriangleOnPath(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                             std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY,
+                             BatchPath path)
+{
+    if (path == BatchPath::Fastest)
+        return InTopLeftTriangle(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InTopLeftSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 std::string_view Describe(Region region)

@@ -58,12 +58,26 @@ int TieSign(Coordinate ux, Coordinate uy, Coordinate vx, Coordinate vy)
 using ExactPointTest = bool (*)(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
                                 std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY);
 
-/// How the batch forms compute: Fastest takes AVX2 where the processor has it, Scalar never
-/// does. Both give the same answers; Scalar is there so that tests compare the two.
+/// How the batch forms, and the one-point forms' first stage, compute: Fastest takes AVX2
+/// where the processor has it, Scalar never does. Both give the same answers; Scalar is there
+/// so that tests compare the two.
 enum class BatchPath { Fastest, Scalar };
 
 /// Whether BatchPath::Fastest uses AVX2 on this processor.
 bool BatchHasSimd();
+
+/// ClassifyExactly, InClosedTriangle and InTopLeftTriangle with their first stage on the path
+/// given: AVX2 where Fastest has it, SSE2 otherwise; for the tests of each path. The answers
+/// are the same.
+/// (Names of their own: an overload would leave `&InClosedTriangle` without a type to deduce.)
+ExactAnswer ClassifyExactlyOnPath(const IntTriangle& triangle, std::int32_t px, std::int32_t py,
+                                  BatchPath path);
+bool InClosedTriangleOnPath(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                            std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY,
+                            BatchPath path);
+bool InTopLeftTriangleOnPath(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                             std::int32_t X3, std::int32_t Y3, std::int32_t PX, std::int32_t PY,
+                             BatchPath path);
 
 /// out[i] = ClassifyExactly(triangle, xs[i], ys[i]). Throws std::invalid_argument unless the
 /// three spans have the same length.

@@ -588,22 +588,96 @@ ExactAnswer FromSides(const RealTriangle& t, double px, double py, const std::ar
            (side[2] != 0 || TieSign(cx, cy, ax, ay) == inside);
 }
 
-// The filter of FilteredCross with one bound for the three edges, from the sum of their
-// |l| + |r|: rounding is monotone, so it is at least each edge's own bound, and an infinity
-// or NaN in any edge makes it infinite or NaN and the comparison false. 1 inside, 0 outside,
-// -1 where it cannot tell (a product zero or too close to it).
-[[gnu::always_inline]] inline int FilteredInside(double X1, double Y1, double X2, double Y2, double X3,
-                                                 double Y3, double PX, double PY)
+// The one-point forms' filter: FilteredCross on the three edges, with the vertices relative to
+// P, two edges at a time in SSE2 (part of every x86-64 processor), each lane rounded as the
+// scalar form rounds it; without a branch, so that random points' sides cost no
+// mispredictions. Where asked, the fourth lane is the triangle's own orientation, filtered on
+// B - A and C - A as OrientationSign does it; elsewhere it repeats edge C-A.
+struct PairedFilter {
+    bool certain; // in every lane
+    int mixed;    // nonzero where the three edges' signs differ (meaningful where certain)
+};
+
+// Lanes (l, r) of u * swap(v): the cross product u x v is l - r.
+[[gnu::always_inline]] inline __m128d CrossTerms(__m128d u, __m128d v)
 {
-    const double ax = X1 - PX, ay = Y1 - PY, bx = X2 - PX, by = Y2 - PY, cx = X3 - PX, cy = Y3 - PY;
-    const double l1 = ax * by, r1 = ay * bx, l2 = bx * cy, r2 = by * cx, l3 = cx * ay, r3 = cy * ax;
-    const double ab = l1 - r1, bc = l2 - r2, ca = l3 - r3;
-    const double sum =
-        ((std::fabs(l1) + std::fabs(r1)) + (std::fabs(l2) + std::fabs(r2))) + (std::fabs(l3) + std::fabs(r3));
-    const double least = std::min(std::min(std::fabs(ab), std::fabs(bc)), std::fabs(ca));
-    if (least > kRelativeBound * sum + kAbsoluteBound) // none is zero: inside where all are alike
-        return ((ab > 0) == (bc > 0)) & ((bc > 0) == (ca > 0));
-    return -1;
+    return _mm_mul_pd(u, _mm_shuffle_pd(v, v, 1));
+}
+
+// Two cross products from their terms: the determinants and where each is certain.
+[[gnu::always_inline]] inline __m128d CertainPair(__m128d first, __m128d second, __m128d& det)
+{
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d l = _mm_unpacklo_pd(first, second), r = _mm_unpackhi_pd(first, second);
+    det = _mm_sub_pd(l, r);
+    const __m128d sum = _mm_add_pd(_mm_and_pd(l, magnitude), _mm_and_pd(r, magnitude));
+    const __m128d bound =
+        _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kRelativeBound), sum), _mm_set1_pd(kAbsoluteBound));
+    return _mm_cmpgt_pd(_mm_and_pd(det, magnitude), bound);
+}
+
+// The vertices A, B, C and the point P as (x, y) pairs.
+template <bool kWithOrientation>
+[[gnu::always_inline]] inline PairedFilter FilterInPairs(__m128d va, __m128d vb, __m128d vc, __m128d p)
+{
+    const __m128d a = _mm_sub_pd(va, p), b = _mm_sub_pd(vb, p), c = _mm_sub_pd(vc, p);
+    const __m128d ca = CrossTerms(c, a);
+    const __m128d fourth = kWithOrientation ? CrossTerms(_mm_sub_pd(vb, va), _mm_sub_pd(vc, va)) : ca;
+    __m128d abbc, caFourth;
+    const __m128d certain12 = CertainPair(CrossTerms(a, b), CrossTerms(b, c), abbc);
+    const __m128d certain34 = CertainPair(ca, fourth, caFourth);
+    // Certain determinants are not zero: their sign bits are their signs.
+    return {_mm_movemask_pd(_mm_and_pd(certain12, certain34)) == 3,
+            _mm_movemask_pd(_mm_xor_pd(abbc, _mm_unpacklo_pd(caFourth, caFourth)))};
+}
+
+// Four cross products l - r from their terms, each filtered as FilteredCross does it.
+[[gnu::target("avx2"), gnu::always_inline]] inline PairedFilter LanesFromTerms(__m256d l, __m256d r)
+{
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const __m256d det = _mm256_sub_pd(l, r);
+    const __m256d sum = _mm256_add_pd(_mm256_and_pd(l, magnitude), _mm256_and_pd(r, magnitude));
+    const __m256d bound =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kRelativeBound), sum), _mm256_set1_pd(kAbsoluteBound));
+    const int certain = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_and_pd(det, magnitude), bound, _CMP_GT_OQ));
+    // The three edges' sign bits all set or all clear: (bits + 1) & 6 is zero.
+    return {certain == 0xf, (_mm256_movemask_pd(det) + 1) & 6};
+}
+
+// The same filter with AVX2, the four lanes in one vector, the fourth the orientation's: the
+// lanes' values and their rounding are the pairs'. From the vertices as pairs, as they lie in
+// a triangle's memory.
+[[gnu::target("avx2"), gnu::always_inline]] inline PairedFilter FilterInLanes(__m128d va, __m128d vb,
+                                                                              __m128d vc, __m128d p)
+{
+    const __m128d a = _mm_sub_pd(va, p), b = _mm_sub_pd(vb, p), c = _mm_sub_pd(vc, p);
+    const __m128d u = _mm_sub_pd(vb, va), v = _mm_sub_pd(vc, va);
+    // Lane i's product is x yn - y xn: edges A-B, B-C, C-A with the vertices relative to P,
+    // then (B - A) x (C - A).
+    const __m256d x = _mm256_set_m128d(_mm_unpacklo_pd(c, u), _mm_unpacklo_pd(a, b)),
+                  y = _mm256_set_m128d(_mm_unpackhi_pd(c, u), _mm_unpackhi_pd(a, b)),
+                  xn = _mm256_set_m128d(_mm_unpacklo_pd(a, v), _mm_unpacklo_pd(b, c)),
+                  yn = _mm256_set_m128d(_mm_unpackhi_pd(a, v), _mm_unpackhi_pd(b, c));
+    return LanesFromTerms(_mm256_mul_pd(x, yn), _mm256_mul_pd(y, xn));
+}
+
+// The same for the closed and top-left forms, from their arguments: each vector built from
+// them, P's coordinates broadcast, took fewer operations than the pairs and their unpacking.
+[[gnu::target("avx2"), gnu::always_inline]] inline PairedFilter
+FilterInLanes(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
+{
+    // Lane i's product is (x - px)(yn - py) - (y - py)(xn - px); the fourth lane repeats C-A.
+    const __m256d x = _mm256_setr_pd(X1, X2, X3, X3), y = _mm256_setr_pd(Y1, Y2, Y3, Y3),
+                  xn = _mm256_setr_pd(X2, X3, X1, X1), yn = _mm256_setr_pd(Y2, Y3, Y1, Y1),
+                  px = _mm256_set1_pd(PX), py = _mm256_set1_pd(PY);
+    return LanesFromTerms(_mm256_mul_pd(_mm256_sub_pd(x, px), _mm256_sub_pd(yn, py)),
+                          _mm256_mul_pd(_mm256_sub_pd(y, py), _mm256_sub_pd(xn, px)));
+}
+
+// A triangle's vertices as pairs, read as they lie in memory.
+[[gnu::always_inline]] inline __m128d Vertex(const RealTriangle& t, std::size_t i)
+{
+    return _mm_loadu_pd(t.data() + 2 * i);
 }
 
 // The three edges' filtered cross products with the vertices taken relative to P: the sign of
@@ -698,6 +772,81 @@ struct LaneEdge {
     ScalarRealBatch(t, xs + i, ys + i, out + i, n - i, outsideShape);
 }
 
+// Each one-point form from its filter, on either path: where every lane is certain, inside
+// where the signs are alike, else outside a triangle that the fourth lane, where taken, shows
+// is proper.
+[[gnu::always_inline]] inline ExactAnswer ClassifyFrom(PairedFilter f, const RealTriangle& t, double px,
+                                                       double py)
+{
+    if (f.certain) [[likely]]
+        return exact::ProperInsideOrOutside(f.mixed != 0);
+    return ClassifySlow(t, px, py);
+}
+
+// Mixed: outside, whatever the shape; alike: a proper triangle's inside.
+[[gnu::always_inline]] inline bool InClosedFrom(PairedFilter f, double X1, double Y1, double X2, double Y2,
+                                                double X3, double Y3, double PX, double PY)
+{
+    if (f.certain) [[likely]]
+        return f.mixed == 0;
+    return InClosedSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+// As closed, since no side is zero where the filter is certain: no tie to decide.
+[[gnu::always_inline]] inline bool InTopLeftFrom(PairedFilter f, double X1, double Y1, double X2, double Y2,
+                                                 double X3, double Y3, double PX, double PY)
+{
+    if (f.certain) [[likely]]
+        return f.mixed == 0;
+    return InTopLeftSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+ExactAnswer ClassifySse2(const RealTriangle& t, double px, double py)
+{
+    return ClassifyFrom(FilterInPairs<true>(Vertex(t, 0), Vertex(t, 1), Vertex(t, 2), _mm_set_pd(py, px)), t,
+                        px, py);
+}
+
+bool InClosedSse2(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
+{
+    return InClosedFrom(
+        FilterInPairs<false>(_mm_set_pd(Y1, X1), _mm_set_pd(Y2, X2), _mm_set_pd(Y3, X3), _mm_set_pd(PY, PX)),
+        X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+bool InTopLeftSse2(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
+{
+    return InTopLeftFrom(
+        FilterInPairs<false>(_mm_set_pd(Y1, X1), _mm_set_pd(Y2, X2), _mm_set_pd(Y3, X3), _mm_set_pd(PY, PX)),
+        X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+[[gnu::target("avx2"), gnu::noinline]] ExactAnswer ClassifyAvx2(const RealTriangle& t, double px, double py)
+{
+    return ClassifyFrom(FilterInLanes(Vertex(t, 0), Vertex(t, 1), Vertex(t, 2), _mm_set_pd(py, px)), t, px,
+                        py);
+}
+
+[[gnu::target("avx2"), gnu::noinline]] bool InClosedAvx2(double X1, double Y1, double X2, double Y2,
+                                                         double X3, double Y3, double PX, double PY)
+{
+    return InClosedFrom(FilterInLanes(X1, Y1, X2, Y2, X3, Y3, PX, PY), X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+[[gnu::target("avx2"), gnu::noinline]] bool InTopLeftAvx2(double X1, double Y1, double X2, double Y2,
+                                                          double X3, double Y3, double PX, double PY)
+{
+    return InTopLeftFrom(FilterInLanes(X1, Y1, X2, Y2, X3, Y3, PX, PY), X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+// Read on every call: a plain flag, not a function's static with its guard. A call made
+// before it is set (from another file's static initializer) takes the SSE2 path, which gives
+// the same answers.
+const bool kOnePointAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
 } // namespace
 
 int OrientationSign(double ax, double ay, double bx, double by, double cx, double cy)
@@ -731,22 +880,27 @@ bool ExactProductsAreFused()
 
 ExactAnswer ClassifyExactly(const RealTriangle& t, double px, double py)
 {
-    const FilteredEdges f = FilterEdges(t[0], t[1], t[2], t[3], t[4], t[5], px, py);
-    if (f.Certain()) {
-        if (f.AllAlike())
-            return {Shape::Proper, Region::Inside};
-        return {OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]) != 0 ? Shape::Proper : Shape::Collinear,
-                Region::Outside};
-    }
-    return ClassifySlow(t, px, py);
+    return kOnePointAvx2 ? ClassifyAvx2(t, px, py) : ClassifySse2(t, px, py);
+}
+
+ExactAnswer ClassifyExactlyOnPath(const RealTriangle& t, double px, double py, BatchPath path)
+{
+    return path == BatchPath::Fastest ? ClassifyExactly(t, px, py) : ClassifySse2(t, px, py);
 }
 
 bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
 {
-    const int inside = FilteredInside(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-    if (inside >= 0)
-        return inside;
-    return InClosedSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    if (kOnePointAvx2)
+        return InClosedAvx2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InClosedSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+bool InClosedTriangleOnPath(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                            double PY, BatchPath path)
+{
+    if (path == BatchPath::Fastest)
+        return InClosedTriangle(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InClosedSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 void ClassifyBatch(const RealTriangle& t, std::span<const double> xs, std::span<const double> ys,
@@ -766,10 +920,17 @@ void ClassifyBatch(const RealTriangle& t, std::span<const double> xs, std::span<
 
 bool InTopLeftTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX, double PY)
 {
-    const int inside = FilteredInside(X1, Y1, X2, Y2, X3, Y3, PX, PY);
-    if (inside >= 0) // no side zero: no tie to decide
-        return inside;
-    return InTopLeftSlow(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    if (kOnePointAvx2)
+        return InTopLeftAvx2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InTopLeftSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+}
+
+bool InTopLeftTriangleOnPath(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                             double PY, BatchPath path)
+{
+    if (path == BatchPath::Fastest)
+        return InTopLeftTriangle(X1, Y1, X2, Y2, X3, Y3, PX, PY);
+    return InTopLeftSse2(X1, Y1, X2, Y2, X3, Y3, PX, PY);
 }
 
 } // namespace geometry

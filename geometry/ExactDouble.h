@@ -54,6 +54,16 @@ bool InClosedTriangle(double X1, double Y1, double X2, double Y2, double X3, dou
 bool InTopLeftTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
                        double PY);
 
+/// ClassifyExactly, InClosedTriangle and InTopLeftTriangle with their first stage, the filter,
+/// on the path given: AVX2 where Fastest has it (see BatchHasSimd), SSE2 otherwise; for the
+/// tests of each path. The answers are the same. (Names of their own: an overload would leave
+/// `&InClosedTriangle` without a type to deduce.)
+ExactAnswer ClassifyExactlyOnPath(const RealTriangle& triangle, double px, double py, BatchPath path);
+bool InClosedTriangleOnPath(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                            double PY, BatchPath path);
+bool InTopLeftTriangleOnPath(double X1, double Y1, double X2, double Y2, double X3, double Y3, double PX,
+                             double PY, BatchPath path);
+
 /// floor(log2) of the largest magnitude among a, b and c, subnormals included; -1075 where all
 /// are zero. It decides whether the filter on an edge's own differences is tried before the
 /// integers: a wrong exponent leaves every answer right and a far point many times slower.

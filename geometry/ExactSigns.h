@@ -5,6 +5,10 @@
 
 #include "ExactClass.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
 namespace geometry::exact {
 
 /// A proper triangle's point by the edges whose cross products are zero there (bit i: edge i,
@@ -19,6 +23,20 @@ inline constexpr Region kProperRegion[8] = {Region::Inside,  Region::EdgeAB, Reg
 inline Region ProperRegion(unsigned positive, unsigned negative)
 {
     return positive && negative ? Region::Outside : kProperRegion[~(positive | negative) & 7u];
+}
+
+/// A proper triangle's inside, or where `outside` its outside, as a product of 64-bit words:
+/// GCC compiled the select, and a product too while it could see the factor was 0 or 1, to a
+/// branch, which random points mispredicted; the empty asm hides the factor's range.
+inline ExactAnswer ProperInsideOrOutside(bool outside)
+{
+    static_assert(sizeof(ExactAnswer) == 8 && offsetof(ExactAnswer, shape) == 0 &&
+                  offsetof(ExactAnswer, region) == 4 && std::endian::native == std::endian::little);
+    static_assert(static_cast<int>(Shape::Proper) == 0 && static_cast<int>(Region::Inside) == 0);
+    std::uint64_t factor = outside;
+    asm("" : "+r"(factor));
+    return std::bit_cast<ExactAnswer>(factor *
+                                      (std::uint64_t{static_cast<std::uint32_t>(Region::Outside)} << 32));
 }
 
 } // namespace geometry::exact

@@ -58,6 +58,16 @@ void ExpectOnePointForms(const IntTriangle& t, std::int32_t px, std::int32_t py)
     ASSERT_EQ(geometry::InClosedTriangle(t[0], t[1], t[2], t[3], t[4], t[5], px, py),
               expected.InClosedTriangle())
         << Text(t, px, py);
+    // The first stage in SSE2, as on a processor without AVX2.
+    ASSERT_EQ(Text(geometry::ClassifyExactlyOnPath(t, px, py, BatchPath::Scalar)), Text(expected))
+        << Text(t, px, py) << ", SSE2";
+    ASSERT_EQ(geometry::InClosedTriangleOnPath(t[0], t[1], t[2], t[3], t[4], t[5], px, py, BatchPath::Scalar),
+              expected.InClosedTriangle())
+        << Text(t, px, py) << ", SSE2";
+    ASSERT_EQ(
+        geometry::InTopLeftTriangleOnPath(t[0], t[1], t[2], t[3], t[4], t[5], px, py, BatchPath::Scalar),
+        geometry::InTopLeftTriangle(t[0], t[1], t[2], t[3], t[4], t[5], px, py))
+        << Text(t, px, py) << ", SSE2";
 }
 
 // Both batch forms on both paths at the given points, against the plain form point by point.
@@ -99,6 +109,7 @@ constexpr IntTriangle kClockwise{10, 10, 60, 180, 200, 50};
 constexpr IntTriangle kCollinear{0, 0, 100, 100, 200, 200};
 constexpr IntTriangle kQuadrant{0, 0, INT32_MAX, 0, 0, INT32_MAX};
 constexpr IntTriangle kHuge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+constexpr IntTriangle kSliver{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX - 1, INT32_MAX - 1, INT32_MAX - 2};
 
 const NamedCase kCases[] = {
     {"pixel_inside", kPixel, 80, 80},
@@ -162,6 +173,11 @@ const NamedCase kCases[] = {
      {INT32_MIN, INT32_MIN, 0, 0, INT32_MAX - 1, INT32_MAX - 1},
      INT32_MAX,
      INT32_MAX},
+    // Twice the area is -1, which doubles round to zero, as they do side B-C at (0, 0): the
+    // one-point forms' first stage cannot tell, and the integers decide.
+    {"sliver_area_rounds_to_zero", kSliver, 0, INT32_MIN},
+    {"sliver_side_rounds_to_zero", kSliver, 0, 0},
+    {"sliver_beside_vertex_C", kSliver, INT32_MAX - 1, INT32_MAX - 3},
     {"huge_coincident",
      {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN},
      INT32_MAX,

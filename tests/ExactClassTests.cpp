@@ -23,6 +23,9 @@ struct ExactCase {
 
 constexpr geometry::IntTriangle kT1{10, 10, 200, 50, 60, 180};
 constexpr geometry::IntTriangle kHuge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+// Twice its area is -1, from two products near 2^64 that round to the same double.
+constexpr geometry::IntTriangle kSliver{INT32_MIN,     INT32_MIN,     INT32_MAX,
+                                        INT32_MAX - 1, INT32_MAX - 1, INT32_MAX - 2};
 
 const ExactCase kExact[] = {
     {"interior", kT1, 80, 80, Shape::Proper, Region::Inside},
@@ -44,6 +47,10 @@ const ExactCase kExact[] = {
     {"huge_interior", kHuge, -1, -1, Shape::Proper, Region::Inside},
     {"huge_on_hypotenuse", kHuge, 0, -1, Shape::Proper, Region::EdgeBC},
     {"huge_just_outside", kHuge, 0, 0, Shape::Proper, Region::Outside},
+    // Where doubles cannot tell: the area, and at (0, 0) side B-C (exactly 1), round to zero.
+    {"sliver_area_rounds_to_zero", kSliver, 0, INT32_MIN, Shape::Proper, Region::Outside},
+    {"sliver_side_rounds_to_zero", kSliver, 0, 0, Shape::Proper, Region::Outside},
+    {"sliver_vertex_C", kSliver, INT32_MAX - 1, INT32_MAX - 2, Shape::Proper, Region::VertexC},
 };
 
 class ExactClassification : public testing::TestWithParam<ExactCase> {};

@@ -215,6 +215,15 @@ TEST_P(ExactDoubleAgainstCgal, SameSignsAndAnswers)
         const bool closed = peers::CgalContains(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py);
         ASSERT_EQ(geometry::InClosedTriangle(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py), closed)
             << Show(c);
+        for (const geometry::BatchPath path : {geometry::BatchPath::Fastest, geometry::BatchPath::Scalar}) {
+            const char* where = path == geometry::BatchPath::Fastest ? ", fastest" : ", SSE2";
+            ASSERT_EQ(geometry::InClosedTriangleOnPath(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py, path),
+                      closed)
+                << Show(c) << where;
+            const geometry::ExactAnswer answer = geometry::ClassifyExactlyOnPath(t, c.px, c.py, path);
+            ASSERT_EQ(answer.InClosedTriangle(), closed) << Show(c) << where;
+            ASSERT_EQ(answer.shape == geometry::Shape::Proper, orientation != 0) << Show(c) << where;
+        }
         const geometry::ExactAnswer answer = geometry::ClassifyExactly(t, c.px, c.py);
         ASSERT_EQ(answer.InClosedTriangle(), closed) << Show(c);
         ASSERT_EQ(answer.shape == geometry::Shape::Proper, orientation != 0) << Show(c);

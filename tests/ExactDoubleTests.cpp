@@ -26,6 +26,7 @@
 
 namespace {
 
+using geometry::BatchPath;
 using geometry::ExactAnswer;
 using geometry::RealTriangle;
 using geometry::Region;
@@ -114,6 +115,25 @@ const HardCase kHardCases[] = {
      Shape::Proper,
      Region::Inside,
      1},
+    // The same where all three edges pass the relative bound: P is just off edge A-B's line, on
+    // the side opposite to where the rounded products put it, and far from the other two edges,
+    // so that a filter without its absolute term would certify every edge and answer wrongly.
+    {"SubnormalProductsEveryEdgeOutside",
+     {0x1.bf3d487316dc0p-540, 0x1.f7f114dd93c56p-570, 0x1.24a3f30853c12p-500, 0x1.0ddb47f063220p-530,
+      0x1p-501, 0x1p-526},
+     0x1.0ad81f3562d30p-501,
+     0x1.ec2334586cbaap-532,
+     Shape::Proper,
+     Region::Outside,
+     1},
+    {"SubnormalProductsEveryEdgeInside",
+     {0x1.bf3d487316dc0p-540, 0x1.f7f114dd93c56p-570, 0x1.24a3f30853c12p-500, 0x1.0ddb47f063220p-530,
+      0x1p-501, -0x1p-526},
+     0x1.0ad81f3562d30p-501,
+     0x1.ec2334586cbaap-532,
+     Shape::Proper,
+     Region::Inside,
+     -1},
     // Differences such as DBL_MAX - (-DBL_MAX) overflow a double.
     {"NearOverflowInside", {-kMax, -kMax, kMax, -kMax, 0, kMax}, 0, 0, Shape::Proper, Region::Inside, 1},
     {"NearOverflowOnEdge",
@@ -160,6 +180,9 @@ const HardCase kHardCases[] = {
     {"CollinearAtMiddleVertex", kCollinear, 1.0, 1.5, Shape::Collinear, Region::VertexB, 0},
     {"CollinearOneUlpOffLine", kCollinear, 2.0, Up(2.5), Shape::Collinear, Region::Outside, 0},
     {"CollinearOnLineBeyond", kCollinear, 4.0, 4.5, Shape::Collinear, Region::Outside, 0},
+    // Far from the line, where differences to P round: (B - P) - (A - P) is 1, not 0.75, and
+    // the triangle is collinear for all that.
+    {"CollinearFarPointDifferencesRound", kCollinear, 0x1p53, 0, Shape::Collinear, Region::Outside, 0},
     {"SegmentOnEdge", kSegment, 0.5, -0.75, Shape::Collinear, Region::EdgeBC, 0},
     {"SegmentAtDoubledVertex", kSegment, -1.5, 2.25, Shape::Collinear, Region::VertexA, 0, Region::VertexB},
     {"SegmentOnLineBeyond", kSegment, 6.5, -9.75, Shape::Collinear, Region::Outside, 0},
@@ -247,10 +270,15 @@ TEST_P(ExactDoubleTable, ExactAnswer)
     const RealTriangle t = abc ? u : RealTriangle{u[4], u[5], u[2], u[3], u[0], u[1]};
     const Region region = abc ? row.region : row.reversed.value_or(Renamed(row.region));
 
-    const ExactAnswer answer = geometry::ClassifyExactly(t, row.px, row.py);
-    EXPECT_EQ(Text(answer), Text({row.shape, region}));
-    EXPECT_EQ(geometry::InClosedTriangle(t[0], t[1], t[2], t[3], t[4], t[5], row.px, row.py),
-              region != Region::Outside);
+    for (const BatchPath path : {BatchPath::Fastest, BatchPath::Scalar}) {
+        const char* where = path == BatchPath::Fastest ? "fastest" : "SSE2";
+        EXPECT_EQ(Text(geometry::ClassifyExactlyOnPath(t, row.px, row.py, path)), Text({row.shape, region}))
+            << where;
+        EXPECT_EQ(geometry::InClosedTriangleOnPath(t[0], t[1], t[2], t[3], t[4], t[5], row.px, row.py, path),
+                  region != Region::Outside)
+            << where;
+    }
+    EXPECT_EQ(Text(geometry::ClassifyExactly(t, row.px, row.py)), Text({row.shape, region}));
     const int orientation = abc ? row.orientation : -row.orientation;
     EXPECT_EQ(geometry::OrientationSign(t[0], t[1], t[2], t[3], t[4], t[5]), orientation);
 
@@ -520,9 +548,22 @@ TEST(ExactDoubleAgainstIntegers, SameAnswerOn32BitIntegers)
         const RealTriangle d = Doubles(t);
         const double px = c.px, py = c.py;
         const ExactAnswer expected = geometry::ClassifyExactly(t, c.px, c.py);
+        const bool topLeft = geometry::InTopLeftTriangle(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py);
         ASSERT_EQ(Text(geometry::ClassifyExactly(d, px, py)), Text(expected)) << Show(c);
         ASSERT_EQ(geometry::InClosedTriangle(d[0], d[1], d[2], d[3], d[4], d[5], px, py),
                   expected.InClosedTriangle())
+            << Show(c);
+        ASSERT_EQ(geometry::InTopLeftTriangle(d[0], d[1], d[2], d[3], d[4], d[5], px, py), topLeft)
+            << Show(c);
+        ASSERT_EQ(Text(geometry::ClassifyExactlyOnPath(d, px, py, BatchPath::Scalar)), Text(expected))
+            << Show(c);
+        ASSERT_EQ(
+            geometry::InClosedTriangleOnPath(d[0], d[1], d[2], d[3], d[4], d[5], px, py, BatchPath::Scalar),
+            expected.InClosedTriangle())
+            << Show(c);
+        ASSERT_EQ(
+            geometry::InTopLeftTriangleOnPath(d[0], d[1], d[2], d[3], d[4], d[5], px, py, BatchPath::Scalar),
+            topLeft)
             << Show(c);
         ASSERT_EQ(geometry::EdgeSides(d, px, py), IntegerSides(c)) << Show(c);
     }
@@ -548,10 +589,15 @@ TEST(ExactDoubleAgainstIntegers, SameAnswerScaledToSubnormalsAndNearOverflow)
         const std::string where = Show(c) + ", scaled by 2^" + std::to_string(sx) + ", 2^" +
                                   std::to_string(sy) + (mx < 0 ? ", x mirrored" : "") +
                                   (my < 0 ? ", y mirrored" : "");
+        for (const BatchPath path : {BatchPath::Fastest, BatchPath::Scalar}) {
+            ASSERT_EQ(Text(geometry::ClassifyExactlyOnPath(d, x(c.px), y(c.py), path)), Text(expected))
+                << where;
+            ASSERT_EQ(
+                geometry::InClosedTriangleOnPath(d[0], d[1], d[2], d[3], d[4], d[5], x(c.px), y(c.py), path),
+                expected.InClosedTriangle())
+                << where;
+        }
         ASSERT_EQ(Text(geometry::ClassifyExactly(d, x(c.px), y(c.py))), Text(expected)) << where;
-        ASSERT_EQ(geometry::InClosedTriangle(d[0], d[1], d[2], d[3], d[4], d[5], x(c.px), y(c.py)),
-                  expected.InClosedTriangle())
-            << where;
         // A mirror reverses every side's sign.
         std::array<int, 3> sides = IntegerSides(c);
         for (int& s : sides)

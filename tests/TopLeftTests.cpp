@@ -57,10 +57,18 @@ TEST_P(TopLeftTies, IntegersAndDoublesAlike)
     const TieCase& c = GetParam();
     const IntTriangle& t = c.triangle;
     EXPECT_EQ(geometry::InTopLeftTriangle(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py), c.inside);
+    EXPECT_EQ(geometry::InTopLeftTriangleOnPath(t[0], t[1], t[2], t[3], t[4], t[5], c.px, c.py,
+                                                geometry::BatchPath::Scalar),
+              c.inside)
+        << "SSE2";
     auto d = [](std::int32_t v) { return static_cast<double>(v); };
     EXPECT_EQ(
         geometry::InTopLeftTriangle(d(t[0]), d(t[1]), d(t[2]), d(t[3]), d(t[4]), d(t[5]), d(c.px), d(c.py)),
         c.inside);
+    EXPECT_EQ(geometry::InTopLeftTriangleOnPath(d(t[0]), d(t[1]), d(t[2]), d(t[3]), d(t[4]), d(t[5]), d(c.px),
+                                                d(c.py), geometry::BatchPath::Scalar),
+              c.inside)
+        << "SSE2";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TopLeftTies, testing::ValuesIn(kTies),
