@@ -7,7 +7,7 @@
 // tests) after DrawMapsWith() or WriteReportsWith(). Two helpers, so that map loads only Qt Gui.
 
 #include "Cli.h"
-#include "OutputFormat.h"
+#include "formats/OutputFormat.h"
 #include "analysis/MapOptions.h"
 #include "analysis/Study.h"
 

@@ -2,7 +2,7 @@
 // read whatever the number of threads; a regular file's bad record stops the run before it
 // starts; --skip-invalid counts such records.
 
-#include "CheckInput.h"
+#include "commands/CheckInput.h"
 #include "CliRun.h"
 #include "analysis/CaseRun.h"
 #include "cases/CaseReader.h"

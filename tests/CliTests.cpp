@@ -3,7 +3,7 @@
 
 #include "CliRun.h"
 #include "Command.h"
-#include "DrawingRuns.h"
+#include "helpers/DrawingRuns.h"
 #include "OutputFile.h"
 #include "TempFolder.h"
 

@@ -2,7 +2,7 @@
 // its options, and every example is a command line the program accepts.
 
 #include "Command.h"
-#include "ManPage.h"
+#include "manpage/ManPage.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // command's Markdown against its own CSV and table; every command with a table offers it.
 
 #include "CliRun.h"
-#include "Columns.h"
+#include "formats/Columns.h"
 #include "Command.h"
 
 #include <CLI/CLI.hpp>

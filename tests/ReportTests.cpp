@@ -3,7 +3,7 @@
 #include "Command.h"
 #include "DecimalCommaLocale.h"
 #include "Drawing.h"
-#include "DrawingRuns.h"
+#include "helpers/DrawingRuns.h"
 #include "analysis/StudyFigures.h"
 #include "drawing/Map.h"
 #include "drawing/Report.h"

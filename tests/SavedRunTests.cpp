@@ -2,10 +2,10 @@
 // refused at once, in one line naming the file, before anything is timed.
 
 #include "CliRun.h"
-#include "CompareRuns.h"
+#include "saved/CompareRuns.h"
 #include "analysis/InputClasses.h"
 #include "analysis/Methods.h"
-#include "SavedRuns.h"
+#include "saved/SavedRuns.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,11 +1,11 @@
 // Comparing a run with a saved one, or two saved runs: one flow for bench and study, and the
 // comparison in each output format.
 
-#include "CompareRuns.h"
+#include "saved/CompareRuns.h"
 
-#include "Columns.h"
+#include "formats/Columns.h"
 #include "Command.h"
-#include "EnvironmentJson.h"
+#include "formats/EnvironmentJson.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,12 +1,12 @@
 // trilab-cli bench: the window's timed loop for each method, in nanoseconds of CPU time per check.
 
-#include "Columns.h"
+#include "formats/Columns.h"
 #include "Command.h"
-#include "CompareRuns.h"
-#include "EnvironmentJson.h"
-#include "OutputFormat.h"
+#include "saved/CompareRuns.h"
+#include "formats/EnvironmentJson.h"
+#include "formats/OutputFormat.h"
 #include "Progress.h"
-#include "SavedRuns.h"
+#include "saved/SavedRuns.h"
 #include "analysis/Bench.h"
 #include "geometry/RealNumbers.h"
 #include "measurement/DrawingArea.h"

@@ -1,10 +1,10 @@
 // Reading back the runs that bench and study save with --format json, as a comparison needs
 // them, from files that anyone may have written.
 
-#include "SavedRuns.h"
+#include "saved/SavedRuns.h"
 
 #include "Command.h"
-#include "EnvironmentJson.h"
+#include "formats/EnvironmentJson.h"
 #include "WholeFile.h"
 #include "analysis/Bench.h"
 #include "analysis/InputClasses.h"

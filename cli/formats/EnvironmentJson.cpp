@@ -1,7 +1,7 @@
 // The environment as a result's JSON holds it and as a table's header shows it, and JSON
 // written so that no text in it can make the writing fail.
 
-#include "EnvironmentJson.h"
+#include "formats/EnvironmentJson.h"
 
 #include <charconv>
 #include <iomanip>

@@ -3,7 +3,7 @@
 // Comparing a run with a saved one, or two saved runs: one flow for bench and study.
 
 #include "Cli.h"
-#include "OutputFormat.h"
+#include "formats/OutputFormat.h"
 #include "analysis/Compare.h"
 
 #include <functional>

@@ -8,7 +8,7 @@
 // makes paragraphs.
 
 #include "Command.h"
-#include "OutputFormat.h"
+#include "formats/OutputFormat.h"
 
 #include <nlohmann/json.hpp>
 

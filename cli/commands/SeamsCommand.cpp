@@ -1,7 +1,7 @@
 // trilab-cli seams: a mesh from a file, and per method how many of its points no triangle claims
 // (cracks), two or more do (overlaps) or exactly one does.
 
-#include "Columns.h"
+#include "formats/Columns.h"
 #include "Command.h"
 #include "InputFile.h"
 #include "MeshInput.h"

@@ -3,7 +3,7 @@
 // check --input: the cases of a file or of standard input, one record each, streamed.
 
 #include "Cli.h"
-#include "OutputFormat.h"
+#include "formats/OutputFormat.h"
 
 #include <cstddef>
 #include <string>

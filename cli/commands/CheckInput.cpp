@@ -1,8 +1,8 @@
-#include "CheckInput.h"
+#include "commands/CheckInput.h"
 
-#include "Columns.h"
+#include "formats/Columns.h"
 #include "Command.h"
-#include "EnvironmentJson.h"
+#include "formats/EnvironmentJson.h"
 #include "InputFile.h"
 #include "analysis/CaseRun.h"
 #include "analysis/StudyFigures.h"

@@ -4,10 +4,10 @@
 
 #include "Command.h"
 #include "Drawing.h"
-#include "DrawingRuns.h"
+#include "helpers/DrawingRuns.h"
 #include "OutputFile.h"
 #include "Progress.h"
-#include "EnvironmentJson.h"
+#include "formats/EnvironmentJson.h"
 #include "drawing/Offscreen.h"
 #include "drawing/Report.h"
 

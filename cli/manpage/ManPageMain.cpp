@@ -5,8 +5,8 @@
 //   trilab_man_page --bash-completion OUTPUT
 
 #include "Command.h"
-#include "Completion.h"
-#include "ManPage.h"
+#include "manpage/Completion.h"
+#include "manpage/ManPage.h"
 #include "trilab/Version.h"
 
 #include <CLI/CLI.hpp>

@@ -1,6 +1,6 @@
 // The lines around a result's table, as each format writes them.
 
-#include "Columns.h"
+#include "formats/Columns.h"
 
 namespace cli {
 

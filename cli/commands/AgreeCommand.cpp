@@ -1,6 +1,6 @@
 // trilab-cli agree: how often each method agrees with the exact answer, by class of point.
 
-#include "Columns.h"
+#include "formats/Columns.h"
 #include "Command.h"
 #include "Progress.h"
 #include "analysis/Agree.h"

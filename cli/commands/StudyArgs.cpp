@@ -1,4 +1,4 @@
-#include "StudyArgs.h"
+#include "commands/StudyArgs.h"
 
 #include "Command.h"
 #include "InputFile.h"

@@ -3,7 +3,7 @@
 // outside PATH, in the package's libexec folder.
 
 #include "Cli.h"
-#include "DrawingRuns.h"
+#include "helpers/DrawingRuns.h"
 
 int main(int argc, char** argv)
 {

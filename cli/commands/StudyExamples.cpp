@@ -1,4 +1,4 @@
-#include "StudyExamples.h"
+#include "commands/StudyExamples.h"
 
 #include "Command.h"
 #include "analysis/StudyFigures.h"

@@ -1,9 +1,9 @@
 // trilab-cli check: each method's answer for one point, beside the exact answer.
 
-#include "CheckInput.h"
-#include "Columns.h"
+#include "commands/CheckInput.h"
+#include "formats/Columns.h"
 #include "Command.h"
-#include "EnvironmentJson.h"
+#include "formats/EnvironmentJson.h"
 #include "analysis/Explain.h"
 #include "geometry/ExactDouble.h"
 #include "geometry/RealNumbers.h"

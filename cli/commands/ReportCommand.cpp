@@ -4,7 +4,7 @@
 
 #include "Command.h"
 #include "Drawing.h"
-#include "StudyArgs.h"
+#include "commands/StudyArgs.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,4 +1,4 @@
-#include "OutputFormat.h"
+#include "formats/OutputFormat.h"
 
 #include <CLI/CLI.hpp>
 

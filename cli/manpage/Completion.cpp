@@ -1,4 +1,4 @@
-#include "Completion.h"
+#include "manpage/Completion.h"
 
 #include "analysis/InputClasses.h"
 #include "analysis/Methods.h"

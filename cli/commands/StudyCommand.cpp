@@ -1,15 +1,15 @@
 // trilab-cli study: every method against every class of input, its speed, its answers judged
 // against the exact ones, and whether the order of the vertices changes them.
 
-#include "Columns.h"
+#include "formats/Columns.h"
 #include "Command.h"
-#include "CompareRuns.h"
-#include "EnvironmentJson.h"
-#include "OutputFormat.h"
+#include "saved/CompareRuns.h"
+#include "formats/EnvironmentJson.h"
+#include "formats/OutputFormat.h"
 #include "Progress.h"
-#include "SavedRuns.h"
-#include "StudyArgs.h"
-#include "StudyExamples.h"
+#include "saved/SavedRuns.h"
+#include "commands/StudyArgs.h"
+#include "commands/StudyExamples.h"
 #include "analysis/Environment.h"
 #include "analysis/Study.h"
 #include "analysis/UserClass.h"

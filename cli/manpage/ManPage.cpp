@@ -1,4 +1,4 @@
-#include "ManPage.h"
+#include "manpage/ManPage.h"
 
 #include <CLI/CLI.hpp>
 
