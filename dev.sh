@@ -18,6 +18,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 packages=(
   g++ cmake ninja-build                  # toolchain
+  clang-format                           # the tests check the tree's layout
   qt6-base-dev libgl-dev                 # Qt 6 Widgets, Gui and Test
   libgtest-dev libbenchmark-dev          # tests and benchmarks
   libcli11-dev nlohmann-json3-dev        # trilab-cli

@@ -232,36 +232,35 @@ CaseRunResult RunCases(const CaseFeed& feed, const CaseRunOptions& options,
         // batches whatever the input's length.
         const auto tokens = static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency());
         tbb::parallel_pipeline(
-            tokens, tbb::make_filter<void, Batch>(tbb::filter_mode::serial_in_order,
-                                                  [&](tbb::flow_control& control) -> Batch {
-                                                      if (readerDone || writerStopped) {
-                                                          control.stop();
-                                                          return {};
-                                                      }
-                                                      auto batch = std::make_shared<CaseBatch>();
-                                                      cases::Problem problem;
-                                                      while (batch->cases.size() < options.batchCases) {
-                                                          const auto status =
-                                                              feed(batch->cases,
-                                                                   options.batchCases - batch->cases.size(),
-                                                                   problem);
-                                                          if (status == cases::CaseReader::Status::Case)
-                                                              continue;
-                                                          if (status == cases::CaseReader::Status::End) {
-                                                              readerDone = true;
-                                                              break;
-                                                          }
-                                                          if (!result.firstProblem)
-                                                              result.firstProblem = problem;
-                                                          if (!options.skipInvalid) {
-                                                              result.stopped = true;
-                                                              readerDone = true;
-                                                              break;
-                                                          }
-                                                          ++result.invalid;
-                                                      }
-                                                      return batch;
-                                                  }) &
+            tokens, tbb::make_filter<void, Batch>(
+                        tbb::filter_mode::serial_in_order,
+                        [&](tbb::flow_control& control) -> Batch {
+                            if (readerDone || writerStopped) {
+                                control.stop();
+                                return {};
+                            }
+                            auto batch = std::make_shared<CaseBatch>();
+                            cases::Problem problem;
+                            while (batch->cases.size() < options.batchCases) {
+                                const auto status =
+                                    feed(batch->cases, options.batchCases - batch->cases.size(), problem);
+                                if (status == cases::CaseReader::Status::Case)
+                                    continue;
+                                if (status == cases::CaseReader::Status::End) {
+                                    readerDone = true;
+                                    break;
+                                }
+                                if (!result.firstProblem)
+                                    result.firstProblem = problem;
+                                if (!options.skipInvalid) {
+                                    result.stopped = true;
+                                    readerDone = true;
+                                    break;
+                                }
+                                ++result.invalid;
+                            }
+                            return batch;
+                        }) &
                         tbb::make_filter<Batch, Batch>(tbb::filter_mode::parallel,
                                                        [&](Batch batch) {
                                                            CheckBatch(*batch, options.methods);

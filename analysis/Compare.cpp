@@ -82,8 +82,8 @@ double PairwiseDifference(const std::vector<double>& x, const std::vector<double
     const std::size_t m = x.size(), n = y.size();
     const auto at = [&](std::size_t i, std::size_t j) { return x[i] - y[n - 1 - j]; };
     struct Row {
-        std::size_t lo = 0, hi = 0; // the columns still in question: left of them lie below the
-                                    // difference sought, right of them above it
+        std::size_t lo = 0, hi = 0;        // the columns still in question: left of them lie below the
+                                           // difference sought, right of them above it
         std::size_t less = 0, notMore = 0; // how many lie below the pivot, how many not above it
     };
     std::vector<Row> rows(m, Row{0, n});
@@ -218,7 +218,8 @@ std::string Describe(Verdict verdict)
 }
 
 std::vector<Comparison> CompareRuns(const std::vector<NamedSamples>& oldRun,
-                                    const std::vector<NamedSamples>& newRun, double confidence, double noiseBand)
+                                    const std::vector<NamedSamples>& newRun, double confidence,
+                                    double noiseBand)
 {
     const auto usable = [](const NamedSamples& row) {
         return !row.samples.empty() &&

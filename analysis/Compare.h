@@ -86,8 +86,8 @@ std::vector<Comparison> CompareRuns(const std::vector<NamedSamples>& oldRun,
 
 /// A timed run as a comparison reads it: a fresh one or one saved and read back.
 struct TimedRun {
-    std::string source;       // the file, or "this run"
-    std::string rowKind;      // what a row is named by: bench's "method", study's "class/method"
+    std::string source;  // the file, or "this run"
+    std::string rowKind; // what a row is named by: bench's "method", study's "class/method"
     Environment environment;
     std::vector<NamedSamples> rows;
     // What was timed, each as the text of its value: bench's "triangle", "points", "checks" and

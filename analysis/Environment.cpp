@@ -239,7 +239,8 @@ std::vector<std::string> EnvironmentWarnings(const Environment& environment)
 {
     std::vector<std::string> warnings;
     if (environment.cpuShare < 0.9)
-        warnings.push_back("the timing thread had " + std::to_string(std::lround(environment.cpuShare * 100)) +
+        warnings.push_back("the timing thread had " +
+                           std::to_string(std::lround(environment.cpuShare * 100)) +
                            "% of a CPU: the machine was busy; CPU times stay comparable, wall-clock times "
                            "are inflated");
     const X87Control& x87 = environment.x87;
@@ -279,8 +280,9 @@ std::vector<std::string> EnvironmentDifferences(const Environment& before, const
     differKnown("the logical cores", count(before.logicalCores), count(after.logicalCores));
     differKnown("the kernel", before.kernel, after.kernel);
     const auto build = [](const Environment& e) {
-        return e.trilabVersion.empty() ? std::string()
-                                       : e.trilabVersion + (e.trilabCommit.empty() ? "" : " (" + e.trilabCommit + ")");
+        return e.trilabVersion.empty()
+                   ? std::string()
+                   : e.trilabVersion + (e.trilabCommit.empty() ? "" : " (" + e.trilabCommit + ")");
     };
     differ("trilab's build", build(before), build(after));
     differ("the compiler", before.compiler, after.compiler);

@@ -29,12 +29,12 @@ struct X87Control {
 };
 
 struct Environment {
-    std::string recordedUtc;            // when the run ended, "2026-12-15T21:04:05Z"
-    std::string host;                   // the host's name; empty when unknown
-    std::string trilabVersion;          // e.g. "1.0.0"
-    std::string trilabCommit;           // the commit built, e.g. "4480016"; empty when not built from git
-    std::string cpuModel;               // "model name" of /proc/cpuinfo; empty when unreadable
-    std::string cpuVendor;              // "vendor_id", e.g. "AuthenticAMD"; empty when unreadable
+    std::string recordedUtc;   // when the run ended, "2026-12-15T21:04:05Z"
+    std::string host;          // the host's name; empty when unknown
+    std::string trilabVersion; // e.g. "1.0.0"
+    std::string trilabCommit;  // the commit built, e.g. "4480016"; empty when not built from git
+    std::string cpuModel;      // "model name" of /proc/cpuinfo; empty when unreadable
+    std::string cpuVendor;     // "vendor_id", e.g. "AuthenticAMD"; empty when unreadable
     // cpuid's family, model and stepping: one model name covers several steppings and, in a
     // virtual machine, whatever the host hides behind it. -1 when unknown.
     int cpuFamily = -1;

@@ -1,8 +1,9 @@
 #pragma once
 
 // Named classes of input for the tests: each a seeded generator of cases (a triangle and a few
-// points), of 32-bit integers or of doubles, drawn on the fly. Case i of a seed draws from stream i of that seed only, so a run
-// split among threads in any way sees the very same cases, and no case list is ever stored.
+// points), of 32-bit integers or of doubles, drawn on the fly. Case i of a seed draws from stream i of that
+// seed only, so a run split among threads in any way sees the very same cases, and no case list is ever
+// stored.
 
 #include "IntPoint.h"
 #include "geometry/ExactClass.h"

@@ -40,10 +40,10 @@ struct MapOptions {
     // For a mesh's map nothing asks the window's triangle: map gives the mesh's bounding box
     // there (MeshBoxTriangle), which places the window as a triangle's box would.
     MapWindow window;
-    std::int32_t width = 0, height = 0;    // in points
-    std::int32_t zoom = 1;                 // pixels per point, each way
-    int threads = 0;                       // 0: every core
-    std::vector<const Method*> methods;    // a panel each, in this order
+    std::int32_t width = 0, height = 0; // in points
+    std::int32_t zoom = 1;              // pixels per point, each way
+    int threads = 0;                    // 0: every core
+    std::vector<const Method*> methods; // a panel each, in this order
 
     // A mesh's map, where `mesh` is not empty: each point coloured by how many of its triangles
     // claim it under each method.

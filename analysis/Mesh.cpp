@@ -963,8 +963,9 @@ std::vector<int> CheckTriangles(const Mesh& m, std::string_view fileName)
         sign[t] = Orientation(m, t);
         if (sign[t] == 0)
             FailAt(m, fileName, t,
-                   "a degenerate triangle: its corners " + PointText(m.vertices[static_cast<std::size_t>(v[0])]) +
-                       ", " + PointText(m.vertices[static_cast<std::size_t>(v[1])]) + " and " +
+                   "a degenerate triangle: its corners " +
+                       PointText(m.vertices[static_cast<std::size_t>(v[0])]) + ", " +
+                       PointText(m.vertices[static_cast<std::size_t>(v[1])]) + " and " +
                        PointText(m.vertices[static_cast<std::size_t>(v[2])]) + " are on one line");
         std::sort(v.begin(), v.end());
         const std::uint64_t h = (static_cast<std::uint64_t>(v[0]) * 0x9E3779B97F4A7C15u) ^

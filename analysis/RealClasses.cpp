@@ -34,7 +34,8 @@ double Signed(Random64& random)
 // value moved `steps` doubles up (steps > 0) or down.
 double StepUlps(double value, int steps)
 {
-    const double toward = steps > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+    const double toward =
+        steps > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
     for (int i = 0; i < std::abs(steps); ++i)
         value = std::nextafter(value, toward);
     return value;
@@ -174,7 +175,9 @@ RealCase Decimal(std::uint64_t seed, std::uint64_t index)
     const auto unit = static_cast<std::int64_t>(PowerOfTen(digits));
     // Whole numbers of the last digit's unit: below 2^53, so each converts exactly, and one
     // correctly rounded division gives the double nearest the decimal.
-    const auto value = [&](std::int64_t n, int places) { return static_cast<double>(n) / PowerOfTen(places); };
+    const auto value = [&](std::int64_t n, int places) {
+        return static_cast<double>(n) / PowerOfTen(places);
+    };
     std::int64_t x[3] = {}, y[3] = {};
     for (int attempt = 0;; ++attempt) {
         // Vertices from ten units of the last digit to a degree apart, every one of them within
@@ -211,8 +214,9 @@ RealCase Decimal(std::uint64_t seed, std::uint64_t index)
         c.points[static_cast<std::size_t>(k + 3)] = onEdge(k, random.Between(1, 9));
     }
     for (std::size_t j = 6; j < kPointsPerCase; ++j)
-        c.points[j] = {value(random.Between(*std::min_element(x, x + 3), *std::max_element(x, x + 3)), digits),
-                       value(random.Between(*std::min_element(y, y + 3), *std::max_element(y, y + 3)), digits)};
+        c.points[j] = {
+            value(random.Between(*std::min_element(x, x + 3), *std::max_element(x, x + 3)), digits),
+            value(random.Between(*std::min_element(y, y + 3), *std::max_element(y, y + 3)), digits)};
     return c;
 }
 
@@ -220,8 +224,8 @@ RealCase Exponents(std::uint64_t seed, std::uint64_t index)
 {
     Random64 random(seed, index);
     const auto spread = [&] {
-        const double magnitude =
-            std::ldexp(1 + Unit(random), static_cast<int>(random.Between(-kExponentSpread, kExponentSpread - 1)));
+        const double magnitude = std::ldexp(
+            1 + Unit(random), static_cast<int>(random.Between(-kExponentSpread, kExponentSpread - 1)));
         return random.Between(0, 1) ? magnitude : -magnitude;
     };
     RealCase c;
@@ -255,8 +259,9 @@ RealCase Flat(std::uint64_t seed, std::uint64_t index)
     RealCase c;
     c.triangle = Turned(a, b, apex, random.Between(0, 2));
     for (std::size_t j = 0; j < kPointsPerCase; ++j)
-        c.points[j] = j % 2 == 0 ? BesideLine(a, b, 1.5 * Unit(random) - 0.25, static_cast<int>(random.Between(-2, 2)))
-                                 : Blend(random, c.triangle);
+        c.points[j] =
+            j % 2 == 0 ? BesideLine(a, b, 1.5 * Unit(random) - 0.25, static_cast<int>(random.Between(-2, 2)))
+                       : Blend(random, c.triangle);
     return c;
 }
 
@@ -267,9 +272,11 @@ RealCase Extreme(std::uint64_t seed, std::uint64_t index)
     const auto coordinate = [&] {
         double magnitude = 0;
         if (subnormal) // a whole number of the least subnormal, of 1 to 52 bits
-            magnitude = std::ldexp(static_cast<double>(random.Between(1, std::int64_t{1} << random.Between(1, 51))), -1074);
+            magnitude = std::ldexp(
+                static_cast<double>(random.Between(1, std::int64_t{1} << random.Between(1, 51))), -1074);
         else
-            magnitude = std::ldexp(1 + Unit(random), static_cast<int>(random.Between(kNearOverflowExponent, 1019)));
+            magnitude =
+                std::ldexp(1 + Unit(random), static_cast<int>(random.Between(kNearOverflowExponent, 1019)));
         return random.Between(0, 1) ? magnitude : -magnitude;
     };
     RealCase c;
@@ -288,8 +295,8 @@ RealCase Extreme(std::uint64_t seed, std::uint64_t index)
         // Rounded weights may not sum to exactly 1: the box keeps the point within range.
         const RealPoint p = j % 2 == 0 ? Blend(random, t)
                                        : BesideLine(Vertex(t, static_cast<int>(j / 2 % 3)),
-                                                    Vertex(t, static_cast<int>((j / 2 + 1) % 3)), Unit(random),
-                                                    static_cast<int>(random.Between(-1, 1)));
+                                                    Vertex(t, static_cast<int>((j / 2 + 1) % 3)),
+                                                    Unit(random), static_cast<int>(random.Between(-1, 1)));
         c.points[j] = {std::clamp(p.x, left, right), std::clamp(p.y, bottom, top)};
     }
     return c;

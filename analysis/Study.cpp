@@ -432,11 +432,11 @@ StudyResult RunStudy(const StudyOptions& options, const StudyProgress& progress)
 
     WithThreads(options.threads, [&] {
         for (StudyBlock& block : result.blocks) {
-            const Counts counts =
-                std::visit([&](auto generate) {
+            const Counts counts = std::visit(
+                [&](auto generate) {
                     return CountClass(options, generate, ClassCases(options, *block.inputClass), progress);
                 },
-                           block.inputClass->generate);
+                block.inputClass->generate);
             for (std::size_t m = 0; m < counts.counts.size(); ++m) {
                 block.rows[m].counts = counts.counts[m];
                 block.rows[m].examples = counts.examples[m];

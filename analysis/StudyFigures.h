@@ -50,17 +50,17 @@ bool NeverWrong(const StudyCounts& counts);
 
 /// What a class's results answer at a glance, each a row of the block or nullptr.
 struct ClassSummary {
-    const StudyRow* fastest = nullptr;           // least median time per check; never the loop
+    const StudyRow* fastest = nullptr;            // least median time per check; never the loop
     std::vector<const StudyRow*> tiedWithFastest; // timed rows whose 95% interval meets the fastest's
-    std::vector<const StudyRow*> neverWrong;     // in the block's order
-    const StudyRow* fastestNeverWrong = nullptr; // least median among those
+    std::vector<const StudyRow*> neverWrong;      // in the block's order
+    const StudyRow* fastestNeverWrong = nullptr;  // least median among those
     // Never wrong, timed, and whose 95% interval meets fastestNeverWrong's: as fast within noise.
     std::vector<const StudyRow*> tiedWithFastestNeverWrong;
     // The fastest, where its median is below every never-wrong row's: so it is wrong somewhere.
     const StudyRow* fasterButWrong = nullptr;
-    const StudyRow* exact = nullptr;             // the first of the exact family, to compare with
-    const StudyRow* loop = nullptr;              // the baseline, where it was timed
-    std::int64_t points = 0;                     // of the class: every share's denominator
+    const StudyRow* exact = nullptr; // the first of the exact family, to compare with
+    const StudyRow* loop = nullptr;  // the baseline, where it was timed
+    std::int64_t points = 0;         // of the class: every share's denominator
 };
 
 /// The summary of one class, from the same rows its tables show. Untimed rows are never the

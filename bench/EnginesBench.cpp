@@ -19,8 +19,8 @@
 // in the same run, as ratios.
 
 #include "analysis/Agree.h"
-#include "drawing/Map.h"
 #include "analysis/Methods.h"
+#include "drawing/Map.h"
 
 #include <QGuiApplication>
 

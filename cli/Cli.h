@@ -14,8 +14,8 @@ inline constexpr int kExitUsage = 2;
 struct Streams {
     std::ostream& out;
     std::ostream& err;
-    bool errIsTerminal = false; // progress lines go to `err` only then
-    bool outIsTerminal = false; // binary output is refused then
+    bool errIsTerminal = false;          // progress lines go to `err` only then
+    bool outIsTerminal = false;          // binary output is refused then
     std::span<const char* const> args{}; // the command line as given, for a command that hands it on
 };
 

@@ -7,9 +7,9 @@
 // tests) after DrawMapsWith() or WriteReportsWith(). Two helpers, so that map loads only Qt Gui.
 
 #include "Cli.h"
-#include "formats/OutputFormat.h"
 #include "analysis/MapOptions.h"
 #include "analysis/Study.h"
+#include "formats/OutputFormat.h"
 
 #include <string>
 
@@ -18,9 +18,9 @@ namespace cli {
 /// map's command line, checked.
 struct MapRun {
     analysis::MapOptions options;
-    std::string output;           // -o
+    std::string output;                        // -o
     OutputFormat format = OutputFormat::Table; // of the legend's counts on standard output
-    std::string readAs;           // the numbers not read exactly, as the doubles they became
+    std::string readAs;                        // the numbers not read exactly, as the doubles they became
 };
 
 /// report's command line, checked.

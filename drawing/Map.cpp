@@ -13,9 +13,9 @@
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -455,7 +455,10 @@ private:
 class Band {
 public:
     Band(QImage& image, int top)
-        : image_(image), top_(top), bottom_(top + image.height()), bits_(image.bits()),
+        : image_(image),
+          top_(top),
+          bottom_(top + image.height()),
+          bits_(image.bits()),
           bytesPerLine_(image.bytesPerLine())
     {
     }

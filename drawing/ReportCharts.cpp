@@ -191,12 +191,14 @@ FamilyStyle StyleOf(analysis::Family family)
 {
     switch (family) {
     case analysis::Family::Test:
-        return {QColor(0x33, 0x33, 0x33), QScatterSeries::MarkerShapeCircle, QStringLiteral("the four tests")};
+        return {QColor(0x33, 0x33, 0x33), QScatterSeries::MarkerShapeCircle,
+                QStringLiteral("the four tests")};
     case analysis::Family::Exact:
         return {QColor(0x00, 0x00, 0x00), QScatterSeries::MarkerShapeRotatedRectangle,
                 QStringLiteral("the exact answer")};
     case analysis::Family::Peer:
-        return {QColor(0x77, 0x77, 0x77), QScatterSeries::MarkerShapeTriangle, QStringLiteral("other methods")};
+        return {QColor(0x77, 0x77, 0x77), QScatterSeries::MarkerShapeTriangle,
+                QStringLiteral("other methods")};
     case analysis::Family::Baseline: // drawn as a line, not a marker
         break;
     }

@@ -88,8 +88,8 @@ std::string CountsTable(const analysis::StudyBlock& block)
         std::ostringstream median;
         median << std::setprecision(17) << row.cpuNs.median;
         const std::string times =
-            Varies("<td class=\"num\"" + (timed ? " data-median=\"" + median.str() + "\"" : std::string()) + ">" +
-                   (timed ? Ns(row.cpuNs.median) : "-") + "</td>") +
+            Varies("<td class=\"num\"" + (timed ? " data-median=\"" + median.str() + "\"" : std::string()) +
+                   ">" + (timed ? Ns(row.cpuNs.median) : "-") + "</td>") +
             Varies(Cell(timed ? Ns(row.cpuNs.ciLow) + "-" + Ns(row.cpuNs.ciHigh) : "-"));
         if (row.method->family == analysis::Family::Baseline) { // a time, and no answers to count
             out << "<tr data-method=\"" << Html(row.method->name)
@@ -109,8 +109,7 @@ std::string CountsTable(const analysis::StudyBlock& block)
         out << Cell(m.input == analysis::Input::Float ? std::to_string(c.inputRounding) : "-",
                     "input_rounding")
             << Cell(Percent(c.orderInconsistent, c.answers.Points()))
-            << Cell(std::to_string(c.answers.Points()), "points")
-            << "</tr>\n";
+            << Cell(std::to_string(c.answers.Points()), "points") << "</tr>\n";
     }
     out << "</tbody>\n</table>\n";
     return out.str();
@@ -124,8 +123,9 @@ std::string ExamplesList(const analysis::StudyBlock& block)
     for (const analysis::StudyRow& row : block.rows)
         for (const analysis::StudyExample& e : row.examples)
             items += "<li>" + Html(row.method->name) + ", " + Html(e.kind) + ": " +
-                     Html(analysis::Describe(e.answer)) + " where it is " + Html(geometry::Describe(e.exact)) +
-                     "<br><code>" + Html(analysis::ExampleCheckLine(e, *row.method)) + "</code></li>\n";
+                     Html(analysis::Describe(e.answer)) + " where it is " +
+                     Html(geometry::Describe(e.exact)) + "<br><code>" +
+                     Html(analysis::ExampleCheckLine(e, *row.method)) + "</code></li>\n";
     if (items.empty())
         return {};
     return "<details class=\"examples\" data-class=\"" + Html(block.inputClass->name) +
@@ -186,9 +186,9 @@ template <typename Item>
 std::string Chosen(const std::vector<const Item*>& chosen, std::span<const Item> all, const char* one,
                    const char* many)
 {
-    const bool every = chosen.size() == all.size() &&
-                       std::equal(chosen.begin(), chosen.end(), all.begin(),
-                                  [](const Item* a, const Item& b) { return a == &b; });
+    const bool every =
+        chosen.size() == all.size() && std::equal(chosen.begin(), chosen.end(), all.begin(),
+                                                  [](const Item* a, const Item& b) { return a == &b; });
     if (every)
         return std::string("every ") + one + " (" + std::to_string(chosen.size()) + ")";
     if (chosen.size() == 1)
@@ -265,8 +265,9 @@ std::string SummarySection(const analysis::StudyResult& result)
             out << "<tr data-method=\"" << Html(m.name) << "\"><th scope=\"row\">" << Html(m.name) << "</th>";
             for (const analysis::StudyBlock& block : result.blocks) {
                 const analysis::StudyCounts& c = block.rows.at(r).counts;
-                out << "<td class=\"num" << (analysis::NeverWrong(c) ? " all-right" : "") << "\" data-class=\""
-                    << Html(block.inputClass->name) << "\">" << Percent(c.right, c.answers.Points()) << "</td>";
+                out << "<td class=\"num" << (analysis::NeverWrong(c) ? " all-right" : "")
+                    << "\" data-class=\"" << Html(block.inputClass->name) << "\">"
+                    << Percent(c.right, c.answers.Points()) << "</td>";
             }
             out << "</tr>\n";
         }
@@ -411,7 +412,8 @@ std::string MapSection(const analysis::MapOptions& o)
     RingDisagreements(o, image);
     const MapLayout layout = LayoutFor(o);
     std::ostringstream out;
-    out << "<section id=\"maps\">\n<div class=\"keep\">\n<h2>Maps of " << Html(analysis::MapTriangleText(o)) << "</h2>\n"
+    out << "<section id=\"maps\">\n<div class=\"keep\">\n<h2>Maps of " << Html(analysis::MapTriangleText(o))
+        << "</h2>\n"
         << "<p>Each point of the window from " << Html(analysis::MapWindowText(o)) << ", " << o.zoom
         << " pixel" << (o.zoom == 1 ? "" : "s")
         << " a point each way, in the colour of what the method answers there; the exact boundary is drawn "

@@ -38,7 +38,8 @@ analysis::AgreeResult Agree(std::int64_t range, std::string_view method)
 TEST(Agree, AnOpenMethodAgreesWhenItCallsTheBoundaryOutside)
 {
     const analysis::AgreeResult result = Agree(1000, "boost-within");
-    for (const PointClass c : {PointClass::Interior, PointClass::Exterior, PointClass::Edge, PointClass::Vertex}) {
+    for (const PointClass c :
+         {PointClass::Interior, PointClass::Exterior, PointClass::Edge, PointClass::Vertex}) {
         const analysis::Tally& t = result.at(0)[static_cast<std::size_t>(c)];
         EXPECT_GT(t.answers.Points(), 0) << analysis::kClassNames[static_cast<std::size_t>(c)];
         EXPECT_EQ(t.agree, t.answers.Points()) << analysis::kClassNames[static_cast<std::size_t>(c)];

@@ -2,10 +2,10 @@
 // read whatever the number of threads; a regular file's bad record stops the run before it
 // starts; --skip-invalid counts such records.
 
-#include "commands/CheckInput.h"
 #include "CliRun.h"
 #include "analysis/CaseRun.h"
 #include "cases/CaseReader.h"
+#include "commands/CheckInput.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

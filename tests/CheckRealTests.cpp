@@ -159,20 +159,21 @@ TEST(CheckReal, IntegerInputIsByteIdenticalToThePinnedOutput)
 {
     const CliRun run = Cli(Check({"10", "10", "200", "50", "60", "180", "105", "30"}));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "triangle A(10,10) B(200,50) C(60,180), point (105,30)\n"
-              "exact             on edge A-B\n"
-              "\n"
-              "area              inside                            agrees\n"
-              "sides             outside                           disagrees\n"
-              "vector            inside                            agrees\n"
-              "lines             inside                            agrees\n"
-              "topleft           outside                           agrees (inside on its top and left edges)\n"
-              "cgal              inside                            agrees\n"
-              "geos              inside                            agrees\n"
-              "boost-covered-by  inside                            agrees\n"
-              "boost-within      outside                           agrees (its boundary is outside)\n"
-              "double            inside                            agrees\n");
+    EXPECT_EQ(
+        run.out,
+        "triangle A(10,10) B(200,50) C(60,180), point (105,30)\n"
+        "exact             on edge A-B\n"
+        "\n"
+        "area              inside                            agrees\n"
+        "sides             outside                           disagrees\n"
+        "vector            inside                            agrees\n"
+        "lines             inside                            agrees\n"
+        "topleft           outside                           agrees (inside on its top and left edges)\n"
+        "cgal              inside                            agrees\n"
+        "geos              inside                            agrees\n"
+        "boost-covered-by  inside                            agrees\n"
+        "boost-within      outside                           agrees (its boundary is outside)\n"
+        "double            inside                            agrees\n");
     // The window's hex spellings are the same integers, read the same way.
     EXPECT_EQ(Cli(Check({"$A", "x0A", "0xC8", "50", "60", "180", "105", "30"})).out, run.out);
 }

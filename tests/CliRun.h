@@ -24,7 +24,8 @@ inline CliRun Cli(const std::vector<std::string>& args, bool outIsTerminal = fal
     for (const std::string& a : args)
         argv.push_back(a.c_str());
     std::ostringstream out, err;
-    const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false, outIsTerminal});
+    const int status =
+        cli::RunCli(static_cast<int>(argv.size()), argv.data(), {out, err, false, outIsTerminal});
     return {status, out.str(), err.str()};
 }
 

@@ -3,9 +3,9 @@
 
 #include "CliRun.h"
 #include "Command.h"
-#include "helpers/DrawingRuns.h"
 #include "OutputFile.h"
 #include "TempFolder.h"
+#include "helpers/DrawingRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -265,10 +265,12 @@ const BadInput kBadInputs[] = {
     // A device or a FIFO is refused, not read: /dev/zero would never end, a FIFO wait for a writer.
     {"bench_compare_a_device",
      {"bench", "--compare", "/dev/zero"},
-     "--compare: cannot read /dev/zero: not a regular file, a FIFO or a pipe; give the file a run was saved in"},
+     "--compare: cannot read /dev/zero: not a regular file, a FIFO or a pipe; give the file a run was saved "
+     "in"},
     {"study_compare_a_device",
      {"study", "--compare", "data/study-before.json", "/dev/null"},
-     "--compare: cannot read /dev/null: not a regular file, a FIFO or a pipe; give the file a run was saved in"},
+     "--compare: cannot read /dev/null: not a regular file, a FIFO or a pipe; give the file a run was saved "
+     "in"},
     {"bench_compare_not_json",
      {"bench", "--compare", "data/not-json.txt"},
      "not-json.txt is not JSON (at byte 1)"},
@@ -625,4 +627,3 @@ int main(int argc, char** argv)
     cli::WriteReportsInThisProcess();
     return RUN_ALL_TESTS();
 }
-

@@ -63,7 +63,11 @@ const VerdictCase kVerdicts[] = {
     {"five_percent_faster_across_the_band_edge", kBase, Scaled(kBase, 0.95), 0.05, Verdict::WithinNoise},
     // Ratios new/old of 7..11 over 10..14: the interval's upper end is 10/10 = 11/11 = 1 exactly,
     // which is not "faster", band or none.
-    {"interval_ending_exactly_at_one", {10, 11, 12, 13, 14}, {7, 8, 9, 10, 11}, 0.0, Verdict::NoSignificantChange},
+    {"interval_ending_exactly_at_one",
+     {10, 11, 12, 13, 14},
+     {7, 8, 9, 10, 11},
+     0.0,
+     Verdict::NoSignificantChange},
     // Three samples a side never reach 95 %, however clear the difference looks.
     {"too_few_samples", {1, 1.1, 1.2}, {2, 2.1, 2.2}, 0.0, Verdict::NoSignificantChange},
 };
@@ -81,7 +85,9 @@ TEST_P(CompareVerdict, SaysWhatTheIntervalAndTheBandSay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompareVerdict, testing::ValuesIn(kVerdicts),
-                         [](const testing::TestParamInfo<VerdictCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<VerdictCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST(CompareVerdict, TheIntervalEndsExactlyAtOne)
 {
@@ -210,7 +216,9 @@ TEST_P(CompareWarnings, NameWhatDiffers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompareWarnings, testing::ValuesIn(kWarnings),
-                         [](const testing::TestParamInfo<WarningCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<WarningCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST(CompareWarnings, NameTheBusyMachineAndTheX87ControlOfEitherRun)
 {

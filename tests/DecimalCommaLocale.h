@@ -56,7 +56,10 @@ public:
     DecimalCommaLocale(const DecimalCommaLocale&) = delete;
     DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
 
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const
+    {
+        return name_;
+    }
 
 private:
     bool Use(const char* name)

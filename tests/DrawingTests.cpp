@@ -93,7 +93,7 @@ TEST_P(MapPng, ProgressAddsUpToEveryRow)
     for (const int threads : {1, 2, 3}) {
         std::atomic<std::int64_t> rows = 0;
         drawing::RenderMapPng(Options(threads),
-                               [&rows](std::size_t n) { rows += static_cast<std::int64_t>(n); });
+                              [&rows](std::size_t n) { rows += static_cast<std::int64_t>(n); });
         EXPECT_EQ(rows, std::int64_t{GetParam().height}) << threads << " threads";
     }
 }
@@ -246,7 +246,8 @@ TEST_P(MapPng, RingsOnlyTheDisagreements)
                 const bool near = std::any_of(wrong.begin(), wrong.end(), [&](const QPointF& c) {
                     return std::hypot(x + 0.5 - c.x(), y + 0.5 - c.y()) <= reach;
                 });
-                ASSERT_TRUE(near) << o.methods[m]->name << ": a ring at (" << x << "," << y << ") around no disagreement";
+                ASSERT_TRUE(near) << o.methods[m]->name << ": a ring at (" << x << "," << y
+                                  << ") around no disagreement";
             }
         EXPECT_EQ(changed > 0, !wrong.empty()) << o.methods[m]->name << ": " << changed << " pixels ringed";
     }
@@ -365,7 +366,9 @@ TEST_P(LegendLine, CountsEachColourOfItsPanel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, LegendLine, testing::ValuesIn(kLegends),
-                         [](const testing::TestParamInfo<LegendCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<LegendCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // An open method's map counts its edge and vertex points outside, and agrees with the exact
 // answer there: Boost's within is exact on small integers, so it differs from the closed exact
@@ -392,7 +395,8 @@ TEST(MapOpenRule, TheBoundaryIsOutsideAndAgrees)
     EXPECT_EQ(counts.panels[1].disagrees, 0);
     using analysis::Answer;
     EXPECT_EQ(counts.panels[0].answers[Answer::Inside] - counts.panels[1].answers[Answer::Inside], boundary);
-    EXPECT_EQ(counts.panels[1].answers[Answer::Outside] - counts.panels[0].answers[Answer::Outside], boundary);
+    EXPECT_EQ(counts.panels[1].answers[Answer::Outside] - counts.panels[0].answers[Answer::Outside],
+              boundary);
 }
 
 } // namespace

@@ -180,7 +180,9 @@ TEST_P(FailedRunTest, ChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, FailedRunTest, testing::ValuesIn(kFailedRuns),
-                         [](const testing::TestParamInfo<FailedRun>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<FailedRun>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST_F(FormModelTest, ElapsedTimeWrapsWithTheTickCounter)
 {
@@ -455,6 +457,8 @@ TEST_P(ReportTextCase, AppendsAFullStopAfterACharacterThatSortsAfterIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, ReportTextCase, testing::ValuesIn(kReports),
-                         [](const testing::TestParamInfo<ReportCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<ReportCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 } // namespace

@@ -6,8 +6,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -153,8 +153,8 @@ void LargeClaim(const Case& c, std::uint64_t)
         EXPECT_TRUE(nearEnd(p.x) && nearEnd(p.y)) << Text(c);
     }
     // Half the points anywhere in the plane, so that the class is not only its corners.
-    const auto farFromCorners = std::count_if(c.points.begin(), c.points.end(),
-                                              [&](const IntPoint& p) { return !nearEnd(p.x) || !nearEnd(p.y); });
+    const auto farFromCorners = std::count_if(
+        c.points.begin(), c.points.end(), [&](const IntPoint& p) { return !nearEnd(p.x) || !nearEnd(p.y); });
     EXPECT_GE(farFromCorners, 1) << Text(c);
 }
 
@@ -325,13 +325,14 @@ void UlpEdgeClaim(const RealCase& c, std::uint64_t index)
 {
     const int edge = analysis::NearEdgeEdge(index);
     const RealPoint u = RealVertex(c.triangle, edge), v = RealVertex(c.triangle, (edge + 1) % 3);
-    ASSERT_NE(geometry::OrientationSign(c.triangle[0], c.triangle[1], c.triangle[2], c.triangle[3], c.triangle[4],
-                                        c.triangle[5]),
+    ASSERT_NE(geometry::OrientationSign(c.triangle[0], c.triangle[1], c.triangle[2], c.triangle[3],
+                                        c.triangle[4], c.triangle[5]),
               0)
         << Text(c);
     for (std::size_t j = 0; j < analysis::kPointsPerCase; ++j) {
         const RealPoint p = c.points[j];
-        EXPECT_LE(UlpsToLine(u, v, p), std::abs(analysis::kUlpEdgeSteps[j]) + 1) << "point " << j << ": " << Text(c);
+        EXPECT_LE(UlpsToLine(u, v, p), std::abs(analysis::kUlpEdgeSteps[j]) + 1)
+            << "point " << j << ": " << Text(c);
         // Between the edge's ends: the projection's parameter, roughly, is in [0, 1].
         const long double dx = v.x - u.x, dy = v.y - u.y;
         const long double along = ((p.x - u.x) * dx + (p.y - u.y) * dy) / (dx * dx + dy * dy);
@@ -346,7 +347,8 @@ void DecimalClaim(const RealCase& c, std::uint64_t index)
     const double scale = std::pow(10.0, digits + 1);
     auto decimal = [&](double v) {
         const auto n = static_cast<std::int64_t>(std::llround(v * scale));
-        EXPECT_EQ(static_cast<double>(n) / scale, v) << v << " is not a decimal of " << digits + 1 << " places";
+        EXPECT_EQ(static_cast<double>(n) / scale, v)
+            << v << " is not a decimal of " << digits + 1 << " places";
         return n;
     };
     std::int64_t tx[3], ty[3];
@@ -384,7 +386,8 @@ void FlatClaim(const RealCase& c, std::uint64_t)
     for (int v = 0; v < 3; ++v)
         flat = flat || UlpsToLine(RealVertex(t, (v + 1) % 3), RealVertex(t, (v + 2) % 3), RealVertex(t, v)) <=
                            analysis::kFlatUlps;
-    EXPECT_TRUE(flat) << "no vertex within " << analysis::kFlatUlps << " ulps of the others' line: " << Text(c);
+    EXPECT_TRUE(flat) << "no vertex within " << analysis::kFlatUlps
+                      << " ulps of the others' line: " << Text(c);
 }
 
 void ExtremeClaim(const RealCase& c, std::uint64_t index)
@@ -597,12 +600,12 @@ TEST(InputClasses, EachClassHasARowAndUnknownNamesNone)
     ASSERT_EQ(analysis::InputClasses().size(), std::size(kRows) + std::size(kRealRows));
     for (const InputClass& c : analysis::InputClasses()) {
         EXPECT_EQ(analysis::FindInputClass(c.name), &c);
-        EXPECT_EQ(c.IsReal(), std::any_of(std::begin(kRealRows), std::end(kRealRows), [&](const RealClassRow& r) {
-            return r.name == c.name;
-        })) << c.name;
-        EXPECT_TRUE(c.IsReal() || std::any_of(std::begin(kRows), std::end(kRows), [&](const ClassRow& r) {
-            return r.name == c.name;
-        })) << c.name;
+        EXPECT_EQ(c.IsReal(), std::any_of(std::begin(kRealRows), std::end(kRealRows),
+                                          [&](const RealClassRow& r) { return r.name == c.name; }))
+            << c.name;
+        EXPECT_TRUE(c.IsReal() || std::any_of(std::begin(kRows), std::end(kRows),
+                                              [&](const ClassRow& r) { return r.name == c.name; }))
+            << c.name;
         EXPECT_FALSE(c.description.empty());
     }
     EXPECT_EQ(analysis::FindInputClass("pixels"), nullptr);

@@ -203,15 +203,15 @@ analysis::SeamCounts CountOne(const analysis::Mesh& mesh, const char* method, st
 // reach it. Counting the whole cell would call every point an overlap.
 TEST(MeshSeams, ATriangleIsAskedOnlyWithinItsBox)
 {
-    const analysis::Method everywhere{
-        .name = "everywhere",
-        .caption = "everywhere",
-        .family = analysis::Family::Peer,
-        .input = analysis::Input::Double,
-        .mayThrow = true,
-        .boundary = analysis::Boundary::Closed,
-        .check = analysis::DoubleCheck{
-            [](double, double, double, double, double, double, double, double) { return true; }}};
+    const analysis::Method everywhere{.name = "everywhere",
+                                      .caption = "everywhere",
+                                      .family = analysis::Family::Peer,
+                                      .input = analysis::Input::Double,
+                                      .mayThrow = true,
+                                      .boundary = analysis::Boundary::Closed,
+                                      .check =
+                                          analysis::DoubleCheck{[](double, double, double, double, double,
+                                                                   double, double, double) { return true; }}};
     ASSERT_EQ(analysis::MethodFault(everywhere), "");
     const std::vector<const analysis::Method*> methods{&everywhere};
     const analysis::Mesh mesh = analysis::CheckMesh(

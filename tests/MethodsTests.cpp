@@ -335,7 +335,9 @@ TEST_P(AsFloatTest, RoundsAsIeeeConversionDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, AsFloatTest, testing::ValuesIn(kFloatCases),
-                         [](const testing::TestParamInfo<FloatCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<FloatCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST(AsFloat, KeepsNaN)
 {

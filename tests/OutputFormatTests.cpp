@@ -3,8 +3,8 @@
 // command's Markdown against its own CSV and table; every command with a table offers it.
 
 #include "CliRun.h"
-#include "formats/Columns.h"
 #include "Command.h"
+#include "formats/Columns.h"
 
 #include <CLI/CLI.hpp>
 #include <gtest/gtest.h>

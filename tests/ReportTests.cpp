@@ -3,10 +3,10 @@
 #include "Command.h"
 #include "DecimalCommaLocale.h"
 #include "Drawing.h"
-#include "helpers/DrawingRuns.h"
 #include "analysis/StudyFigures.h"
 #include "drawing/Map.h"
 #include "drawing/Report.h"
+#include "helpers/DrawingRuns.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -152,8 +152,8 @@ TEST(ReportPage, DefaultTriangleShowsTheTestsApart)
     QTemporaryDir dir;
     const std::string file = dir.filePath(QStringLiteral("report.html")).toStdString();
     const std::vector<std::string> methods = {"area", "sides", "vector", "lines", "exact"};
-    const ReportRun run = Report({"--cases", "20", "--timed-cases", "1", "--repetitions", "1", "--classes", "pixel",
-                                  "--methods", "area,sides,vector,lines,exact"},
+    const ReportRun run = Report({"--cases", "20", "--timed-cases", "1", "--repetitions", "1", "--classes",
+                                  "pixel", "--methods", "area,sides,vector,lines,exact"},
                                  file);
     ASSERT_EQ(run.status, 0) << run.err;
     // Found by hand: a regex over the whole page recurses once a character in libstdc++.
@@ -169,7 +169,8 @@ TEST(ReportPage, DefaultTriangleShowsTheTestsApart)
         std::int64_t disagrees, inputRounding;
     };
     std::vector<Panel> panels;
-    for (std::size_t at = run.page.find(figure); at != std::string::npos; at = run.page.find(figure, at + 1)) {
+    for (std::size_t at = run.page.find(figure); at != std::string::npos;
+         at = run.page.find(figure, at + 1)) {
         const std::size_t name = at + figure.size();
         panels.push_back({run.page.substr(name, run.page.find('"', name) - name), count(at, "disagrees"),
                           count(at, "input_rounding")});

@@ -2,9 +2,9 @@
 // refused at once, in one line naming the file, before anything is timed.
 
 #include "CliRun.h"
-#include "saved/CompareRuns.h"
 #include "analysis/InputClasses.h"
 #include "analysis/Methods.h"
+#include "saved/CompareRuns.h"
 #include "saved/SavedRuns.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +86,10 @@ const HostileRun kHostileRuns[] = {
     {"millions_of_empty_objects", "bench", [] { return BenchRun(Repeat("{}, ", 2'000'000) + "{}"); },
      "holds more values than a saved run can"},
     {"thousands_of_rows", "bench",
-     [] { return BenchRun(Rows(5000, [](std::size_t i) { return BenchRow(std::string("m").append(std::to_string(i))); })); },
+     [] {
+         return BenchRun(
+             Rows(5000, [](std::size_t i) { return BenchRow(std::string("m").append(std::to_string(i))); }));
+     },
      "unknown method 'm0'"},
     {"bench_method_twice", "bench", [] { return BenchRun(BenchRow("area") + ", " + BenchRow("area")); },
      "area is timed twice"},
@@ -101,7 +104,10 @@ const HostileRun kHostileRuns[] = {
      },
      "pixel/area is timed twice"},
     {"study_class_twice", "study",
-     [] { return StudyRun(StudyClass("pixel", BenchRow("area")) + ", " + StudyClass("pixel", BenchRow("area"))); },
+     [] {
+         return StudyRun(StudyClass("pixel", BenchRow("area")) + ", " +
+                         StudyClass("pixel", BenchRow("area")));
+     },
      "pixel/area is timed twice"},
     {"name_with_a_comma", "bench", [] { return BenchRun(BenchRow("x,y")); }, "unknown method 'x,y'"},
     {"name_with_an_escape_sequence", "bench", [] { return BenchRun(BenchRow("\x1b[2J\nsides")); },
@@ -111,9 +117,11 @@ const HostileRun kHostileRuns[] = {
     {"every_row_without_samples", "bench",
      [] { return BenchRun(BenchRow("area", "[]") + ", " + BenchRow("loop", "[]")); },
      "area's samples_ns is empty"},
-    {"study_row_without_samples", "study", [] { return StudyRun(StudyClass("pixel", BenchRow("area", "[]"))); },
+    {"study_row_without_samples", "study",
+     [] { return StudyRun(StudyClass("pixel", BenchRow("area", "[]"))); },
      "pixel/area's samples_ns is empty"},
-    {"1001_samples", "bench", [] {
+    {"1001_samples", "bench",
+     [] {
          std::string samples = "[";
          samples += Repeat("10, ", 1000);
          return BenchRun(BenchRow("area", samples + "10]"));
@@ -123,16 +131,21 @@ const HostileRun kHostileRuns[] = {
      [] { return BenchRun(BenchRow("area"), R"("checks": {"a": 1}, )"); }, "its checks is malformed"},
     {"a_megabyte_cpu_model", "bench",
      [] {
-         return BenchRun(BenchRow("area"), R"("environment": {"cpu": {"model": ")" + Repeat("x", 1 << 20) + "\"}}, ");
+         return BenchRun(BenchRow("area"),
+                         R"("environment": {"cpu": {"model": ")" + Repeat("x", 1 << 20) + "\"}}, ");
      },
      "holds a text longer than a saved run does"},
     {"a_million_points", "bench",
      [] { return BenchRun(BenchRow("area"), R"("points": [)" + Repeat("[1, 2], ", 999'999) + "[1, 2]], "); },
      "holds more values than a saved run can"},
-    {"fifty_megabytes_of_spaces", "bench", [] { return BenchRun(BenchRow("area")) + std::string(50u << 20, ' '); },
+    {"fifty_megabytes_of_spaces", "bench",
+     [] { return BenchRun(BenchRow("area")) + std::string(50u << 20, ' '); },
      "is larger than a saved run can be"},
     {"thousands_of_warnings", "study",
-     [] { return StudyRun(StudyClass("pixel", BenchRow("area")), R"("warnings": [)" + Repeat("\"w\", ", 100'000) + "\"w\"], "); },
+     [] {
+         return StudyRun(StudyClass("pixel", BenchRow("area")),
+                         R"("warnings": [)" + Repeat("\"w\", ", 100'000) + "\"w\"], ");
+     },
      "holds more warnings than a run gives"},
 };
 
@@ -174,16 +187,19 @@ TEST_P(HostileSavedRun, IsAUsageErrorNamingTheFileBeforeAnyTiming)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileSavedRun, testing::ValuesIn(kHostileRuns),
-                         [](const testing::TestParamInfo<HostileRun>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<HostileRun>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // A file name that is not UTF-8 is the user's to choose: the run it compares with still prints,
 // as valid JSON.
 TEST_F(SavedRunFiles, AFileNameThatIsNotUtf8StillGivesValidJson)
 {
     const std::string path = Write("old\xe9.json", BenchRun(BenchRow("area") + ", " + BenchRow("loop")));
-    const CliRun run = Cli({"bench", "--compare", path, "--format", "json", "--methods", "area", "--checks", "1000",
-                            "--repetitions", "3", "--triangle", "10", "10", "200", "50", "60", "180", "--point",
-                            "80", "80"});
+    const CliRun run =
+        Cli({"bench", "--compare",     path,      "--format",   "json", "--methods", "area", "--checks",
+             "1000",  "--repetitions", "3",       "--triangle", "10",   "10",        "200",  "50",
+             "60",    "180",           "--point", "80",         "80"});
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json j = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << run.out;
@@ -484,9 +500,9 @@ TEST_P(CompareFlowTest, WarnsWhenTheEnvironmentsDiffer)
     const std::string after = Write("new.json", flow.run(Spread(10), Spread(2), "Other CPU"));
     const CliRun run = Cli({flow.command, "--compare", before, after, "--format", "json"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string warning =
-        "the runs differ in the CPU model: 'Test CPU' in the old, 'Other CPU' in the new: the ratios mix that "
-        "change with the code's";
+    const std::string warning = "the runs differ in the CPU model: 'Test CPU' in the old, 'Other CPU' in the "
+                                "new: the ratios mix that "
+                                "change with the code's";
     EXPECT_EQ(run.err, "trilab-cli: warning: " + warning + "\n");
     EXPECT_EQ(nlohmann::json::parse(run.out)["warnings"], std::vector<std::string>{warning});
 }
@@ -603,7 +619,9 @@ TEST_P(CompareFlowTest, TheNoiseBandIsInPercent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CompareFlowTest, testing::ValuesIn(kFlows),
-                         [](const testing::TestParamInfo<CompareFlow>& row) { return std::string(row.param.command); });
+                         [](const testing::TestParamInfo<CompareFlow>& row) {
+                             return std::string(row.param.command);
+                         });
 
 // A comparison's warnings are worded by the commands: different inputs with the options that
 // make them the same.

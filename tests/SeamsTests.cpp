@@ -110,7 +110,8 @@ TEST(Seams, AFileLargerThanAMeshMayBeIsRefused)
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(analysis::kMaxMeshBytes) + 1);
     const testing_support::CliRun run = Cli({"seams", path});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find(path + " is larger than a mesh file may be (256 MiB)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(path + " is larger than a mesh file may be (256 MiB)"), std::string::npos)
+        << run.err;
     std::filesystem::remove(path);
 }
 

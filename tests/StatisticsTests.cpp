@@ -138,8 +138,8 @@ TEST(PairwiseDifference, EachRankIsWhatSortingEveryDifferenceFinds)
             const int kind = trial % 4;
             for (double& value : v) {
                 const auto draw = static_cast<double>(random() % 40) - 20;
-                value = kind == 0   ? draw                                       // many ties
-                        : kind == 1 ? draw * 0.1 + 1e16                          // rounding
+                value = kind == 0   ? draw              // many ties
+                        : kind == 1 ? draw * 0.1 + 1e16 // rounding
                         : kind == 2 ? std::ldexp(draw, static_cast<int>(random() % 60) - 30)
                                     : static_cast<double>(random()) / 0x1p64; // no ties
             }

@@ -65,7 +65,13 @@ analysis::StudyBlock Block(const std::vector<HandRow>& rows, double loopNs)
 
 const SummaryCase kSummaryCases[] = {
     // The loop alone is always quickest; it is the baseline, not a method.
-    {"loop_is_never_the_fastest", {{"area", 20}, {"exact", 30}}, 2, "area", {"area", "exact"}, "area", "exact"},
+    {"loop_is_never_the_fastest",
+     {{"area", 20}, {"exact", 30}},
+     2,
+     "area",
+     {"area", "exact"},
+     "area",
+     "exact"},
     {"untimed_row_is_never_the_fastest",
      {{"area", 0}, {"sides", 25}, {"exact", 30}},
      2,
@@ -129,7 +135,9 @@ TEST_P(ClassSummaries, AnswerFromTheRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClassSummaries, testing::ValuesIn(kSummaryCases),
-                         [](const testing::TestParamInfo<SummaryCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<SummaryCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // Methods whose intervals meet the fastest's are tied with it; one whose interval starts beyond
 // the fastest's end is not, nor is an untimed row or the loop.
@@ -140,8 +148,11 @@ TEST(ClassSummary, RowsWhoseIntervalMeetsTheFastestsAreTiedWithIt)
     const struct {
         const char* method;
         double median, low, high;
-    } rows[] = {{"area", 17.0, 16.8, 17.3}, {"sides", 30.0, 29.0, 31.0}, {"exact", 17.4, 17.3, 18.0},
-                {"double", 17.6, 17.31, 17.9}, {"cgal", 0, 0, 0}};
+    } rows[] = {{"area", 17.0, 16.8, 17.3},
+                {"sides", 30.0, 29.0, 31.0},
+                {"exact", 17.4, 17.3, 18.0},
+                {"double", 17.6, 17.31, 17.9},
+                {"cgal", 0, 0, 0}};
     for (const auto& given : rows) {
         analysis::StudyRow row = Row({given.method, given.median});
         row.cpuNs.ciLow = given.low;
@@ -250,6 +261,8 @@ TEST_P(TimesTexts, ReadAsPeopleWriteThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimesTexts, testing::ValuesIn(kTimesCases),
-                         [](const testing::TestParamInfo<TimesCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<TimesCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 } // namespace

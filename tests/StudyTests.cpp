@@ -92,8 +92,9 @@ TEST(StudyReal, ExactIsRightAndEachClassShowsItsFault)
     for (const analysis::StudyBlock& block : result.blocks) {
         blocks[block.inputClass->name] = &block;
         for (const char* always : {"exact", "cgal"}) {
-            const auto& row = *std::find_if(block.rows.begin(), block.rows.end(),
-                                            [&](const analysis::StudyRow& r) { return r.method->name == always; });
+            const auto& row =
+                *std::find_if(block.rows.begin(), block.rows.end(),
+                              [&](const analysis::StudyRow& r) { return r.method->name == always; });
             EXPECT_EQ(row.counts.right, points) << always << " on " << block.inputClass->name;
             EXPECT_EQ(row.counts.orderInconsistent, 0) << always << " on " << block.inputClass->name;
         }
@@ -456,7 +457,8 @@ TEST(StudyCompare, AKnownSlowdownIsSlowerAndTheSameSamplesShowNoDifference)
     const std::vector<std::string> warnings{
         "the runs timed different classes: pixel, random, vertex in the old, pixel, random in the new",
         "compared only in both runs, so left out: vertex/area (old run only)"};
-    EXPECT_EQ(json.err, "trilab-cli: warning: " + warnings[0] + "\ntrilab-cli: warning: " + warnings[1] + "\n");
+    EXPECT_EQ(json.err,
+              "trilab-cli: warning: " + warnings[0] + "\ntrilab-cli: warning: " + warnings[1] + "\n");
     const nlohmann::json j = nlohmann::json::parse(json.out);
     ASSERT_EQ(j["methods"].size(), 3u) << j["methods"];
     std::vector<std::string> rows;
@@ -487,7 +489,8 @@ TEST(StudyCompare, AKnownSlowdownIsSlowerAndTheSameSamplesShowNoDifference)
     const StudyRun csv =
         Study({"--compare", Data("study-before.json"), Data("study-after.json"), "--format", "csv"});
     ASSERT_EQ(csv.status, 0) << csv.err;
-    EXPECT_TRUE(csv.out.starts_with("class/method,old_median_ns,new_median_ns,old_samples,new_samples,ratio,"))
+    EXPECT_TRUE(
+        csv.out.starts_with("class/method,old_median_ns,new_median_ns,old_samples,new_samples,ratio,"))
         << csv.out;
     EXPECT_NE(csv.out.find("\npixel/area,"), std::string::npos) << csv.out;
 }

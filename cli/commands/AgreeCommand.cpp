@@ -1,9 +1,9 @@
 // trilab-cli agree: how often each method agrees with the exact answer, by class of point.
 
-#include "formats/Columns.h"
 #include "Command.h"
 #include "Progress.h"
 #include "analysis/Agree.h"
+#include "formats/Columns.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>

@@ -1,16 +1,16 @@
 // trilab-cli bench: the window's timed loop for each method, in nanoseconds of CPU time per check.
 
-#include "formats/Columns.h"
 #include "Command.h"
-#include "saved/CompareRuns.h"
+#include "Progress.h"
+#include "analysis/Bench.h"
+#include "formats/Columns.h"
 #include "formats/EnvironmentJson.h"
 #include "formats/OutputFormat.h"
-#include "Progress.h"
-#include "saved/SavedRuns.h"
-#include "analysis/Bench.h"
 #include "geometry/RealNumbers.h"
 #include "measurement/DrawingArea.h"
 #include "measurement/RunTimeLib.h"
+#include "saved/CompareRuns.h"
+#include "saved/SavedRuns.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -455,9 +455,9 @@ analysis::TimedRun Timed(const BenchRun& run)
 int Bench(const BenchArgs& a, Streams io)
 {
     if (!a.compare.empty())
-        return CompareWithSaved(a.compare, ReadSavedBench, [&] { return Timed(RunNow(a, io)); },
-                                a.noiseBand.empty() ? analysis::kDefaultNoiseBand : NoiseBand(a.noiseBand), a.format,
-                                io);
+        return CompareWithSaved(
+            a.compare, ReadSavedBench, [&] { return Timed(RunNow(a, io)); },
+            a.noiseBand.empty() ? analysis::kDefaultNoiseBand : NoiseBand(a.noiseBand), a.format, io);
     const BenchRun run = RunNow(a, io);
     if (a.format == OutputFormat::Json)
         io.out << JsonText(BenchJson(run.options, run.result, run.environment, run.warnings)) << "\n";

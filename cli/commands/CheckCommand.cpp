@@ -1,10 +1,10 @@
 // trilab-cli check: each method's answer for one point, beside the exact answer.
 
+#include "Command.h"
+#include "analysis/Explain.h"
 #include "commands/CheckInput.h"
 #include "formats/Columns.h"
-#include "Command.h"
 #include "formats/EnvironmentJson.h"
-#include "analysis/Explain.h"
 #include "geometry/ExactDouble.h"
 #include "geometry/RealNumbers.h"
 

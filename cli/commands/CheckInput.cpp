@@ -1,16 +1,15 @@
 #include "commands/CheckInput.h"
 
-#include "formats/Columns.h"
 #include "Command.h"
-#include "formats/EnvironmentJson.h"
 #include "InputFile.h"
 #include "analysis/CaseRun.h"
 #include "analysis/StudyFigures.h"
 #include "cases/CaseReader.h"
+#include "formats/Columns.h"
+#include "formats/EnvironmentJson.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
-
 
 #include <charconv>
 #include <cstring>
@@ -21,7 +20,6 @@
 namespace cli {
 
 namespace {
-
 
 // An error's column among study's counts, whose names the records use: the table's heading,
 // and CSV's and JSON's key.
@@ -143,7 +141,8 @@ public:
         for (std::size_t i = 0; i < batch.cases.size(); ++i) {
             // An integer triangle is the same triangle of doubles.
             const std::array<double, 8>& v = batch.cases[i].coordinates;
-            const Record record{&batch, i, methods_, {v[0], v[1], v[2], v[3], v[4], v[5]}, batch.moved[i] != 0};
+            const Record record{
+                &batch, i, methods_, {v[0], v[1], v[2], v[3], v[4], v[5]}, batch.moved[i] != 0};
             writer_.Append(record, out);
         }
     }
@@ -196,7 +195,10 @@ private:
             AppendNumber(out, r.batch->cases[r.i].line);
         };
         columns.push_back({"line", "line", "line", Fixed(Align::Right, kLineWidth), line, line, 0, false});
-        columns.push_back({"exact", "exact", "exact", {Align::Left, kExactWidth, false, 0, 2, false},
+        columns.push_back({"exact",
+                           "exact",
+                           "exact",
+                           {Align::Left, kExactWidth, false, 0, 2, false},
                            [](std::string& out, const Record& r, std::size_t) {
                                const geometry::ExactAnswer& exact = r.batch->exact[r.i];
                                out += geometry::Describe(exact.region);
@@ -220,18 +222,18 @@ private:
         for (std::size_t m = 0; m < methods.size(); ++m) {
             const std::string name(methods[m]->name);
             // The exact column before them stands for the exact method.
-            columns.push_back({name, name, "methods." + name + ".answer",
-                               Fixed(Align::Left, std::max<std::size_t>(name.size(), 8) + 2),
-                               IsTheExactColumn(*methods[m]) ? nullptr : shown,
-                               [](std::string& out, const Record& r, std::size_t i) { out += Key(AnswerOf(r, i)); },
-                               m});
-            columns.push_back({"", name + "_verdict", "methods." + name + ".verdict", Fixed(Align::Left, 0),
-                               nullptr,
-                               [](std::string& out, const Record& r, std::size_t i) {
-                                   out += Key(Judge(AnswerOf(r, i), *r.methods[i], r.batch->exact[r.i], r.triangle,
-                                                    r.moved));
-                               },
-                               m});
+            columns.push_back(
+                {name, name, "methods." + name + ".answer",
+                 Fixed(Align::Left, std::max<std::size_t>(name.size(), 8) + 2),
+                 IsTheExactColumn(*methods[m]) ? nullptr : shown,
+                 [](std::string& out, const Record& r, std::size_t i) { out += Key(AnswerOf(r, i)); }, m});
+            columns.push_back(
+                {"", name + "_verdict", "methods." + name + ".verdict", Fixed(Align::Left, 0), nullptr,
+                 [](std::string& out, const Record& r, std::size_t i) {
+                     out +=
+                         Key(Judge(AnswerOf(r, i), *r.methods[i], r.batch->exact[r.i], r.triangle, r.moved));
+                 },
+                 m});
         }
         return columns;
     }

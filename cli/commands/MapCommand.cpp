@@ -246,7 +246,8 @@ void PlaceWindow(const MapArgs& a, const WindowNumbers& n, std::int64_t width, s
             doubles->originX = n.origin->read[0].value;
             doubles->originY = n.origin->read[1].value;
         } else {
-            const RealWindow centred = RealWindowAround(doubles->triangle, doubles->step, "map", width, height);
+            const RealWindow centred =
+                RealWindowAround(doubles->triangle, doubles->step, "map", width, height);
             doubles->originX = centred.originX;
             doubles->originY = centred.originY;
         }

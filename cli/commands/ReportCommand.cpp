@@ -181,7 +181,8 @@ CommandRun AddReportCommand(CLI::App& app)
     CLI::App* report = app.add_subcommand(
         "report",
         "One HTML page that needs nothing else: a summary first (each class's fastest method never wrong, "
-        "a faster one that is wrong, and the methods never wrong), study's speed and wrong answers as charts, the maps of one triangle, and "
+        "a faster one that is wrong, and the methods never wrong), study's speed and wrong answers as "
+        "charts, the maps of one triangle, and "
         "the conditions of the run");
     report->add_option("-o,--output", a->output, "The HTML file to write, or - for standard output")
         ->type_name("FILE")

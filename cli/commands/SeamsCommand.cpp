@@ -1,7 +1,6 @@
 // trilab-cli seams: a mesh from a file, and per method how many of its points no triangle claims
 // (cracks), two or more do (overlaps) or exactly one does.
 
-#include "formats/Columns.h"
 #include "Command.h"
 #include "InputFile.h"
 #include "MeshInput.h"
@@ -9,6 +8,7 @@
 #include "analysis/Mesh.h"
 #include "analysis/Threads.h"
 #include "cases/CaseReader.h"
+#include "formats/Columns.h"
 #include "geometry/RealNumbers.h"
 
 #include <CLI/CLI.hpp>
@@ -213,17 +213,18 @@ int WriteSeams(const SeamsArgs& a, const SeamsRun& run, std::int64_t points, std
         const analysis::MeshInputSeams& in = *run.input;
         const std::int64_t inside = in.read - in.outside - in.outline;
         heading << run.inputName << ": " << in.read << " points"
-                << (run.inputFormat ? " (" + std::string(cases::Describe(*run.inputFormat)) + ")" : "") << ", "
-                << inside << " in the mesh, each should be in exactly one triangle";
+                << (run.inputFormat ? " (" + std::string(cases::Describe(*run.inputFormat)) + ")" : "")
+                << ", " << inside << " in the mesh, each should be in exactly one triangle";
         if (mesh.integers)
             heading << " (" << in.integers << " asked with the integer forms, " << inside - in.integers
                     << " at doubles)";
         heading << "\nnot counted: " << in.outside << " outside the mesh and " << in.outline
                 << " on its outline (an edge of one triangle only)\n\n";
     } else {
-        heading << points << " points (seed " << seed
-                << "): on shared edges, at vertices inside and inside triangles; each should be in exactly one "
-                   "triangle\n\n";
+        heading
+            << points << " points (seed " << seed
+            << "): on shared edges, at vertices inside and inside triangles; each should be in exactly one "
+               "triangle\n\n";
     }
     WriteTextLines(heading.str(), a.format, io.out);
     WriteTableRows<Row>(columns, rows, io.out, a.format);

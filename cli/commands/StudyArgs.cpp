@@ -47,7 +47,8 @@ std::shared_ptr<const analysis::UserClass> ReadUserClass(const StudyArgs& a)
     if (name.empty())
         name = a.input == "-" ? "stdin" : std::filesystem::path(a.input).filename().string();
     if (name.empty() || name == "none" || name == "all" || name.find_first_of(", \t\n") != std::string::npos)
-        throw UsageError("--input-name: " + Quoted(name) + " cannot name a class: no commas, blanks, all or none");
+        throw UsageError("--input-name: " + Quoted(name) +
+                         " cannot name a class: no commas, blanks, all or none");
     if (analysis::FindInputClass(name))
         throw UsageError("--input-name: " + Quoted(name) + " is the name of a class already: give another");
     std::optional<cases::Format> format;
@@ -91,13 +92,13 @@ void AddStudyOptions(CLI::App& command, StudyArgs& a)
         ->type_name("LIST");
     CLI::Option* input =
         command
-            .add_option("--input", a.input,
-                        "A file of cases (- for standard input), read as check --input reads one, studied as a "
-                        "class of its own before the others, named after the file (default: none; at most " +
-                            std::to_string(analysis::kMaxUserPoints) + " points)")
+            .add_option(
+                "--input", a.input,
+                "A file of cases (- for standard input), read as check --input reads one, studied as a "
+                "class of its own before the others, named after the file (default: none; at most " +
+                    std::to_string(analysis::kMaxUserPoints) + " points)")
             ->type_name("FILE");
-    command
-        .add_option("--input-name", a.inputName, "The name of --input's class (default: the file's name)")
+    command.add_option("--input-name", a.inputName, "The name of --input's class (default: the file's name)")
         ->type_name("NAME")
         ->needs(input);
     command
@@ -150,7 +151,8 @@ analysis::StudyOptions StudyOptionsFrom(const StudyArgs& a)
 
 std::string StudyOptionsText(const analysis::StudyOptions& o)
 {
-    std::vector<const analysis::InputClass*> drawn(o.classes.begin() + (o.userClass ? 1 : 0), o.classes.end());
+    std::vector<const analysis::InputClass*> drawn(o.classes.begin() + (o.userClass ? 1 : 0),
+                                                   o.classes.end());
     auto names = [](const auto& items) {
         std::string list;
         for (const auto* item : items)
@@ -162,7 +164,8 @@ std::string StudyOptionsText(const analysis::StudyOptions& o)
                        " --seed " + std::to_string(o.seed) + " --methods " + names(o.methods) +
                        " --classes " + (o.classes.size() == (o.userClass ? 1u : 0u) ? "none" : names(drawn));
     if (o.userClass)
-        line += " --input " + ShellQuoted(o.userClass->source) + " --input-name " + ShellQuoted(o.userClass->name);
+        line += " --input " + ShellQuoted(o.userClass->source) + " --input-name " +
+                ShellQuoted(o.userClass->name);
     if (o.threads > 0)
         line += " --threads " + std::to_string(o.threads);
     return line;

@@ -1,18 +1,18 @@
 // trilab-cli study: every method against every class of input, its speed, its answers judged
 // against the exact ones, and whether the order of the vertices changes them.
 
-#include "formats/Columns.h"
 #include "Command.h"
-#include "saved/CompareRuns.h"
-#include "formats/EnvironmentJson.h"
-#include "formats/OutputFormat.h"
 #include "Progress.h"
-#include "saved/SavedRuns.h"
-#include "commands/StudyArgs.h"
-#include "commands/StudyExamples.h"
 #include "analysis/Environment.h"
 #include "analysis/Study.h"
 #include "analysis/UserClass.h"
+#include "commands/StudyArgs.h"
+#include "commands/StudyExamples.h"
+#include "formats/Columns.h"
+#include "formats/EnvironmentJson.h"
+#include "formats/OutputFormat.h"
+#include "saved/CompareRuns.h"
+#include "saved/SavedRuns.h"
 #include "trilab/Version.h"
 
 #include <CLI/CLI.hpp>
@@ -42,7 +42,8 @@ struct StudyCommandArgs {
 // The threads the study ran on: those asked for, or every core.
 unsigned Threads(const analysis::StudyOptions& o)
 {
-    return o.threads > 0 ? static_cast<unsigned>(o.threads) : std::max(1u, std::thread::hardware_concurrency());
+    return o.threads > 0 ? static_cast<unsigned>(o.threads)
+                         : std::max(1u, std::thread::hardware_concurrency());
 }
 
 // The options in full, so that the run repeats even where the defaults change.
@@ -128,9 +129,7 @@ std::vector<Column<StudyLine>> StudyColumns()
              return Cell{std::string(m.name), std::string(m.name) + std::string(analysis::Mark(m.boundary))};
          },
          Fixed(Align::Left, 18)},
-        json(
-            "caption",
-            [](const StudyLine& l) { return std::string(l.row->method->caption); }),
+        json("caption", [](const StudyLine& l) { return std::string(l.row->method->caption); }),
         {"ns", "",
          [](const StudyLine& l) {
              return Cell{nullptr, l.Timed() ? Ns(l.row->cpuNs.median) : "-"};
@@ -246,7 +245,8 @@ nlohmann::json StudyJson(const analysis::StudyOptions& o, const StudyCommandArgs
                             {"description", block.inputClass->description},
                             {"methods", std::move(rows)}};
         if (o.userClass && block.inputClass == &o.userClass->inputClass) // not one of cases_per_class
-            c["input"] = {{"file", o.userClass->source}, {"cases", block.inputClass->cases},
+            c["input"] = {{"file", o.userClass->source},
+                          {"cases", block.inputClass->cases},
                           {"points", o.userClass->points}};
         j["classes"].push_back(std::move(c));
     }
@@ -395,10 +395,12 @@ analysis::TimedRun Timed(const StudyRun& run)
     for (const analysis::StudyBlock& block : run.result.blocks)
         for (const analysis::StudyRow* row : analysis::ShownRows(block))
             if (row->timedChecks > 0)
-                timed.rows.push_back({std::string(block.inputClass->name) + "/" + std::string(analysis::RowName(*row)),
-                                      row->cpuSamples});
+                timed.rows.push_back(
+                    {std::string(block.inputClass->name) + "/" + std::string(analysis::RowName(*row)),
+                     row->cpuSamples});
     timed.conditions["seed"] = nlohmann::json(run.options.seed).dump();
-    timed.conditions["timed_cases"] = nlohmann::json(std::min(run.options.timedCases, run.options.cases)).dump();
+    timed.conditions["timed_cases"] =
+        nlohmann::json(std::min(run.options.timedCases, run.options.cases)).dump();
     timed.conditions["threads"] = nlohmann::json(Threads(run.options)).dump();
     timed.warnings = run.warnings;
     return timed;
@@ -413,8 +415,8 @@ int Study(const StudyCommandArgs& a, Streams io)
             return Timed(run);
         };
         return CompareWithSaved(a.compare, ReadSavedStudy, runNow,
-                                a.noiseBand.empty() ? analysis::kDefaultNoiseBand : NoiseBand(a.noiseBand), a.format,
-                                io);
+                                a.noiseBand.empty() ? analysis::kDefaultNoiseBand : NoiseBand(a.noiseBand),
+                                a.format, io);
     }
     const StudyRun run = RunNow(a, io);
     if (a.format == OutputFormat::Json)

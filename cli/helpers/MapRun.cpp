@@ -1,16 +1,16 @@
 // map's run in the process that draws: the output file, the progress line and the summary
 // around the drawing library's picture. Linked by map's helper and the tests.
 
-#include "formats/Columns.h"
 #include "Command.h"
 #include "Drawing.h"
-#include "helpers/DrawingRuns.h"
-#include "formats/EnvironmentJson.h"
 #include "OutputFile.h"
 #include "Progress.h"
 #include "drawing/Map.h"
 #include "drawing/Offscreen.h"
+#include "formats/Columns.h"
+#include "formats/EnvironmentJson.h"
 #include "geometry/RealNumbers.h"
+#include "helpers/DrawingRuns.h"
 
 #include <nlohmann/json.hpp>
 

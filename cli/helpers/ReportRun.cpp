@@ -4,12 +4,12 @@
 
 #include "Command.h"
 #include "Drawing.h"
-#include "helpers/DrawingRuns.h"
 #include "OutputFile.h"
 #include "Progress.h"
-#include "formats/EnvironmentJson.h"
 #include "drawing/Offscreen.h"
 #include "drawing/Report.h"
+#include "formats/EnvironmentJson.h"
+#include "helpers/DrawingRuns.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,17 +3,17 @@
 
 #include "saved/CompareRuns.h"
 
-#include "formats/Columns.h"
 #include "Command.h"
+#include "formats/Columns.h"
 #include "formats/EnvironmentJson.h"
 
 #include <CLI/CLI.hpp>
 
 #include <charconv>
 #include <iomanip>
-#include <utility>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 namespace cli {
 
@@ -44,6 +44,8 @@ using analysis::Comparison;
 std::vector<Column<Comparison>> ComparisonColumns(const std::string& rowKind)
 {
     const auto number = [](double value, int digits) { return Cell{value, Fixed(value, digits)}; };
+    // A table, a column a line.
+    // clang-format off
     return {
         {rowKind, rowKind, [](const Comparison& c) { return Cell{c.name, Quoted(c.name)}; }, kLeft},
         {"old ns", "old_median_ns", [=](const Comparison& c) { return number(c.oldMedian, 2); }},
@@ -51,7 +53,8 @@ std::vector<Column<Comparison>> ComparisonColumns(const std::string& rowKind)
         {"", "old_samples", [](const Comparison& c) { return Cell{c.oldCount, ""}; }},
         {"", "new_samples", [](const Comparison& c) { return Cell{c.newCount, ""}; }},
         {"ratio", "ratio", [=](const Comparison& c) { return number(c.ratio, 3); }},
-        {"95% interval", "", [](const Comparison& c) { return Cell{nullptr, Fixed(c.low, 3) + "-" + Fixed(c.high, 3)}; }},
+        {"95% interval", "",
+         [](const Comparison& c) { return Cell{nullptr, Fixed(c.low, 3) + "-" + Fixed(c.high, 3)}; }},
         {"", "ci95_low", [](const Comparison& c) { return Cell{c.low, ""}; }},
         {"", "ci95_high", [](const Comparison& c) { return Cell{c.high, ""}; }},
         {"", "confidence", [](const Comparison& c) { return Cell{c.confidence, ""}; }},
@@ -66,6 +69,7 @@ std::vector<Column<Comparison>> ComparisonColumns(const std::string& rowKind)
          },
          kLeft},
     };
+    // clang-format on
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // Comparing a run with a saved one, or two saved runs: one flow for bench and study.
 
 #include "Cli.h"
-#include "formats/OutputFormat.h"
 #include "analysis/Compare.h"
+#include "formats/OutputFormat.h"
 
 #include <functional>
 #include <iosfwd>

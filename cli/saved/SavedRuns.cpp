@@ -4,10 +4,10 @@
 #include "saved/SavedRuns.h"
 
 #include "Command.h"
-#include "formats/EnvironmentJson.h"
 #include "WholeFile.h"
 #include "analysis/Bench.h"
 #include "analysis/InputClasses.h"
+#include "formats/EnvironmentJson.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,8 +61,8 @@ std::size_t MaxBytes()
 // The whole file, within what a saved run can hold.
 std::string ReadFile(const std::string& path, std::string_view option)
 {
-    return ReadWholeFile(path, option,
-                         {MaxBytes(), "is larger than a saved run can be", "give the file a run was saved in"});
+    return ReadWholeFile(
+        path, option, {MaxBytes(), "is larger than a saved run can be", "give the file a run was saved in"});
 }
 
 // A row's "samples_ns", or nothing where the row was not timed (bench's rows of a method that
@@ -147,7 +147,10 @@ private:
     {
         return text.size() <= kMaxTextBytes || Fail("holds a text longer than a saved run does");
     }
-    bool Open() { return (++depth_ <= kMaxDepth || Fail("nests values deeper than a saved run does")) && Value(); }
+    bool Open()
+    {
+        return (++depth_ <= kMaxDepth || Fail("nests values deeper than a saved run does")) && Value();
+    }
     bool Close()
     {
         --depth_;
@@ -178,16 +181,16 @@ std::string ConditionText(const nlohmann::json& value, const std::string& key, c
         return list.is_array() &&
                std::all_of(list.begin(), list.end(), [](const nlohmann::json& v) { return v.is_number(); });
     };
-    const bool shaped =
-        value.is_number() || value.is_boolean() || flat(value) ||
-        (value.is_array() && std::all_of(value.begin(), value.end(), [&](const nlohmann::json& v) { return flat(v); }));
+    const bool shaped = value.is_number() || value.is_boolean() || flat(value) ||
+                        (value.is_array() && std::all_of(value.begin(), value.end(),
+                                                         [&](const nlohmann::json& v) { return flat(v); }));
     if (!shaped)
         throw UsageError(where + ": its " + key + " is malformed");
     return value.dump();
 }
 
-void ReadConditions(const nlohmann::json& json, std::initializer_list<const char*> keys, analysis::TimedRun& run,
-                    const std::string& where)
+void ReadConditions(const nlohmann::json& json, std::initializer_list<const char*> keys,
+                    analysis::TimedRun& run, const std::string& where)
 {
     for (const char* key : keys)
         if (const auto found = json.find(key); found != json.end())
@@ -222,7 +225,8 @@ std::string UnknownName(std::string_view kind, const std::string& name)
     return "unknown " + std::string(kind) + " " + InQuotes(name);
 }
 
-analysis::TimedRun StudyRunFromJson(const nlohmann::json& json, const std::string& source, std::string_view option)
+analysis::TimedRun StudyRunFromJson(const nlohmann::json& json, const std::string& source,
+                                    std::string_view option)
 {
     const std::string where = std::string(option) + ": " + Quoted(source);
     const auto classes = json.is_object() ? json.find("classes") : json.end();
@@ -256,7 +260,8 @@ analysis::TimedRun StudyRunFromJson(const nlohmann::json& json, const std::strin
     return run;
 }
 
-analysis::TimedRun BenchRunFromJson(const nlohmann::json& json, const std::string& source, std::string_view option)
+analysis::TimedRun BenchRunFromJson(const nlohmann::json& json, const std::string& source,
+                                    std::string_view option)
 {
     const std::string where = std::string(option) + ": " + Quoted(source);
     const auto methods = json.is_object() ? json.find("methods") : json.end();

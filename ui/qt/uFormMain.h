@@ -13,8 +13,8 @@
 //    window shows no coordinates, and the vertices' order changes the answers.
 
 #include "Canvas.h"
-#include "measurement/FormView.h"
 #include "measurement/FormModel.h"
+#include "measurement/FormView.h"
 
 #include <QGroupBox>
 #include <QWidget>
