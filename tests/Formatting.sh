@@ -13,11 +13,16 @@ if [ -d .git ] || git rev-parse --git-dir >/dev/null 2>&1; then
 else
   mapfile -t files < <(find . -path ./build\* -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
 fi
-for f in "${files[@]}"; do
-  if clang-format --dry-run -Werror "$f" >/dev/null 2>&1; then
-    pass
-  else
-    fail "$f is not laid out as .clang-format says: clang-format -i $f"
-  fi
-done
+# One run over the whole tree; only when it fails, a run a file to name each.
+if clang-format --dry-run -Werror "${files[@]}" >/dev/null 2>&1; then
+  passes=${#files[@]}
+else
+  for f in "${files[@]}"; do
+    if clang-format --dry-run -Werror "$f" >/dev/null 2>&1; then
+      pass
+    else
+      fail "$f is not laid out as .clang-format says: clang-format -i $f"
+    fi
+  done
+fi
 finish
