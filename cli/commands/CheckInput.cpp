@@ -40,16 +40,30 @@ const analysis::StudyCountColumn* ErrorColumn(analysis::Answer answer)
     return nullptr;
 }
 
+// Each answer's word, found once: a record asks for it at every method.
+using AnswerWords = std::array<std::string_view, analysis::kAnswerKinds>;
+
+AnswerWords Words(std::string_view analysis::StudyCountColumn::*name)
+{
+    AnswerWords words;
+    for (std::size_t a = 0; a < words.size(); ++a) {
+        const auto answer = static_cast<analysis::Answer>(a);
+        const analysis::StudyCountColumn* error = ErrorColumn(answer);
+        words[a] = error ? error->*name : analysis::Describe(answer);
+    }
+    return words;
+}
+
 std::string_view TableWord(analysis::Answer answer)
 {
-    const analysis::StudyCountColumn* error = ErrorColumn(answer);
-    return error ? error->header : analysis::Describe(answer);
+    static const AnswerWords words = Words(&analysis::StudyCountColumn::header);
+    return words[static_cast<std::size_t>(answer)];
 }
 
 std::string_view Key(analysis::Answer answer)
 {
-    const analysis::StudyCountColumn* error = ErrorColumn(answer);
-    return error ? error->key : analysis::Describe(answer);
+    static const AnswerWords words = Words(&analysis::StudyCountColumn::key);
+    return words[static_cast<std::size_t>(answer)];
 }
 
 enum class Verdict { Agrees, Disagrees, Error, InputRounding };
