@@ -221,12 +221,16 @@ private:
                            },
                            [](std::string& out, const Record& r, std::size_t) {
                                out += analysis::RegionKey(r.batch->exact[r.i].region);
-                           }});
+                           },
+                           0,
+                           true,
+                           true});
         columns.push_back({"", "shape", "shape", Fixed(Align::Left, 0), nullptr,
                            [](std::string& out, const Record& r, std::size_t) {
                                out += geometry::Describe(r.batch->exact[r.i].shape);
-                           }});
-        // Method m's columns, `m` their index.
+                           },
+                           0, true, true});
+        // Method m's columns, `m` their index. Each value is a word of ours: plain.
         const Column::Append shown = [](std::string& out, const Record& r, std::size_t m) {
             const analysis::Answer answer = AnswerOf(r, m);
             out += TableWord(answer);
@@ -240,14 +244,15 @@ private:
                 {name, name, "methods." + name + ".answer",
                  Fixed(Align::Left, std::max<std::size_t>(name.size(), 8) + 2),
                  IsTheExactColumn(*methods[m]) ? nullptr : shown,
-                 [](std::string& out, const Record& r, std::size_t i) { out += Key(AnswerOf(r, i)); }, m});
+                 [](std::string& out, const Record& r, std::size_t i) { out += Key(AnswerOf(r, i)); }, m,
+                 true, true});
             columns.push_back(
                 {"", name + "_verdict", "methods." + name + ".verdict", Fixed(Align::Left, 0), nullptr,
                  [](std::string& out, const Record& r, std::size_t i) {
                      out +=
                          Key(Judge(AnswerOf(r, i), *r.methods[i], r.batch->exact[r.i], r.triangle, r.moved));
                  },
-                 m});
+                 m, true, true});
         }
         return columns;
     }

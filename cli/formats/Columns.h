@@ -319,7 +319,8 @@ struct StreamColumn {
     Append text;
     Append value;
     std::size_t index = 0;
-    bool quoted = true;
+    bool quoted = true; // a string: quoted in JSON, and in CSV where it must be
+    bool plain = false; // a number or a word of ours: nothing in it to quote or escape
 };
 
 /// A JSON string's characters, escaped, without its quotes.
@@ -445,7 +446,7 @@ public:
                         out += ',';
                     const std::size_t start = out.size();
                     column.value(out, row, column.index);
-                    if (column.quoted &&
+                    if (column.quoted && !column.plain &&
                         std::any_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
                                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
                         const std::string field = CsvField(std::string_view(out).substr(start));
@@ -464,7 +465,7 @@ public:
                     out += jsonBefore_[j];
                     const std::size_t start = out.size();
                     columns_[j].value(out, row, columns_[j].index);
-                    if (columns_[j].quoted &&
+                    if (columns_[j].quoted && !columns_[j].plain &&
                         std::any_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), [](char c) {
                             return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
                         })) {
