@@ -23,21 +23,13 @@ namespace {
 
 using testing_support::Cli;
 using testing_support::CliRun;
+using testing_support::Lines;
 
 std::string WriteFile(const std::string& name, const std::string& text)
 {
     const std::string path = testing::TempDir() + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 std::vector<std::string> Words(const std::string& line)

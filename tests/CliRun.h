@@ -29,6 +29,16 @@ inline CliRun Cli(const std::vector<std::string>& args, bool outIsTerminal = fal
     return {status, out.str(), err.str()};
 }
 
+/// The text's lines, without their ends.
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 /// The text with each run of spaces made one, so that a check reads past a table's padding.
 inline std::string SingleSpaced(const std::string& text)
 {

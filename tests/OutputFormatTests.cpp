@@ -28,6 +28,7 @@ using cli::Cell;
 using cli::Column;
 using cli::OutputFormat;
 using testing_support::Cli;
+using testing_support::Lines;
 
 // A Markdown table's row split into its cells: on the pipes that are not escaped, each cell
 // trimmed and its "\|" read back as "|".
@@ -49,15 +50,6 @@ std::vector<std::string> MarkdownCells(const std::string& line)
         }
     }
     return cells;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // The Markdown tables of an output: each its heading cells, its separator's cells and its rows'.
