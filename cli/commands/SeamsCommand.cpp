@@ -146,70 +146,72 @@ struct SeamsRun {
     std::optional<cases::Format> inputFormat;
 };
 
-int WriteSeams(const SeamsArgs& a, const SeamsRun& run, std::int64_t points, std::uint64_t seed, Streams io)
+// An example's check lines, one for each triangle it names.
+std::vector<std::string> ExampleLines(const SeamsRun& run, const analysis::SeamExample& e)
+{
+    std::vector<std::string> lines;
+    for (const std::int32_t t : e.triangles)
+        lines.push_back(CheckLine(*run.mesh, *run.methods[e.method], t, e, run.input != nullptr));
+    return lines;
+}
+
+const char* Kind(const analysis::SeamExample& e)
+{
+    return e.claims == 0 ? "crack" : "overlap";
+}
+
+nlohmann::json SeamsJson(const SeamsArgs& a, const SeamsRun& run, const std::vector<Row>& rows,
+                         std::int64_t points, std::uint64_t seed)
 {
     const analysis::Mesh& mesh = *run.mesh;
-    const std::vector<const analysis::Method*>& methods = run.methods;
     const bool user = run.input != nullptr;
-    std::vector<Row> rows;
-    for (std::size_t m = 0; m < methods.size(); ++m)
-        rows.push_back({methods[m], run.seams.counts[m], run.input});
-    const std::vector<Column<Row>> columns = user ? InputColumns() : Columns();
-    const auto exampleLines = [&](const analysis::SeamExample& e) {
-        std::vector<std::string> lines;
-        for (const std::int32_t t : e.triangles)
-            lines.push_back(CheckLine(mesh, *methods[e.method], t, e, user));
-        return lines;
-    };
-    const auto kind = [](const analysis::SeamExample& e) { return e.claims == 0 ? "crack" : "overlap"; };
-    if (a.format == OutputFormat::Json) {
-        nlohmann::json j{{"mesh",
-                          {{"file", a.mesh},
-                           {"format", analysis::Describe(run.format)},
-                           {"vertices", mesh.vertices.size()},
-                           {"triangles", mesh.triangles.size()},
-                           {"shared_edges", mesh.shared.size()},
-                           {"inner_vertices", mesh.inner.size()},
-                           {"integers", mesh.integers}}}};
-        if (user) {
-            const analysis::MeshInputSeams& in = *run.input;
-            j["input"] = {{"file", run.inputName},
-                          {"format", run.inputFormat ? nlohmann::json(cases::Describe(*run.inputFormat))
-                                                     : nlohmann::json()},
-                          {"points", in.read},
-                          {"inside", in.read - in.outside - in.outline},
-                          {"outside", in.outside},
-                          {"outline", in.outline},
-                          {"integers", in.integers}};
-        } else {
-            j["points"] = points;
-            j["seed"] = seed;
-        }
-        j["results"] = JsonRows<Row>(columns, rows);
-        j["examples"] = nlohmann::json::array();
-        for (const analysis::SeamExample& e : run.seams.examples) {
-            nlohmann::json example{
-                {"method", methods[e.method]->name}, {"kind", kind(e)}, {"point", e.point}};
-            if (user)
-                example["line"] = e.line;
-            example["x"] = Argument(e.at.x, e.integers);
-            example["y"] = Argument(e.at.y, e.integers);
-            example["claims"] = e.claims;
-            example["commands"] = exampleLines(e);
-            j["examples"].push_back(std::move(example));
-        }
-        io.out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-        return kExitOk;
+    nlohmann::json j{{"mesh",
+                      {{"file", a.mesh},
+                       {"format", analysis::Describe(run.format)},
+                       {"vertices", mesh.vertices.size()},
+                       {"triangles", mesh.triangles.size()},
+                       {"shared_edges", mesh.shared.size()},
+                       {"inner_vertices", mesh.inner.size()},
+                       {"integers", mesh.integers}}}};
+    if (user) {
+        const analysis::MeshInputSeams& in = *run.input;
+        j["input"] = {{"file", run.inputName},
+                      {"format", run.inputFormat ? nlohmann::json(cases::Describe(*run.inputFormat))
+                                                 : nlohmann::json()},
+                      {"points", in.read},
+                      {"inside", in.read - in.outside - in.outline},
+                      {"outside", in.outside},
+                      {"outline", in.outline},
+                      {"integers", in.integers}};
+    } else {
+        j["points"] = points;
+        j["seed"] = seed;
     }
-    if (a.format == OutputFormat::Csv) {
-        WriteCsvRows<Row>(columns, rows, io.out);
-        return kExitOk;
+    j["results"] = JsonRows<Row>(user ? InputColumns() : Columns(), rows);
+    j["examples"] = nlohmann::json::array();
+    for (const analysis::SeamExample& e : run.seams.examples) {
+        nlohmann::json example{
+            {"method", run.methods[e.method]->name}, {"kind", Kind(e)}, {"point", e.point}};
+        if (user)
+            example["line"] = e.line;
+        example["x"] = Argument(e.at.x, e.integers);
+        example["y"] = Argument(e.at.y, e.integers);
+        example["claims"] = e.claims;
+        example["commands"] = ExampleLines(run, e);
+        j["examples"].push_back(std::move(example));
     }
+    return j;
+}
+
+// The lines above the table: the mesh, and the points asked.
+std::string Heading(const SeamsArgs& a, const SeamsRun& run, std::int64_t points, std::uint64_t seed)
+{
+    const analysis::Mesh& mesh = *run.mesh;
     std::ostringstream heading;
     heading << a.mesh << ": " << mesh.triangles.size() << " triangles, " << mesh.vertices.size()
             << " vertices, " << mesh.shared.size() << " shared edges, " << mesh.inner.size()
             << " vertices inside, " << (mesh.integers ? "integers" : "doubles") << "\n";
-    if (user) {
+    if (run.input) {
         const analysis::MeshInputSeams& in = *run.input;
         const std::int64_t inside = in.read - in.outside - in.outline;
         heading << run.inputName << ": " << in.read << " points"
@@ -226,21 +228,46 @@ int WriteSeams(const SeamsArgs& a, const SeamsRun& run, std::int64_t points, std
             << "): on shared edges, at vertices inside and inside triangles; each should be in exactly one "
                "triangle\n\n";
     }
-    WriteTextLines(heading.str(), a.format, io.out);
-    WriteTableRows<Row>(columns, rows, io.out, a.format);
-    std::ostringstream examplesText;
-    if (!run.seams.examples.empty() && a.format == OutputFormat::Table)
-        examplesText << "\n";
+    return heading.str();
+}
+
+// The lines below the table: each example, with the check of each of its triangles.
+std::string ExamplesText(const SeamsRun& run, OutputFormat format)
+{
+    std::ostringstream text;
+    if (!run.seams.examples.empty() && format == OutputFormat::Table)
+        text << "\n";
     for (const analysis::SeamExample& e : run.seams.examples) {
-        examplesText << methods[e.method]->name << ": " << kind(e) << " at " << Argument(e.at.x, e.integers)
-                     << " " << Argument(e.at.y, e.integers);
-        if (user)
-            examplesText << ", line " << e.line;
-        examplesText << " (claimed " << e.claims << " times)\n";
-        for (const std::string& line : exampleLines(e))
-            examplesText << "  " << line << "\n";
+        text << run.methods[e.method]->name << ": " << Kind(e) << " at " << Argument(e.at.x, e.integers)
+             << " " << Argument(e.at.y, e.integers);
+        if (run.input)
+            text << ", line " << e.line;
+        text << " (claimed " << e.claims << " times)\n";
+        for (const std::string& line : ExampleLines(run, e))
+            text << "  " << line << "\n";
     }
-    WriteTextLines(examplesText.str(), a.format, io.out);
+    return text.str();
+}
+
+int WriteSeams(const SeamsArgs& a, const SeamsRun& run, std::int64_t points, std::uint64_t seed, Streams io)
+{
+    std::vector<Row> rows;
+    for (std::size_t m = 0; m < run.methods.size(); ++m)
+        rows.push_back({run.methods[m], run.seams.counts[m], run.input});
+    if (a.format == OutputFormat::Json) {
+        io.out << SeamsJson(a, run, rows, points, seed)
+                      .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+               << "\n";
+        return kExitOk;
+    }
+    const std::vector<Column<Row>> columns = run.input ? InputColumns() : Columns();
+    if (a.format == OutputFormat::Csv) {
+        WriteCsvRows<Row>(columns, rows, io.out);
+        return kExitOk;
+    }
+    WriteTextLines(Heading(a, run, points, seed), a.format, io.out);
+    WriteTableRows<Row>(columns, rows, io.out, a.format);
+    WriteTextLines(ExamplesText(run, a.format), a.format, io.out);
     return kExitOk;
 }
 
