@@ -31,10 +31,13 @@ using IntTrianglePoints = TrianglePoints<geometry::IntTriangle, IntPoint>;
 /// doubles, and `exact` the doubles, decided by the exact method for doubles.
 using RealTrianglePoints = TrianglePoints<geometry::RealTriangle, RealPoint>;
 
+/// What a bench times: a triangle and its points, of one kind.
+using BenchInput = std::variant<IntTrianglePoints, RealTrianglePoints>;
+
 struct BenchOptions {
     std::int32_t checks = 4'000'000; // checks of one sample: at each point, or in all with movingPoint
     std::int32_t repetitions = 20;   // samples of each row
-    std::variant<IntTrianglePoints, RealTrianglePoints> input;
+    BenchInput input;
     std::vector<const Method*> methods; // timed in this order, with the baseline after the four tests
     // false: the window's loop, `checks` checks at one point after another, which a branch
     // predictor learns. true: a new point at every check, the points in a new order for every

@@ -77,20 +77,10 @@ double Between(double low, double high, measurement::Random& random)
     return std::clamp(low * (1 - u) + high * u, low, high);
 }
 
-// `readAs`: the lines that show each number not read exactly as the double it became.
-analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr)
+// A row's checks within their bound: --checks x --repetitions, and x --random-points where each
+// point takes them.
+void CheckRowBound(const analysis::BenchOptions& options, std::int64_t randomPoints)
 {
-    analysis::BenchOptions options;
-    options.methods = MethodList(a.methods);
-    options.checks = static_cast<std::int32_t>(Count(a.checks, "--checks", kMaxChecks));
-    options.repetitions = static_cast<std::int32_t>(Count(a.repetitions, "--repetitions", kMaxRepetitions));
-    const std::int64_t randomPoints = !a.randomPoints.empty()
-                                          ? Count(a.randomPoints, "--random-points", kMaxRandomPoints)
-                                          : (a.movingPoint ? kMovingPoints : 1);
-    // Random points are timed as they come in use, a new one at every check: repeated, a branch
-    // predictor learns each, and the tests that branch on the point look faster than they are.
-    // One point has nothing to move to.
-    options.movingPoint = a.movingPoint || (randomPoints > 1 && !a.repeatPoints);
     // A moving point takes a sample's checks over all its points; else each point takes them.
     if (options.movingPoint && options.checks * std::int64_t{options.repetitions} > kMaxChecksPerRow)
         throw UsageError("--checks x --repetitions must be at most " + std::to_string(kMaxChecksPerRow) +
@@ -99,12 +89,14 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
         options.checks * std::int64_t{options.repetitions} * randomPoints > kMaxChecksPerRow)
         throw UsageError("--checks x --repetitions x --random-points must be at most " +
                          std::to_string(kMaxChecksPerRow) + " (about half a minute a row)");
+}
 
-    measurement::Random random(
-        a.seed.empty()
-            ? static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())
-            : Seed(a.seed, "--seed"));
-    // Integers run exactly as they always have; a number that is not one makes the run real.
+// The triangle and its points, as given or drawn. Integers run exactly as they always have; a
+// number that is not one makes the run real. `readAs`: the lines that show each number not
+// read exactly as the double it became.
+analysis::BenchInput TimedInput(const BenchArgs& a, measurement::Random& random, std::int64_t randomPoints,
+                                std::string* readAs)
+{
     std::optional<RealCoordinates<6>> triangle;
     std::optional<RealCoordinates<2>> point;
     if (!a.triangle.empty())
@@ -141,8 +133,7 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
             const std::int32_t x = random.Below(measurement::kDrawingAreaWidth);
             integers.points.push_back({x, random.Below(measurement::kDrawingAreaHeight)});
         }
-        options.input = std::move(integers);
-        return options;
+        return integers;
     }
     analysis::RealTrianglePoints doubles;
     if (triangle)
@@ -162,7 +153,29 @@ analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr
             doubles.points.push_back({x, Between(minY, maxY, random)});
         }
     }
-    options.input = std::move(doubles);
+    return doubles;
+}
+
+// `readAs`: the lines that show each number not read exactly as the double it became.
+analysis::BenchOptions Options(const BenchArgs& a, std::string* readAs = nullptr)
+{
+    analysis::BenchOptions options;
+    options.methods = MethodList(a.methods);
+    options.checks = static_cast<std::int32_t>(Count(a.checks, "--checks", kMaxChecks));
+    options.repetitions = static_cast<std::int32_t>(Count(a.repetitions, "--repetitions", kMaxRepetitions));
+    const std::int64_t randomPoints = !a.randomPoints.empty()
+                                          ? Count(a.randomPoints, "--random-points", kMaxRandomPoints)
+                                          : (a.movingPoint ? kMovingPoints : 1);
+    // Random points are timed as they come in use, a new one at every check: repeated, a branch
+    // predictor learns each, and the tests that branch on the point look faster than they are.
+    // One point has nothing to move to.
+    options.movingPoint = a.movingPoint || (randomPoints > 1 && !a.repeatPoints);
+    CheckRowBound(options, randomPoints);
+    measurement::Random random(
+        a.seed.empty()
+            ? static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())
+            : Seed(a.seed, "--seed"));
+    options.input = TimedInput(a, random, randomPoints, readAs);
     return options;
 }
 
