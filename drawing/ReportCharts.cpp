@@ -270,13 +270,9 @@ TimeAxis TimeAxisFor(const analysis::StudyResult& result)
     return axis;
 }
 
-// Each method a row, top to bottom in the order given: its median as a dot, its 95% interval
-// as a bar through it.
-std::string SpeedChart(const analysis::StudyBlock& block, const TimeAxis& range)
+// The times' axis: logarithmic where the times span much, else linear.
+QAbstractAxis* TimeValueAxis(const TimeAxis& range)
 {
-    auto* chart = new QChart;
-    StyleChart(*chart, QStringLiteral("ns per check: median and 95% interval"));
-    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     QAbstractAxis* x = nullptr;
     if (range.logarithmic) {
         auto* log = new QLogValueAxis;
@@ -294,15 +290,12 @@ std::string SpeedChart(const analysis::StudyBlock& block, const TimeAxis& range)
     }
     StyleAxis(*x, range.logarithmic ? QStringLiteral("ns of thread CPU time per check (logarithmic)")
                                     : QStringLiteral("ns of thread CPU time per check"));
-    auto* y = new QCategoryAxis;
-    StyleAxis(*y);
-    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    const auto rows = static_cast<int>(block.rows.size());
-    y->setRange(-0.6, rows - 0.4);
-    y->setStartValue(-0.6);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
+    return x;
+}
 
+// A series of medians for each family the block has, each with its family's mark.
+std::map<analysis::Family, QScatterSeries*> MedianSeries(const analysis::StudyBlock& block)
+{
     std::map<analysis::Family, QScatterSeries*> medians;
     for (const analysis::Family family :
          {analysis::Family::Test, analysis::Family::Exact, analysis::Family::Peer}) {
@@ -318,6 +311,27 @@ std::string SpeedChart(const analysis::StudyBlock& block, const TimeAxis& range)
         series->setBorderColor(style.colour);
         medians[family] = series;
     }
+    return medians;
+}
+
+// Each method a row, top to bottom in the order given: its median as a dot, its 95% interval
+// as a bar through it.
+std::string SpeedChart(const analysis::StudyBlock& block, const TimeAxis& range)
+{
+    auto* chart = new QChart;
+    StyleChart(*chart, QStringLiteral("ns per check: median and 95% interval"));
+    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    QAbstractAxis* x = TimeValueAxis(range);
+    auto* y = new QCategoryAxis;
+    StyleAxis(*y);
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const auto rows = static_cast<int>(block.rows.size());
+    y->setRange(-0.6, rows - 0.4);
+    y->setStartValue(-0.6);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+
+    std::map<analysis::Family, QScatterSeries*> medians = MedianSeries(block);
     for (int i = rows - 1; i >= 0; --i) {
         const analysis::StudyRow& row = block.rows[static_cast<std::size_t>(i)];
         const double at = rows - 1 - i;
