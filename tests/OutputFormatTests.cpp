@@ -323,6 +323,29 @@ TEST_P(StreamJsonTest, RecordsAreTheObjectsOfTheirPaths)
 INSTANTIATE_TEST_SUITE_P(Paths, StreamJsonTest, testing::ValuesIn(kPaths),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Columns that write their plain values in place give the very lines that appending them gives,
+// for every path plan and for CSV as for JSON, a number's column beside words'.
+TEST_P(StreamJsonTest, LinesBuiltInPlaceAreTheLinesAppended)
+{
+    const std::vector<std::string>& paths = GetParam().paths;
+    std::vector<cli::StreamColumn<Record>> appended = StreamColumns(paths), inPlace = StreamColumns(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        appended[i].plain = inPlace[i].plain = true;
+        appended[i].quoted = inPlace[i].quoted = i != 0; // the first a number, unquoted in JSON
+        inPlace[i].write = [](char* at, const Record& r, std::size_t k) { return cli::Put(at, r[k]); };
+    }
+    Record record;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        record.push_back(i == 0 ? "42" : std::string(i, 'w'));
+    for (const OutputFormat format : {OutputFormat::Csv, OutputFormat::Jsonl}) {
+        std::string slow, fast;
+        cli::StreamWriter<Record>(appended, format).Append(record, slow);
+        cli::StreamWriter<Record>(inPlace, format).Append(record, fast);
+        EXPECT_EQ(fast, slow);
+        EXPECT_FALSE(fast.empty());
+    }
+}
+
 TEST(StreamMarkdown, HeadingsSeparatorAndRowsAsTheTablesWriterMakesThem)
 {
     const cli::StreamWriter<Record> writer(StreamColumns({"a", "b", "c"}), OutputFormat::Markdown);

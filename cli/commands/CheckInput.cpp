@@ -208,7 +208,12 @@ private:
         const auto line = [](std::string& out, const Record& r, std::size_t) {
             AppendNumber(out, r.batch->cases[r.i].line);
         };
-        columns.push_back({"line", "line", "line", Fixed(Align::Right, kLineWidth), line, line, 0, false});
+        // Each column also writes its value in place (at most kMaxWritten characters: a line's
+        // number and our words are shorter), for CSV and JSON lines built without a call a piece.
+        columns.push_back({"line", "line", "line", Fixed(Align::Right, kLineWidth), line, line, 0, false,
+                           true, [](char* at, const Record& r, std::size_t) {
+                               return std::to_chars(at, at + 20, r.batch->cases[r.i].line).ptr;
+                           }});
         columns.push_back({"exact",
                            "exact",
                            "exact",
@@ -224,12 +229,18 @@ private:
                            },
                            0,
                            true,
-                           true});
+                           true,
+                           [](char* at, const Record& r, std::size_t) {
+                               return Put(at, analysis::RegionKey(r.batch->exact[r.i].region));
+                           }});
         columns.push_back({"", "shape", "shape", Fixed(Align::Left, 0), nullptr,
                            [](std::string& out, const Record& r, std::size_t) {
                                out += geometry::Describe(r.batch->exact[r.i].shape);
                            },
-                           0, true, true});
+                           0, true, true,
+                           [](char* at, const Record& r, std::size_t) {
+                               return Put(at, geometry::Describe(r.batch->exact[r.i].shape));
+                           }});
         // Method m's columns, `m` their index. Each value is a word of ours: plain.
         const Column::Append shown = [](std::string& out, const Record& r, std::size_t m) {
             const analysis::Answer answer = AnswerOf(r, m);
@@ -245,14 +256,19 @@ private:
                  Fixed(Align::Left, std::max<std::size_t>(name.size(), 8) + 2),
                  IsTheExactColumn(*methods[m]) ? nullptr : shown,
                  [](std::string& out, const Record& r, std::size_t i) { out += Key(AnswerOf(r, i)); }, m,
-                 true, true});
+                 true, true,
+                 [](char* at, const Record& r, std::size_t i) { return Put(at, Key(AnswerOf(r, i))); }});
             columns.push_back(
                 {"", name + "_verdict", "methods." + name + ".verdict", Fixed(Align::Left, 0), nullptr,
                  [](std::string& out, const Record& r, std::size_t i) {
                      out +=
                          Key(Judge(AnswerOf(r, i), *r.methods[i], r.batch->exact[r.i], r.triangle, r.moved));
                  },
-                 m, true, true});
+                 m, true, true,
+                 [](char* at, const Record& r, std::size_t i) {
+                     return Put(at, Key(Judge(AnswerOf(r, i), *r.methods[i], r.batch->exact[r.i], r.triangle,
+                                              r.moved)));
+                 }});
         }
         return columns;
     }

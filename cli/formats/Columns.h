@@ -321,7 +321,20 @@ struct StreamColumn {
     std::size_t index = 0;
     bool quoted = true; // a string: quoted in JSON, and in CSV where it must be
     bool plain = false; // a number or a word of ours: nothing in it to quote or escape
+    // The value written at `at`, at most kMaxWritten characters, returning its end: where every
+    // column of a record has one and is plain, CSV and JSON lines are built in place.
+    char* (*write)(char* at, const Row& row, std::size_t index) = nullptr;
 };
+
+/// The most characters a StreamColumn's `write` puts down.
+inline constexpr std::size_t kMaxWritten = 32;
+
+/// `text` at `at`, returning its end.
+inline char* Put(char* at, std::string_view text)
+{
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
 
 /// A JSON string's characters, escaped, without its quotes.
 inline void AppendJsonEscaped(std::string& out, std::string_view text)
@@ -370,6 +383,20 @@ public:
     {
         if (format_ == OutputFormat::Json || format_ == OutputFormat::Jsonl)
             PlanJson();
+        // Built in place where the line's most fits the buffer Append keeps on the stack.
+        std::size_t most = jsonEnd_.size() + 2;
+        inPlace_ = true;
+        for (std::size_t j = 0; j < columns_.size(); ++j) {
+            const bool used =
+                format_ == OutputFormat::Csv ? !columns_[j].key.empty() : !columns_[j].json.empty();
+            if (!used)
+                continue;
+            inPlace_ = inPlace_ && columns_[j].write && columns_[j].plain;
+            most += kMaxWritten + 1 + (j < jsonBefore_.size() ? jsonBefore_[j].size() : 0);
+        }
+        inPlace_ =
+            inPlace_ && most <= kInPlace &&
+            (format_ == OutputFormat::Csv || format_ == OutputFormat::Json || format_ == OutputFormat::Jsonl);
     }
 
     /// The line of headings (none for JSON lines).
@@ -413,6 +440,11 @@ public:
     /// One record appended to `out`.
     void Append(const Row& row, std::string& out) const
     {
+        if (inPlace_) {
+            char line[kInPlace];
+            out.append(line, static_cast<std::size_t>(WriteInPlace(row, line) - line));
+            return;
+        }
         std::string cell;
         bool first = true;
         switch (format_) {
@@ -480,6 +512,31 @@ public:
     }
 
 private:
+    static constexpr std::size_t kInPlace = 4096;
+
+    // A CSV or JSON line at `at`, each value written where it goes; returns its end.
+    char* WriteInPlace(const Row& row, char* at) const
+    {
+        if (format_ == OutputFormat::Csv) {
+            bool first = true;
+            for (const StreamColumn<Row>& column : columns_)
+                if (!column.key.empty()) {
+                    if (!first)
+                        *at++ = ',';
+                    at = column.write(at, row, column.index);
+                    first = false;
+                }
+            *at++ = '\n';
+            return at;
+        }
+        for (std::size_t j = 0; j < columns_.size(); ++j)
+            if (!columns_[j].json.empty()) {
+                at = Put(at, jsonBefore_[j]);
+                at = columns_[j].write(at, row, columns_[j].index);
+            }
+        return Put(at, jsonEnd_);
+    }
+
     // The text before each value is the same in every record: the quote that ends the value
     // before it, the braces that close and open objects as a key's path leaves the one before
     // it ("a.b" then "a.c" share the object a), the comma, the key and the value's own quote.
@@ -533,6 +590,7 @@ private:
     OutputFormat format_;
     std::vector<std::string> jsonBefore_; // a JSON column's: the text before its value
     std::string jsonEnd_;                 // after the last value, its quote included
+    bool inPlace_ = false;                // lines built in place (WriteInPlace)
 };
 
 /// Lines of text around a table, as the table's format writes them: as they are, or in
