@@ -43,14 +43,6 @@ __int128 SumOfSides(__int128 a, __int128 b, __int128 c)
     return a + b + c;
 }
 
-// On the closed segment U-V, given that P is on its line.
-bool WithinSegment(std::int64_t ux, std::int64_t uy, std::int64_t vx, std::int64_t vy, std::int64_t px,
-                   std::int64_t py)
-{
-    return std::min(ux, vx) <= px && px <= std::max(ux, vx) && std::min(uy, vy) <= py &&
-           py <= std::max(uy, vy);
-}
-
 // The edges' cross products, signed so that the inside is positive: their sum, twice the
 // area, is then positive too (zero for a degenerate triangle).
 template <typename Wide>
@@ -79,29 +71,10 @@ template <typename Wide>
 [[gnu::noinline, gnu::cold]] ExactAnswer ClassifyDegenerate(const IntTriangle& t, std::int32_t px,
                                                             std::int32_t py, Sides<Wide> sides)
 {
-    const std::int64_t vx[3] = {t[0], t[2], t[4]}, vy[3] = {t[1], t[3], t[5]}, x = px, y = py;
+    const std::int64_t vx[3] = {t[0], t[2], t[4]}, vy[3] = {t[1], t[3], t[5]};
     const Wide side[3] = {sides.ab, sides.bc, sides.ca};
-    constexpr Region kVertex[3] = {Region::VertexA, Region::VertexB, Region::VertexC};
-    constexpr Region kEdge[3] = {Region::EdgeAB, Region::EdgeBC, Region::EdgeCA};
-
-    ExactAnswer answer;
-    answer.shape = vx[0] == vx[1] && vx[1] == vx[2] && vy[0] == vy[1] && vy[1] == vy[2] ? Shape::Coincident
-                                                                                        : Shape::Collinear;
-    for (int i = 0; i < 3; ++i)
-        if (x == vx[i] && y == vy[i]) {
-            answer.region = kVertex[i];
-            return answer;
-        }
-    for (int i = 0; i < 3; ++i) {
-        const int j = (i + 1) % 3;
-        const bool pointEdge = vx[i] == vx[j] && vy[i] == vy[j];
-        if (side[i] == 0 && !pointEdge && WithinSegment(vx[i], vy[i], vx[j], vy[j], x, y)) {
-            answer.region = kEdge[i];
-            return answer;
-        }
-    }
-    answer.region = Region::Outside;
-    return answer;
+    return exact::DegenerateAnswer(vx, vy, std::int64_t{px}, std::int64_t{py},
+                                   [&](int i) { return side[i] == 0; });
 }
 
 // On the line of collinear vertices or at coincident ones (all three products zero): within

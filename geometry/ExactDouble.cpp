@@ -501,38 +501,12 @@ int CrossSign(double px, double py, double ux, double uy, double vx, double vy)
 // ---------------------------------------------------------------------------------------------
 // From the edges' signs to the answer, as the integer classification does it.
 
-bool WithinSegment(double ux, double uy, double vx, double vy, double px, double py)
-{
-    return std::min(ux, vx) <= px && px <= std::max(ux, vx) && std::min(uy, vy) <= py &&
-           py <= std::max(uy, vy);
-}
-
 // Collinear or coincident vertices: no interior, and an edge whose ends coincide is a vertex.
 ExactAnswer ClassifyDegenerate(const RealTriangle& t, double x, double y, const std::array<int, 3>& side)
 {
     const double vx[3] = {t[0], t[2], t[4]}, vy[3] = {t[1], t[3], t[5]};
-    constexpr Region kVertex[3] = {Region::VertexA, Region::VertexB, Region::VertexC};
-    constexpr Region kEdge[3] = {Region::EdgeAB, Region::EdgeBC, Region::EdgeCA};
-
-    ExactAnswer answer;
-    answer.shape = vx[0] == vx[1] && vx[1] == vx[2] && vy[0] == vy[1] && vy[1] == vy[2] ? Shape::Coincident
-                                                                                        : Shape::Collinear;
-    for (int i = 0; i < 3; ++i)
-        if (x == vx[i] && y == vy[i]) {
-            answer.region = kVertex[i];
-            return answer;
-        }
-    for (int i = 0; i < 3; ++i) {
-        const int j = (i + 1) % 3;
-        const bool pointEdge = vx[i] == vx[j] && vy[i] == vy[j];
-        if (side[static_cast<std::size_t>(i)] == 0 && !pointEdge &&
-            WithinSegment(vx[i], vy[i], vx[j], vy[j], x, y)) {
-            answer.region = kEdge[i];
-            return answer;
-        }
-    }
-    answer.region = Region::Outside;
-    return answer;
+    return exact::DegenerateAnswer(vx, vy, x, y,
+                                   [&](int i) { return side[static_cast<std::size_t>(i)] == 0; });
 }
 
 // The three sides sum to twice the signed area. Where they have both signs the point is

@@ -5,6 +5,7 @@
 
 #include "ExactClass.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,44 @@ inline ExactAnswer ProperInsideOrOutside(bool outside)
     asm("" : "+r"(factor));
     return std::bit_cast<ExactAnswer>(factor *
                                       (std::uint64_t{static_cast<std::uint32_t>(Region::Outside)} << 32));
+}
+
+/// Whether (px, py) lies within the box of U and V: on the line of collinear vertices, or at
+/// coincident ones, where all three products are zero, that is within their extent.
+template <typename Coordinate>
+bool WithinSegment(Coordinate ux, Coordinate uy, Coordinate vx, Coordinate vy, Coordinate px, Coordinate py)
+{
+    return std::min(ux, vx) <= px && px <= std::max(ux, vx) && std::min(uy, vy) <= py &&
+           py <= std::max(uy, vy);
+}
+
+/// A triangle of collinear or coincident vertices (vx, vy) at (x, y), given which of its edges'
+/// products are zero there (`onLine(i)`, edge i from vertex i to the next): no interior, and an
+/// edge whose ends coincide is a vertex. For integers and for doubles alike.
+template <typename Coordinate, typename OnLine>
+ExactAnswer DegenerateAnswer(const Coordinate (&vx)[3], const Coordinate (&vy)[3], Coordinate x, Coordinate y,
+                             OnLine onLine)
+{
+    constexpr Region kVertex[3] = {Region::VertexA, Region::VertexB, Region::VertexC};
+    constexpr Region kEdge[3] = {Region::EdgeAB, Region::EdgeBC, Region::EdgeCA};
+    ExactAnswer answer;
+    answer.shape = vx[0] == vx[1] && vx[1] == vx[2] && vy[0] == vy[1] && vy[1] == vy[2] ? Shape::Coincident
+                                                                                        : Shape::Collinear;
+    for (int i = 0; i < 3; ++i)
+        if (x == vx[i] && y == vy[i]) {
+            answer.region = kVertex[i];
+            return answer;
+        }
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const bool pointEdge = vx[i] == vx[j] && vy[i] == vy[j];
+        if (onLine(i) && !pointEdge && WithinSegment(vx[i], vy[i], vx[j], vy[j], x, y)) {
+            answer.region = kEdge[i];
+            return answer;
+        }
+    }
+    answer.region = Region::Outside;
+    return answer;
 }
 
 } // namespace geometry::exact
