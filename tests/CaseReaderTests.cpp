@@ -302,6 +302,18 @@ std::vector<HostileFile> HostilePointFiles()
                Format::Wkt),
         points("WktNamedButRows", "1 1\n", "1:1: expected POINT or MULTIPOINT (the input was named wkt)",
                Format::Wkt),
+        // The numbers and bytes a hostile file holds, in points alone as in cases.
+        points("NaN", "1 nan\n2 2\n", "1:3: 'nan' is not finite | 2:(2 2)i"),
+        points("Infinity", "1,-Infinity\n", "1:3: '-Infinity' is not finite"),
+        points("BeyondTheLargestDouble", "1 1e400\n1 0x1p2000\n",
+               "1:3: '1e400' is out of range (beyond the largest double)"
+               " | 2:3: '0x1p2000' is out of range (beyond the largest double)"),
+        points("NotUtf8", "1 \xff\n", "1:3: byte '\\xff' is not UTF-8 text"),
+        points("WktNaN", "MULTIPOINT ((1 nan))\n", "1:16: 'nan' is not finite"),
+        points("CollectionOfPoints", "GEOMETRYCOLLECTION (POINT (1 1), POINT (2 2))\n",
+               "1:(1 1)i | 1:(2 2)i"),
+        points("CollectionInACollection", "GEOMETRYCOLLECTION (GEOMETRYCOLLECTION (POINT (1 1)))\n",
+               "1:21: a GEOMETRYCOLLECTION within another is not read"),
     };
 }
 

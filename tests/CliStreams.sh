@@ -55,6 +55,10 @@ printf '0 0 4 0 0 4 1 1\n0 0 4 0 0 4 3 3\n' >"$work/cases.txt"
 expect seams_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli seams '$work/square.obj' --points 50 >/dev/full"
 expect seams_into_closed_pipe 0 '^$' -- "$cli seams '$work/square.obj' --points 200000 | true; [[ \${PIPESTATUS[0]} =~ ^(0|141)$ ]]"
 expect mesh_map_counts_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli map --mesh '$work/square.obj' -o '$work/mesh.png' >/dev/full"
+# Points through a pipe, and Markdown: the same checked writes.
+expect seams_input_pipe_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "printf '1 1\\n2 2\\n' | $cli seams '$work/square.obj' --input - >/dev/full"
+expect check_input_markdown_full_disk 1 'No space left on device' -- "$cli check --input '$work/cases.txt' --format markdown >/dev/full"
+expect study_markdown_full_disk 1 '^trilab-cli: cannot write the results: No space left on device$' -- "$cli study --cases 5 --timed-cases 1 --repetitions 1 --classes pixel --format markdown >/dev/full"
 expect check_input_into_closed_pipe 0 '^$' -- "$cli check --input '$work/cases.txt' --format jsonl | true; [[ \${PIPESTATUS[0]} =~ ^(0|141)$ ]]"
 
 # A saved run is read from a regular file, or from a pipe or a FIFO as it is written; a FIFO
