@@ -203,16 +203,10 @@ TEST(MethodList, AMethodWhoseLibraryDidNotLoadAnswersItsErrorWithoutACall)
     EXPECT_EQ(checksCalled, 0);
 
     // Loaded, the same method answers through its check.
-    const analysis::Method loaded{.name = "loaded",
-                                  .caption = "a library that loaded",
-                                  .family = analysis::Family::Peer,
-                                  .input = analysis::Input::Double,
-                                  .mayThrow = true,
-                                  .boundary = analysis::Boundary::Closed,
-                                  .check = &CountedCheck,
-                                  .library = "Example",
-                                  .version = nullptr,
-                                  .unavailable = &Loaded};
+    analysis::Method loaded = unloaded;
+    loaded.name = "loaded";
+    loaded.caption = "a library that loaded";
+    loaded.unavailable = &Loaded;
     EXPECT_EQ(analysis::Ask(loaded, t, {1, 1}), Answer::Inside);
     EXPECT_EQ(analysis::AskReal(loaded, {0, 0, 10, 0, 0, 10}, 1.5, 1.5), Answer::Inside);
     EXPECT_EQ(checksCalled, 2);

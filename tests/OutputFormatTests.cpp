@@ -328,20 +328,29 @@ INSTANTIATE_TEST_SUITE_P(Paths, StreamJsonTest, testing::ValuesIn(kPaths),
 TEST_P(StreamJsonTest, LinesBuiltInPlaceAreTheLinesAppended)
 {
     const std::vector<std::string>& paths = GetParam().paths;
-    std::vector<cli::StreamColumn<Record>> appended = StreamColumns(paths), inPlace = StreamColumns(paths);
+    // Written in place; and, one column not plain, appended column by column, the others by
+    // their `write` alone.
+    std::vector<cli::StreamColumn<Record>> appended = StreamColumns(paths), inPlace = StreamColumns(paths),
+                                           byWrite = StreamColumns(paths);
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        appended[i].plain = inPlace[i].plain = true;
-        appended[i].quoted = inPlace[i].quoted = i != 0; // the first a number, unquoted in JSON
-        inPlace[i].write = [](char* at, const Record& r, std::size_t k) { return cli::Put(at, r[k]); };
+        appended[i].plain = inPlace[i].plain = byWrite[i].plain = true;
+        appended[i].quoted = inPlace[i].quoted = byWrite[i].quoted = i != 0; // the first a number
+        inPlace[i].write =
+            byWrite[i].write = [](char* at, const Record& r, std::size_t k) { return cli::Put(at, r[k]); };
+        if (i > 0)
+            byWrite[i].value = nullptr;
     }
+    byWrite[0].plain = false;
     Record record;
     for (std::size_t i = 0; i < paths.size(); ++i)
         record.push_back(i == 0 ? "42" : std::string(i, 'w'));
     for (const OutputFormat format : {OutputFormat::Csv, OutputFormat::Jsonl}) {
-        std::string slow, fast;
+        std::string slow, fast, written;
         cli::StreamWriter<Record>(appended, format).Append(record, slow);
         cli::StreamWriter<Record>(inPlace, format).Append(record, fast);
+        cli::StreamWriter<Record>(byWrite, format).Append(record, written);
         EXPECT_EQ(fast, slow);
+        EXPECT_EQ(written, slow);
         EXPECT_FALSE(fast.empty());
     }
 }

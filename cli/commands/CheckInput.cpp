@@ -208,9 +208,10 @@ private:
         const auto line = [](std::string& out, const Record& r, std::size_t) {
             AppendNumber(out, r.batch->cases[r.i].line);
         };
-        // Each column also writes its value in place (at most kMaxWritten characters: a line's
-        // number and our words are shorter), for CSV and JSON lines built without a call a piece.
-        columns.push_back({"line", "line", "line", Fixed(Align::Right, kLineWidth), line, line, 0, false,
+        // Each column writes its CSV and JSON value in place (at most kMaxWritten characters: a
+        // line's number and our words are shorter), so that those lines are built without a call a
+        // piece.
+        columns.push_back({"line", "line", "line", Fixed(Align::Right, kLineWidth), line, nullptr, 0, false,
                            true, [](char* at, const Record& r, std::size_t) {
                                return std::to_chars(at, at + 20, r.batch->cases[r.i].line).ptr;
                            }});
@@ -224,20 +225,14 @@ private:
                                if (exact.shape != geometry::Shape::Proper)
                                    out += '*';
                            },
-                           [](std::string& out, const Record& r, std::size_t) {
-                               out += analysis::RegionKey(r.batch->exact[r.i].region);
-                           },
+                           nullptr,
                            0,
                            true,
                            true,
                            [](char* at, const Record& r, std::size_t) {
                                return Put(at, analysis::RegionKey(r.batch->exact[r.i].region));
                            }});
-        columns.push_back({"", "shape", "shape", Fixed(Align::Left, 0), nullptr,
-                           [](std::string& out, const Record& r, std::size_t) {
-                               out += geometry::Describe(r.batch->exact[r.i].shape);
-                           },
-                           0, true, true,
+        columns.push_back({"", "shape", "shape", Fixed(Align::Left, 0), nullptr, nullptr, 0, true, true,
                            [](char* at, const Record& r, std::size_t) {
                                return Put(at, geometry::Describe(r.batch->exact[r.i].shape));
                            }});
@@ -254,21 +249,13 @@ private:
             columns.push_back(
                 {name, name, "methods." + name + ".answer",
                  Fixed(Align::Left, std::max<std::size_t>(name.size(), 8) + 2),
-                 IsTheExactColumn(*methods[m]) ? nullptr : shown,
-                 [](std::string& out, const Record& r, std::size_t i) { out += Key(AnswerOf(r, i)); }, m,
-                 true, true,
+                 IsTheExactColumn(*methods[m]) ? nullptr : shown, nullptr, m, true, true,
                  [](char* at, const Record& r, std::size_t i) { return Put(at, Key(AnswerOf(r, i))); }});
-            columns.push_back(
-                {"", name + "_verdict", "methods." + name + ".verdict", Fixed(Align::Left, 0), nullptr,
-                 [](std::string& out, const Record& r, std::size_t i) {
-                     out +=
-                         Key(Judge(AnswerOf(r, i), *r.methods[i], r.batch->exact[r.i], r.triangle, r.moved));
-                 },
-                 m, true, true,
-                 [](char* at, const Record& r, std::size_t i) {
-                     return Put(at, Key(Judge(AnswerOf(r, i), *r.methods[i], r.batch->exact[r.i], r.triangle,
-                                              r.moved)));
-                 }});
+            columns.push_back({"", name + "_verdict", "methods." + name + ".verdict", Fixed(Align::Left, 0),
+                               nullptr, nullptr, m, true, true, [](char* at, const Record& r, std::size_t i) {
+                                   return Put(at, Key(Judge(AnswerOf(r, i), *r.methods[i],
+                                                            r.batch->exact[r.i], r.triangle, r.moved)));
+                               }});
         }
         return columns;
     }

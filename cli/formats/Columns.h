@@ -317,7 +317,7 @@ struct StreamColumn {
     std::string json;
     Layout layout;
     Append text;
-    Append value;
+    Append value; // for CSV and JSON; none where `write` gives it
     std::size_t index = 0;
     bool quoted = true; // a string: quoted in JSON, and in CSV where it must be
     bool plain = false; // a number or a word of ours: nothing in it to quote or escape
@@ -477,7 +477,7 @@ public:
                     if (!first)
                         out += ',';
                     const std::size_t start = out.size();
-                    column.value(out, row, column.index);
+                    AppendValue(out, column, row);
                     if (column.quoted && !column.plain &&
                         std::any_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
                                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
@@ -496,7 +496,7 @@ public:
                 if (!columns_[j].json.empty()) {
                     out += jsonBefore_[j];
                     const std::size_t start = out.size();
-                    columns_[j].value(out, row, columns_[j].index);
+                    AppendValue(out, columns_[j], row);
                     if (columns_[j].quoted && !columns_[j].plain &&
                         std::any_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), [](char c) {
                             return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
@@ -513,6 +513,17 @@ public:
 
 private:
     static constexpr std::size_t kInPlace = 4096;
+
+    // A column's value appended, by `value` or, where it has none, by `write`.
+    static void AppendValue(std::string& out, const StreamColumn<Row>& column, const Row& row)
+    {
+        if (column.value) {
+            column.value(out, row, column.index);
+            return;
+        }
+        char written[kMaxWritten];
+        out.append(written, static_cast<std::size_t>(column.write(written, row, column.index) - written));
+    }
 
     // A CSV or JSON line at `at`, each value written where it goes; returns its end.
     char* WriteInPlace(const Row& row, char* at) const
